@@ -1,0 +1,50 @@
+#pragma once
+
+#include "model/conversionoptions.h"
+#include "platform/dialogs.h"
+#include "platform/hostfiles.h"
+#include "platform/launcher.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+// What a run remembers for the next one: the start folders of the two input dialogs and the
+// first file of the right dialog's last confirmed selection. A front end keeps one and hands it
+// to every run; the run updates it right after the selection, so the new folders stay even when
+// the run stops later.
+struct RememberedFolders {
+  std::string PathLeft;
+  std::string PathRight;
+  std::string RightDialogFirstFile;
+};
+
+struct RunServices {
+  FileDialogs& dialogs;
+  HostFiles& files;
+  Launcher* launcher = nullptr; // null: start nothing
+  // Called after every pair with the number of pairs done and the pair count.
+  std::function<void(int done, int total)> progress;
+};
+
+struct RunOutcome {
+  enum class End {
+    Cancelled,  // the left dialog was cancelled: nothing happened
+    Finished,   // the run went to its end (also with no pair)
+    MvcMissing, // a pair's MVC-separated files were missing: the run stopped there
+  };
+  End end = End::Finished;
+  int pairCount = 0;
+  std::string missingFile; // MvcMissing: the first separated file that was not found
+  std::vector<std::string> launchFailures;
+};
+
+// One "Convert files" run over `options`: the input dialogs, the pairing, every pair's scripts,
+// then the batch file, the job lists, the histogram script and the starts. A failure throws
+// UserError where it happens; what was written before stays whole.
+RunOutcome runConversion(const ConversionOptions& options, RunServices& services,
+                         RememberedFolders& folders);
+
+} // namespace qm

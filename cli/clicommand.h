@@ -1,0 +1,12 @@
+#pragma once
+
+#include <iosfwd>
+
+namespace qm {
+
+// quillmere-cli: parses `argc`/`argv`, runs the command, writes the files written to `out` and
+// errors to `err`. Returns the exit status: 0 done, 1 stopped with an error, 2 usage error,
+// 3 stopped for missing MVC-separated files.
+int runCli(int argc, char** argv, std::ostream& out, std::ostream& err);
+
+} // namespace qm

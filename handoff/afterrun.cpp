@@ -1,0 +1,10 @@
+#include "handoff/afterrun.h"
+
+namespace qm {
+
+AfterRunResult finishRun(const ConversionOptions& /*options*/, const ClipPair& /*last*/,
+                         RunBuffers& /*run*/, HostFiles& /*files*/, Launcher* /*launcher*/) {
+  return {};
+}
+
+} // namespace qm

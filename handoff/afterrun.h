@@ -1,0 +1,26 @@
+#pragma once
+
+#include "model/clippair.h"
+#include "model/conversionoptions.h"
+#include "model/runbuffers.h"
+#include "platform/hostfiles.h"
+#include "platform/launcher.h"
+
+#include <string>
+#include <vector>
+
+namespace qm {
+
+struct AfterRunResult {
+  // One message per start that failed; the files stay written.
+  std::vector<std::string> launchFailures;
+};
+
+// The after-run steps of a run that processed at least one pair, in their order: the batch
+// file, the job lists, the histogram script, then the starts the options ask for (none when
+// `launcher` is null). `last` is the run's last pair. A write that fails throws UserError and
+// nothing after it happens.
+AfterRunResult finishRun(const ConversionOptions& options, const ClipPair& last, RunBuffers& run,
+                         HostFiles& files, Launcher* launcher);
+
+} // namespace qm

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace qm {
+
+// Turns Windows paths into host paths and back. On Windows it is the identity. Elsewhere it
+// follows Wine's convention: Z: is the root folder, other letters come from the links in the
+// prefix's dosdevices folder, and mappings added with map() take precedence over both.
+class DriveMap {
+public:
+  // The map of this system: the identity on Windows, else Wine's with $WINEPREFIX
+  // (by default ~/.wine).
+  static DriveMap forThisSystem();
+  // Wine's convention for the prefix folder `winePrefix` (its dosdevices links are read now).
+  static DriveMap forWine(const std::filesystem::path& winePrefix);
+  // No drive at all but those added with map(); Z: is not implied.
+  static DriveMap empty();
+
+  // Maps drive `letter` (either case) to the host folder `hostFolder`.
+  void map(char letter, const std::filesystem::path& hostFolder);
+
+  // The host path of the Windows path `winPath`; nothing when its drive is not mapped or it
+  // has no drive.
+  std::optional<std::filesystem::path> toHost(const std::string& winPath) const;
+  // The Windows form of the absolute host path `hostPath`; nothing when no drive holds it.
+  std::optional<std::string> toWindows(const std::filesystem::path& hostPath) const;
+
+  bool isIdentity() const { return m_identity; }
+
+private:
+  bool m_identity = false;
+  std::map<char, std::filesystem::path> m_added;  // upper-case letter -> folder
+  std::map<char, std::filesystem::path> m_prefix; // from dosdevices, Z: included
+};
+
+} // namespace qm

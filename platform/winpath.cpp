@@ -1,0 +1,111 @@
+#include "platform/winpath.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+namespace qm::winpath {
+namespace {
+
+std::size_t lastSeparator(const std::string& p) { return p.find_last_of("\\:"); }
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+std::vector<std::string> folderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  std::string name;
+  for (char c : folder.substr(Drive(folder).size())) {
+    if (c == '\\') {
+      if (!name.empty()) {
+        names.push_back(name);
+      }
+      name.clear();
+    } else {
+      name += c;
+    }
+  }
+  if (!name.empty()) {
+    names.push_back(name);
+  }
+  return names;
+}
+
+} // namespace
+
+std::string Folder(const std::string& p) {
+  const auto pos = lastSeparator(p);
+  return pos == std::string::npos ? std::string() : p.substr(0, pos + 1);
+}
+
+std::string Name(const std::string& p) {
+  const auto pos = lastSeparator(p);
+  return pos == std::string::npos ? p : p.substr(pos + 1);
+}
+
+std::string NoExt(const std::string& n) {
+  const auto dot = n.find_last_of('.');
+  const auto sep = lastSeparator(n);
+  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) {
+    return n;
+  }
+  return n.substr(0, dot);
+}
+
+std::string WithExt(const std::string& n, const std::string& e) { return NoExt(n) + e; }
+
+std::string Drive(const std::string& p) {
+  if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]))) {
+    return p.substr(0, 2);
+  }
+  if (p.rfind("\\\\", 0) == 0) {
+    // \\server\share
+    const auto serverEnd = p.find('\\', 2);
+    if (serverEnd == std::string::npos) {
+      return p;
+    }
+    const auto shareEnd = p.find('\\', serverEnd + 1);
+    return shareEnd == std::string::npos ? p : p.substr(0, shareEnd);
+  }
+  return {};
+}
+
+bool SameDrive(const std::string& a, const std::string& b) {
+  return lower(Drive(a)) == lower(Drive(b));
+}
+
+bool SamePath(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
+
+std::string RelativeFolder(const std::string& fromFolder, const std::string& toFolder) {
+  if (!SameDrive(fromFolder, toFolder)) {
+    if (toFolder.empty() || toFolder.back() == '\\' || toFolder.back() == ':') {
+      return toFolder;
+    }
+    return toFolder + "\\";
+  }
+  const auto from = folderNames(fromFolder);
+  const auto to = folderNames(toFolder);
+  std::size_t common = 0;
+  while (common < from.size() && common < to.size() && lower(from[common]) == lower(to[common])) {
+    ++common;
+  }
+  std::string result;
+  for (std::size_t i = common; i < from.size(); ++i) {
+    result += "..\\";
+  }
+  for (std::size_t i = common; i < to.size(); ++i) {
+    result += to[i] + "\\";
+  }
+  return result;
+}
+
+bool IsAbsolute(const std::string& p) {
+  return (p.size() >= 3 && p[1] == ':' && p[2] == '\\' &&
+          std::isalpha(static_cast<unsigned char>(p[0]))) ||
+         p.rfind("\\\\", 0) == 0;
+}
+
+} // namespace qm::winpath

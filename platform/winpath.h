@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+// Helpers for Windows paths held as text. Every path inside the core is a Windows path, since
+// every path it writes is read by Windows programs. Hand-written, because the exact result on
+// edge cases (trailing separators, drive colons, dots in folder names) ends up in scripts.
+namespace qm::winpath {
+
+// The part of `p` up to and including its last backslash or colon; empty when there is none.
+std::string Folder(const std::string& p);
+// The part of `p` after its last backslash or colon.
+std::string Name(const std::string& p);
+// `n` without its extension: from the last "." after the last backslash or colon to the end.
+std::string NoExt(const std::string& n);
+// NoExt(`n`) followed by `e`.
+std::string WithExt(const std::string& n, const std::string& e);
+
+// The drive of `p`: "X:" for a drive letter, "\\server\share" for a network path, else empty.
+std::string Drive(const std::string& p);
+// True when both drives are equal without regard to letter case.
+bool SameDrive(const std::string& a, const std::string& b);
+// True when the two paths are equal without regard to letter case.
+bool SamePath(const std::string& a, const std::string& b);
+
+// The folder `toFolder` as seen from `fromFolder` (both folders, with or without a trailing
+// backslash): "" when they are the same folder, "..\" for each folder to leave and each folder
+// name to enter followed by a backslash; when the drives differ, `toFolder` itself with a
+// trailing backslash. Folder names are compared without regard to letter case.
+std::string RelativeFolder(const std::string& fromFolder, const std::string& toFolder);
+
+// True for a path with a drive letter and a backslash after it ("C:\..."), or a network path.
+bool IsAbsolute(const std::string& p);
+
+} // namespace qm::winpath

@@ -1,0 +1,7 @@
+#include "stages/blending.h"
+
+namespace qm {
+
+void appendBlending(const ConversionOptions& /*options*/, ClipPair& /*pair*/, RunBuffers& /*run*/) {}
+
+} // namespace qm

@@ -1,0 +1,7 @@
+#include "stages/framerate.h"
+
+namespace qm {
+
+void buildRateTail(const ConversionOptions& /*options*/, ClipPair& /*pair*/, RunBuffers& /*run*/) {}
+
+} // namespace qm

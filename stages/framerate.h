@@ -1,0 +1,14 @@
+#pragma once
+
+#include "model/clippair.h"
+#include "model/conversionoptions.h"
+#include "model/runbuffers.h"
+
+namespace qm {
+
+// The frame-rate tail of the pair's scripts: repeated or skipped frames, output rate and pitch, in ScriptRate.
+// Only appends lines to the pair's buffers (and the run's); throws UserError for an option
+// that does not parse.
+void buildRateTail(const ConversionOptions& options, ClipPair& pair, RunBuffers& run);
+
+} // namespace qm
