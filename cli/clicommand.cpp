@@ -2,6 +2,8 @@
 
 namespace qm {
 
-int runCli(int /*argc*/, char** /*argv*/, std::ostream& /*out*/, std::ostream& /*err*/) { return 0; }
+int runCli(int /*argc*/, char** /*argv*/, std::ostream& /*out*/, std::ostream& /*err*/) {
+  return 0;
+}
 
 } // namespace qm

@@ -2,6 +2,8 @@
 
 namespace qm {
 
+void validateHandoffSettings(const ConversionOptions& /*options*/) {}
+
 AfterRunResult finishRun(const ConversionOptions& /*options*/, const ClipPair& /*last*/,
                          RunBuffers& /*run*/, HostFiles& /*files*/, Launcher* /*launcher*/) {
   return {};

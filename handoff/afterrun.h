@@ -16,6 +16,11 @@ struct AfterRunResult {
   std::vector<std::string> launchFailures;
 };
 
+// Checks, at the start of a run and before any dialog or file, the settings the hand-off will
+// need (for job lists: a folder for the first VirtualDub, and for the second one when it is
+// used). Throws UserError naming the setting.
+void validateHandoffSettings(const ConversionOptions& options);
+
 // The after-run steps of a run that processed at least one pair, in their order: the batch
 // file, the job lists, the histogram script, then the starts the options ask for (none when
 // `launcher` is null). `last` is the run's last pair. A write that fails throws UserError and

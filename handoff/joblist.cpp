@@ -7,6 +7,8 @@ void prepareJobLists(const ConversionOptions& /*options*/, RunBuffers& /*run*/) 
 void appendJobs(const ConversionOptions& /*options*/, const ClipPair& /*pair*/,
                 RunBuffers& /*run*/) {}
 
-std::string EscapeSyliaPath(const std::string& path) { return path; }
+std::string EscapeSyliaPath(const std::string& path) {
+  return path;
+}
 
 } // namespace qm

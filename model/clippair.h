@@ -24,10 +24,10 @@ struct ClipPair {
   std::string DeintScriptNameR; // bare
   std::string DeintScriptPathL;
   std::string DeintScriptPathR;
-  std::string DeintClipL; // bare
-  std::string DeintClipR; // bare
-  std::string HistFileL;  // bare
-  std::string HistFileR;  // bare
+  std::string DeintClipL;  // bare
+  std::string DeintClipR;  // bare
+  std::string HistFileL;   // bare
+  std::string HistFileR;   // bare
   std::string RightRelDir; // the folder of RightFile as seen from the folder of LeftFile
 
   // Pictures import only: printf-style patterns (absolute paths) and their first and last numbers.

@@ -26,9 +26,10 @@ struct ConversionOptions {
   std::string Edit_Audio_Frames_Cut = "0";
 
   // Page "Output settings"
-  int RadioGroup_Output_Format = 0; // Separate L and R files, Side-by-side (LR), Over-under (OU), Mono
-  std::string Edit_Prefix;          // the box; the run reads FilePrefix
-  int ComboBox_Colour = 0;          // Don't change, YV12, YUY2, RGB24, RGB32
+  int RadioGroup_Output_Format =
+      0;                   // Separate L and R files, Side-by-side (LR), Over-under (OU), Mono
+  std::string Edit_Prefix; // the box; the run reads FilePrefix
+  int ComboBox_Colour = 0; // Don't change, YV12, YUY2, RGB24, RGB32
   std::string Edit_final_H = "1920";
   std::string Edit_final_V = "1080";
   bool CheckBox_change_final_HV = false;

@@ -12,7 +12,7 @@ struct FileFilter {
 };
 
 struct OpenDialogRequest {
-  std::string name;          // the dialog's name, such as "OpenDialog_L"
+  std::string name; // the dialog's name, such as "OpenDialog_L"
   std::string title;
   std::string initialFolder; // a Windows folder; empty lets the dialog choose
   std::vector<FileFilter> filters;

@@ -7,7 +7,9 @@
 namespace qm {
 namespace {
 
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+char upper(char c) {
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
 
 // `path` lies in `folder` (or is it): the rest of `path` after it, with '/' separators.
 bool within(const std::filesystem::path& folder, const std::filesystem::path& path,
@@ -84,7 +86,9 @@ DriveMap DriveMap::forWine(const std::filesystem::path& winePrefix) {
   return map;
 }
 
-DriveMap DriveMap::empty() { return DriveMap(); }
+DriveMap DriveMap::empty() {
+  return DriveMap();
+}
 
 void DriveMap::map(char letter, const std::filesystem::path& hostFolder) {
   m_added[upper(letter)] = hostFolder;

@@ -13,7 +13,9 @@
 namespace qm {
 namespace {
 
-std::string reason(int error) { return std::strerror(error); }
+std::string reason(int error) {
+  return std::strerror(error);
+}
 
 [[noreturn]] void cannotOpen(const std::string& winPath, const std::string& why) {
   throw UserError("Cannot open file \"" + winPath + "\". " + why);

@@ -2,13 +2,17 @@
 
 namespace qm {
 
-void LineBuffer::add(std::string line) { m_lines.push_back(std::move(line)); }
+void LineBuffer::add(std::string line) {
+  m_lines.push_back(std::move(line));
+}
 
 void LineBuffer::addAll(const LineBuffer& other) {
   m_lines.insert(m_lines.end(), other.m_lines.begin(), other.m_lines.end());
 }
 
-void LineBuffer::clear() { m_lines.clear(); }
+void LineBuffer::clear() {
+  m_lines.clear();
+}
 
 LineBuffer LineBuffer::fromText(const std::string& text) {
   LineBuffer buffer;

@@ -7,7 +7,9 @@
 namespace qm::winpath {
 namespace {
 
-std::size_t lastSeparator(const std::string& p) { return p.find_last_of("\\:"); }
+std::size_t lastSeparator(const std::string& p) {
+  return p.find_last_of("\\:");
+}
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(),
@@ -55,7 +57,9 @@ std::string NoExt(const std::string& n) {
   return n.substr(0, dot);
 }
 
-std::string WithExt(const std::string& n, const std::string& e) { return NoExt(n) + e; }
+std::string WithExt(const std::string& n, const std::string& e) {
+  return NoExt(n) + e;
+}
 
 std::string Drive(const std::string& p) {
   if (p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]))) {
@@ -77,7 +81,9 @@ bool SameDrive(const std::string& a, const std::string& b) {
   return lower(Drive(a)) == lower(Drive(b));
 }
 
-bool SamePath(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
+bool SamePath(const std::string& a, const std::string& b) {
+  return lower(a) == lower(b);
+}
 
 std::string RelativeFolder(const std::string& fromFolder, const std::string& toFolder) {
   if (!SameDrive(fromFolder, toFolder)) {

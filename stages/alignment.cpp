@@ -2,6 +2,7 @@
 
 namespace qm {
 
-void appendAlignment(const ConversionOptions& /*options*/, ClipPair& /*pair*/, RunBuffers& /*run*/) {}
+void appendAlignment(const ConversionOptions& /*options*/, ClipPair& /*pair*/,
+                     RunBuffers& /*run*/) {}
 
 } // namespace qm

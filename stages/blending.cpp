@@ -2,6 +2,7 @@
 
 namespace qm {
 
-void appendBlending(const ConversionOptions& /*options*/, ClipPair& /*pair*/, RunBuffers& /*run*/) {}
+void appendBlending(const ConversionOptions& /*options*/, ClipPair& /*pair*/, RunBuffers& /*run*/) {
+}
 
 } // namespace qm

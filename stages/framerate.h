@@ -6,9 +6,9 @@
 
 namespace qm {
 
-// The frame-rate tail of the pair's scripts: repeated or skipped frames, output rate and pitch, in ScriptRate.
-// Only appends lines to the pair's buffers (and the run's); throws UserError for an option
-// that does not parse.
+// The frame-rate tail of the pair's scripts: repeated or skipped frames, output rate and pitch, in
+// ScriptRate. Only appends lines to the pair's buffers (and the run's); throws UserError for an
+// option that does not parse.
 void buildRateTail(const ConversionOptions& options, ClipPair& pair, RunBuffers& run);
 
 } // namespace qm

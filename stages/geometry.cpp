@@ -2,6 +2,7 @@
 
 namespace qm {
 
-void appendGeometry(const ConversionOptions& /*options*/, ClipPair& /*pair*/, RunBuffers& /*run*/) {}
+void appendGeometry(const ConversionOptions& /*options*/, ClipPair& /*pair*/, RunBuffers& /*run*/) {
+}
 
 } // namespace qm

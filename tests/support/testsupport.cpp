@@ -44,7 +44,9 @@ TempDrives::~TempDrives() {
   std::filesystem::remove_all(m_root, ignored);
 }
 
-DriveMap TempDrives::driveMap() const { return mapFor(m_root); }
+DriveMap TempDrives::driveMap() const {
+  return mapFor(m_root);
+}
 
 std::filesystem::path TempDrives::host(const std::string& winPath) const {
   const auto host = m_files.driveMap().toHost(winPath);
@@ -114,7 +116,9 @@ void FakeDialogs::answer(std::optional<std::vector<std::string>> files) {
   m_open.push_back(std::move(files));
 }
 
-void FakeDialogs::answerSave(std::optional<std::string> file) { m_save.push_back(std::move(file)); }
+void FakeDialogs::answerSave(std::optional<std::string> file) {
+  m_save.push_back(std::move(file));
+}
 
 std::optional<std::vector<std::string>> FakeDialogs::openFiles(const OpenDialogRequest& request) {
   openRequests.push_back(request);
