@@ -1,1 +1,142 @@
+#include "cli/clicommand.h"
+#include "support/testsupport.h"
+
+#include <sstream>
+
 #include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+using test::crlf;
+
+struct CliResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class Cli : public ::testing::Test {
+protected:
+  CliResult run(std::vector<std::string> args) {
+    args.insert(args.begin(), "quillmere-cli");
+    std::vector<char*> argv;
+    for (auto& arg : args) {
+      argv.push_back(arg.data());
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    CliResult result;
+    result.status = runCli(static_cast<int>(argv.size()), argv.data(), out, err);
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+  }
+
+  // `convert` with drive C: mapped to the temporary folder and nothing started.
+  CliResult convert(std::vector<std::string> args) {
+    args.insert(args.begin(), {"convert", "--no-launch", "--drive", "C:=" + hostC()});
+    return run(std::move(args));
+  }
+
+  std::string hostC() const { return (temp.root() / "c").string(); }
+
+  std::string layout(const std::string& text) {
+    temp.put("C:\\layouts\\test.lay", crlf(text));
+    return (temp.root() / "c" / "layouts" / "test.lay").string();
+  }
+
+  test::TempDrives temp;
+};
+
+TEST_F(Cli, UsageErrorsAndHelp) {
+  EXPECT_EQ(run({}).status, 2);
+  EXPECT_EQ(run({"convert", "--bogus"}).status, 2);
+  EXPECT_EQ(run({"convert", "--drive", "nonsense", "--left", "C:\\a.avi"}).status, 2);
+  const auto help = run({"convert", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--ffmpeg-params"), std::string::npos);
+}
+
+TEST_F(Cli, HostAndWindowsPathsReachTheRunAndWrittenFilesAreListed) {
+  temp.put("C:\\v\\a_L.avi");
+  temp.put("C:\\v\\r\\a_R.avi");
+  const auto result = convert({"--left", hostC() + "/v/a_L.avi", "--right", "C:\\v\\r\\a_R.avi"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "C:\\v\\a_L.avs\nC:\\v\\r\\a_R.avs\n");
+  EXPECT_EQ(temp.read("C:\\v\\r\\a_R.avs"), crlf("AVISource(\"a_R.avi\")\n"));
+}
+
+TEST_F(Cli, NoLeftFilesIsACancelledDialog) {
+  const auto result = convert({});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(temp.allFiles().empty());
+}
+
+TEST_F(Cli, RightFilesAreIgnoredWhereNoRightDialogIsShown) {
+  temp.put("C:\\v\\sbs.avi");
+  const auto settings = layout("[Input]\nFormat=1\n[Output]\nFormat=3\n");
+  const auto result =
+      convert({"--settings", settings, "--left", "C:\\v\\sbs.avi", "--right", "C:\\v\\x.avi"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "C:\\v\\sbs.avs\n");
+}
+
+TEST_F(Cli, ValuesMayBeginWithAMinus) {
+  temp.put("C:\\v\\a_L.avi");
+  temp.put("C:\\v\\a_R.avi");
+  const auto settings = layout("[Output]\nMakeffmpeg=1\n");
+  for (const std::vector<std::string>& form :
+       {std::vector<std::string>{"--offset", "-3", "--ffmpeg-params", "-c:v libx264 -crf 18"},
+        std::vector<std::string>{"--offset=-3", "--ffmpeg-params=-c:v libx264 -crf 18"}}) {
+    std::vector<std::string> args{"--settings", settings, "--extension", ".mkv"};
+    args.insert(args.end(), form.begin(), form.end());
+    args.insert(args.end(), {"--left", "C:\\v\\a_L.avi", "--right", "C:\\v\\a_R.avi"});
+    const auto result = convert(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(temp.read("C:\\v\\a_R.avs"), crlf("AVISource(\"a_R.avi\")\n"
+                                                "g = Framecount()\n"
+                                                "Trim(0,g-4)\n"));
+    EXPECT_NE(temp.read("C:\\v\\a_L.bat")
+                  .find("\"ffmpeg.exe\" -i \"a_L.avs\" -c:v libx264 -crf 18 \"a_L.mkv\""),
+              std::string::npos);
+  }
+}
+
+TEST_F(Cli, ErrorsEndWithStatusOne) {
+  temp.put("C:\\v\\a_L.avi");
+  temp.put("C:\\v\\a_R.avi");
+  const auto result =
+      convert({"--offset", "x1", "--left", "C:\\v\\a_L.avi", "--right", "C:\\v\\a_R.avi"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "'x1' is not a valid integer value\n");
+  EXPECT_EQ(result.out, "");
+
+  const auto missing = convert({"--settings", hostC() + "/none.ini", "--left", "C:\\v\\a_L.avi"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("C:\\none.ini"), std::string::npos);
+}
+
+TEST_F(Cli, MissingMvcFilesStopWithStatusThree) {
+  temp.put("C:\\rec\\beach.mp4");
+  temp.put("C:\\rec\\beach-l.avi");
+  temp.put("C:\\rec\\beach_r.avi");
+  const auto settings = layout("[Input]\nMVC Reference=1\n");
+  const auto result = convert({"--settings", settings, "--left", "C:\\rec\\beach.mp4"});
+  EXPECT_EQ(result.status, 3);
+  EXPECT_NE(result.err.find("C:\\rec\\beach"), std::string::npos);
+  EXPECT_EQ(result.out, "");
+}
+
+TEST_F(Cli, BadUserFrameRateIsReportedAndTheRestLoads) {
+  temp.put("C:\\v\\a_L.avi");
+  const auto settings = layout("[Final]\nUser FR Num=25.5\n[Output]\nFormat=3\n");
+  const auto result = convert({"--settings", settings, "--left", "C:\\v\\a_L.avi"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "'25.5' is not a valid integer value\n");
+  EXPECT_EQ(result.out, "C:\\v\\a_L.avs\n");
+}
+
+} // namespace
+} // namespace qm

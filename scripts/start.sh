@@ -1,0 +1,8 @@
+#!/bin/sh
+# Installs what is needed, builds Quillmere and starts its window.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$root/build"
+exec "$root/build/bin/quillmere" "$@"
