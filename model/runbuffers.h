@@ -8,6 +8,14 @@
 
 namespace qm {
 
+// One encoder call that the hand-off collects per pair: the script it reads and the file it
+// writes, both full Windows paths.
+struct EncoderCall {
+  std::string Input;
+  std::string Output;        // empty: the output is discarded (an analysis pass)
+  bool Intermediate = false; // a deinterlace intermediate that the run's scripts read
+};
+
 // The batch-wide state of one run that its steps share: the line buffers, the two flags taken
 // at the start, the job counters, and what the run has written and what its scripts open.
 struct RunBuffers {
@@ -28,6 +36,11 @@ struct RunBuffers {
   std::uint64_t JobIdCounter = 540647;
   int JobCount1 = 0;
   int JobCount2 = 0;
+
+  // The calls behind FfmpegLines and the job lists, in pair order: the batch file names them
+  // once its folder is known, and no encoder may write over a file the run reads.
+  std::vector<EncoderCall> FfmpegCalls;
+  std::vector<EncoderCall> JobCalls;
 
   // Windows paths of the scripts the run has written, in the order written.
   std::vector<std::string> ScriptsWritten;
