@@ -1,0 +1,108 @@
+#include "settings/toolpickers.h"
+
+#include "platform/winpath.h"
+
+#include <array>
+
+namespace qm {
+namespace {
+
+using TextField = std::string ConversionOptions::*;
+
+const FileFilter kAllFilesUpper{"All Files (*.*)", "*.*"};
+const FileFilter kAllFiles{"All files (*.*)", "*.*"};
+
+struct PickerSpec {
+  const char* name;
+  const char* title;
+  std::vector<FileFilter> filters;
+  bool multiSelect;
+  // The option whose folder starts the dialog; none when the start folder is not taken from one.
+  TextField startFrom;
+  // Where the chosen path goes, and the box that shows it afterwards (if any).
+  TextField store;
+  TextField shownIn;
+};
+
+const PickerSpec& specOf(ToolPicker picker) {
+  using O = ConversionOptions;
+  static const std::array<PickerSpec, 6> kSpecs{{
+      {"OpenDialog_vcf_left",
+       "Select VirtualDub vcf file for deinterlacing video",
+       {kAllFilesUpper},
+       false,
+       &O::VcfDeintPath,
+       &O::VcfDeintPath,
+       &O::Edit_vcf_deint},
+      {"OpenDialog_vcf",
+       "Select VirtualDub vcf file for output files without deinterlacing",
+       {},
+       true,
+       &O::VcfSeparatePath,
+       &O::VcfSeparatePath,
+       &O::Edit_vcf_separate},
+      {"OpenDialog_vcf_LR",
+       "Select VirtualDub vcf file for output files after deinterlacing",
+       {},
+       true,
+       &O::VcfLRPath,
+       &O::VcfLRPath,
+       &O::Edit_vcf_LR},
+      {"OpenDialog_VD2",
+       "Select the second VirtualDub.exe",
+       {{"Exe Files (*.exe)", "*.exe"}, kAllFiles},
+       false,
+       &O::Edit_VD2,
+       &O::Edit_VD2,
+       nullptr},
+      {"OpenDialog_ffmpeg",
+       "Select ffmpeg.exe file which will be used for encoding the video files",
+       {{"Exe files (*.exe)", "*.exe"}},
+       false,
+       nullptr,
+       &O::Label_ffmpeg,
+       nullptr},
+      {"OpenDialog_VDub_Plugin",
+       "Select VirtualDub Deshaker plugin (in VirtualDub\\Plugins directory)",
+       {},
+       false,
+       nullptr,
+       &O::Label_VDub_Plugin,
+       nullptr},
+  }};
+  return kSpecs[static_cast<std::size_t>(picker)];
+}
+
+} // namespace
+
+OpenDialogRequest pickerRequest(ToolPicker picker, const ConversionOptions& options,
+                                const PickerFolders& folders) {
+  const PickerSpec& spec = specOf(picker);
+  OpenDialogRequest request;
+  request.name = spec.name;
+  request.title = spec.title;
+  request.filters = spec.filters;
+  request.multiSelect = spec.multiSelect;
+  if (spec.startFrom != nullptr) {
+    request.initialFolder = winpath::Folder(options.*spec.startFrom);
+  } else if (picker == ToolPicker::Ffmpeg) {
+    request.initialFolder = folders.ffmpeg;
+  }
+  return request;
+}
+
+bool runToolPicker(ToolPicker picker, FileDialogs& dialogs, ConversionOptions& options,
+                   const PickerFolders& folders) {
+  const auto chosen = dialogs.openFiles(pickerRequest(picker, options, folders));
+  if (!chosen || chosen->empty()) {
+    return false;
+  }
+  const PickerSpec& spec = specOf(picker);
+  options.*spec.store = chosen->front();
+  if (spec.shownIn != nullptr) {
+    options.*spec.shownIn = options.*spec.store;
+  }
+  return true;
+}
+
+} // namespace qm
