@@ -39,6 +39,10 @@ struct RunOutcome {
   int pairCount = 0;
   std::string missingFile; // MvcMissing: the first separated file that was not found
   std::vector<std::string> launchFailures;
+  // Windows paths of every script the run wrote, in the order written.
+  std::vector<std::string> scriptsWritten;
+  // Windows paths of the video files the written scripts open: inputs and DI_ intermediates.
+  std::vector<std::string> filesOpenedByScripts;
 };
 
 // One "Convert files" run over `options`: the input dialogs, the pairing, every pair's scripts,

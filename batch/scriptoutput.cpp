@@ -1,0 +1,121 @@
+#include "batch/scriptoutput.h"
+
+#include "platform/winpath.h"
+
+namespace qm {
+namespace {
+
+using winpath::Folder;
+using winpath::Name;
+
+constexpr int kOutputSeparate = 0;
+constexpr int kOutputSideBySide = 1;
+constexpr int kOutputOverUnder = 2;
+constexpr int kOutputMono = 3;
+constexpr int kColourItems = 5;
+
+// "ConvertTo" + the colour item's caption; empty for "Don't change" and for no item selected.
+std::string colourLine(const ConversionOptions& options) {
+  if (options.ComboBox_Colour < 1 || options.ComboBox_Colour >= kColourItems) {
+    return {};
+  }
+  return "ConvertTo" + colourItemCaption(options.ComboBox_Colour);
+}
+
+std::string deshakeName(const std::string& scriptPath, const char* prefix) {
+  return Folder(scriptPath) + prefix + Name(scriptPath);
+}
+
+void appendColour(LineBuffer& script, const std::string& colour) {
+  if (!colour.empty()) {
+    script.add(colour);
+  }
+}
+
+// Builds both pass scripts from `view` and writes them at the Deshake names of `scriptPath`.
+void writePassScripts(const ConversionOptions& options, ClipPair& pair, RunBuffers& run,
+                      HostFiles& files, const LineBuffer& view, const std::string& scriptPath) {
+  // One log for both views and passes, beside the left script.
+  const std::string log = Folder(pair.ScriptPathL) + "Deshaker.log";
+  const std::string plugin =
+      "LoadVirtualDubPlugin (\"" + options.Label_VDub_Plugin + "\", \"deshaker\", preroll=0)";
+  const std::string colour = colourLine(options);
+  const auto build = [&](LineBuffer& pass, const std::string& part1) {
+    pass.clear();
+    pass.addAll(view);
+    pass.add("ConvertToRGB32");
+    pass.add(plugin);
+    pass.add("deshaker(" + part1 + log + options.DeshakePart2 + ")");
+    appendColour(pass, colour);
+  };
+  build(pair.ScriptDeshake1, options.DeshakePart1a);
+  build(pair.ScriptDeshake2, options.DeshakePart1b);
+  writeScript(files, run, deshakeName(scriptPath, "Deshake_1_"), pair.ScriptDeshake1);
+  writeScript(files, run, deshakeName(scriptPath, "Deshake_2_"), pair.ScriptDeshake2);
+}
+
+void clearBuffers(ClipPair& pair) {
+  for (LineBuffer* buffer :
+       {&pair.ScriptL, &pair.ScriptR, &pair.ScriptDeintL, &pair.ScriptDeintR, &pair.ScriptLR,
+        &pair.ScriptOU, &pair.ScriptRate, &pair.ScriptDeshake1, &pair.ScriptDeshake2}) {
+    *buffer = LineBuffer();
+  }
+}
+
+} // namespace
+
+void writeScript(HostFiles& files, RunBuffers& run, const std::string& path,
+                 const LineBuffer& lines) {
+  files.writeLines(path, lines);
+  run.ScriptsWritten.push_back(path);
+}
+
+void writePairScripts(const ConversionOptions& options, ClipPair& pair, RunBuffers& run,
+                      HostFiles& files) {
+  for (LineBuffer* script : {&pair.ScriptL, &pair.ScriptR, &pair.ScriptLR, &pair.ScriptOU}) {
+    script->addAll(pair.ScriptRate);
+  }
+  const std::string colour = colourLine(options);
+  const bool reverse = options.CheckBox_Reverse_LR;
+  // Reverse L-R means the other view in every case, with or without the Deshaker.
+  const LineBuffer& firstView = reverse ? pair.ScriptR : pair.ScriptL;
+
+  switch (options.RadioGroup_Output_Format) {
+  case kOutputSeparate:
+    if (options.CheckBox_Deshake) {
+      // The left view's pass scripts first, each view at the names of the file it belongs to.
+      writePassScripts(options, pair, run, files, pair.ScriptL,
+                       reverse ? pair.ScriptPathR : pair.ScriptPathL);
+      writePassScripts(options, pair, run, files, pair.ScriptR,
+                       reverse ? pair.ScriptPathL : pair.ScriptPathR);
+    } else {
+      appendColour(pair.ScriptL, colour);
+      appendColour(pair.ScriptR, colour);
+      writeScript(files, run, pair.ScriptPathL, firstView);
+      writeScript(files, run, pair.ScriptPathR, reverse ? pair.ScriptL : pair.ScriptR);
+    }
+    break;
+  case kOutputMono:
+    if (options.CheckBox_Deshake) {
+      writePassScripts(options, pair, run, files, firstView, pair.ScriptPathL);
+    } else {
+      appendColour(pair.ScriptL, colour);
+      appendColour(pair.ScriptR, colour);
+      writeScript(files, run, pair.ScriptPathL, firstView);
+    }
+    break;
+  case kOutputSideBySide:
+    appendColour(pair.ScriptLR, colour);
+    writeScript(files, run, pair.ScriptPathLR, pair.ScriptLR);
+    break;
+  case kOutputOverUnder:
+    appendColour(pair.ScriptOU, colour);
+    writeScript(files, run, pair.ScriptPathOU, pair.ScriptOU);
+    break;
+  default:
+    break;
+  }
+  clearBuffers(pair);
+}
+
+} // namespace qm

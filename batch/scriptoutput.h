@@ -1,0 +1,25 @@
+#pragma once
+
+#include "model/clippair.h"
+#include "model/conversionoptions.h"
+#include "model/runbuffers.h"
+#include "platform/hostfiles.h"
+#include "platform/linebuffer.h"
+
+#include <string>
+
+namespace qm {
+
+// Writes `lines` whole to the Windows path `path` and records it in run.ScriptsWritten.
+// Throws UserError "Cannot create file ..." when the file cannot be written.
+void writeScript(HostFiles& files, RunBuffers& run, const std::string& path,
+                 const LineBuffer& lines);
+
+// The last script step of a pair: merges the rate tail into the output scripts, adds the colour
+// line, builds the Deshaker pass scripts, writes the scripts the output format and Reverse L-R
+// choose, then empties the pair's nine buffers. A write that fails throws UserError; the files
+// written before stay.
+void writePairScripts(const ConversionOptions& options, ClipPair& pair, RunBuffers& run,
+                      HostFiles& files);
+
+} // namespace qm
