@@ -1,8 +1,116 @@
 #include "handoff/ffmpegbatch.h"
 
-namespace qm {
+#include "platform/winpath.h"
 
-void appendFfmpegLines(const ConversionOptions& /*options*/, const ClipPair& /*pair*/,
-                       RunBuffers& /*run*/) {}
+namespace qm {
+namespace {
+
+using winpath::Folder;
+using winpath::Name;
+using winpath::WithExt;
+
+bool usesDeshakerPasses(const ConversionOptions& options) {
+  // Pass scripts exist only for separate and mono output; the stacked formats get the plain
+  // encoding line.
+  return options.CheckBox_Deshake &&
+         (options.RadioGroup_Output_Format == 0 || options.RadioGroup_Output_Format == 3);
+}
+
+std::string ffmpegProgram(const ConversionOptions& options) {
+  if (options.Label_ffmpeg.empty() || options.Label_ffmpeg == " ") {
+    return "ffmpeg.exe";
+  }
+  return options.Label_ffmpeg;
+}
+
+// The command interpreter expands "%" even between double quotes.
+std::string batchText(const std::string& name) {
+  std::string result;
+  result.reserve(name.size());
+  for (char c : name) {
+    result += c;
+    if (c == '%') {
+      result += '%';
+    }
+  }
+  return result;
+}
+
+std::string seenFrom(const std::string& folder, const std::string& path) {
+  return winpath::RelativeFolder(folder, Folder(path)) + Name(path);
+}
+
+std::string ffmpegLine(const ConversionOptions& options, const std::string& batchFolder,
+                       const EncoderCall& call) {
+  std::string line = "\"" + batchText(ffmpegProgram(options)) + "\" -i \"" +
+                     batchText(seenFrom(batchFolder, call.Input)) + "\"";
+  if (call.Output.empty()) {
+    line += " -f null /dev/null";
+  } else {
+    line += " " + options.Edit_coding_presets + " \"" +
+            batchText(seenFrom(batchFolder, call.Output)) + "\"";
+  }
+  return line;
+}
+
+// Appends the calls that encode `script` into `outputFolder`.
+void addEncoding(const ConversionOptions& options, const std::string& script,
+                 const std::string& outputFolder, RunBuffers& run) {
+  const std::string output = outputFolder + WithExt(Name(script), options.Edit_Video_Extension);
+  if (usesDeshakerPasses(options)) {
+    run.FfmpegCalls.push_back({Folder(script) + "Deshake_1_" + Name(script), "", false});
+    run.FfmpegCalls.push_back({Folder(script) + "Deshake_2_" + Name(script), output, false});
+  } else {
+    run.FfmpegCalls.push_back({script, output, false});
+  }
+}
+
+} // namespace
+
+std::string mainScriptPath(const ConversionOptions& options, const ClipPair& pair) {
+  switch (options.RadioGroup_Output_Format) {
+  case 1:
+    return pair.ScriptPathLR;
+  case 2:
+    return pair.ScriptPathOU;
+  default:
+    return pair.ScriptPathL;
+  }
+}
+
+std::string batchFilePath(const ConversionOptions& options, const ClipPair& last) {
+  return WithExt(mainScriptPath(options, last), ".bat");
+}
+
+std::string histogramScriptPath(const ClipPair& last) {
+  return Folder(last.LeftFile) + WithExt(last.HistFileL, ".avs");
+}
+
+void appendFfmpegLines(const ConversionOptions& options, const ClipPair& pair, RunBuffers& run) {
+  const std::string main = mainScriptPath(options, pair);
+  addEncoding(options, main, Folder(main), run);
+  if (options.RadioGroup_Output_Format == 0) {
+    addEncoding(options, pair.ScriptPathR, Folder(main), run);
+  }
+}
+
+void buildBatchFile(const ConversionOptions& options, const ClipPair& last, RunBuffers& run) {
+  const std::string folder = Folder(batchFilePath(options, last));
+  run.FfmpegLines.clear();
+  for (const EncoderCall& call : run.FfmpegCalls) {
+    run.FfmpegLines.add(ffmpegLine(options, folder, call));
+  }
+  run.BatLines.clear();
+  run.BatLines.add("@echo off");
+  run.BatLines.add(
+      "REM Exact versions avisynth 2.5.8 and ffmpeg version 2.5.2 32-bit are required!");
+  if (options.RadioGroup_Colour_Match != 0) {
+    run.BatLines.add("REM First create histogram txt files");
+    run.BatLines.add(ffmpegLine(options, folder, {histogramScriptPath(last), "", false}));
+    run.BatLines.add("REM ");
+    run.BatLines.add("REM Then create video files");
+  }
+  run.BatLines.addAll(run.FfmpegLines);
+}
 
 } // namespace qm

@@ -1,14 +1,176 @@
 #include "handoff/joblist.h"
 
+#include "platform/winpath.h"
+
+#include <cstdio>
+#include <vector>
+
 namespace qm {
+namespace {
 
-void prepareJobLists(const ConversionOptions& /*options*/, RunBuffers& /*run*/) {}
+using winpath::Folder;
+using winpath::Name;
+using winpath::WithExt;
 
-void appendJobs(const ConversionOptions& /*options*/, const ClipPair& /*pair*/,
-                RunBuffers& /*run*/) {}
+struct JobPlan {
+  std::string script;
+  std::string output;
+  const LineBuffer* vcf;
+  bool intermediate;
+};
+
+void addOutputJobs(const ConversionOptions& options, const std::string& script,
+                   const LineBuffer& vcf, std::vector<JobPlan>& jobs) {
+  const std::string output = WithExt(script, ".avi");
+  const bool passes = options.CheckBox_Deshake && (options.RadioGroup_Output_Format == 0 ||
+                                                   options.RadioGroup_Output_Format == 3);
+  if (!passes) {
+    jobs.push_back({script, output, &vcf, false});
+    return;
+  }
+  // The run writes only the pass scripts. Pass 1 writes the Deshaker log that pass 2 reads, and a
+  // list runs its jobs one after the other, so pass 1 goes first in the same list. VirtualDub
+  // saves what pass 1 shows under the pass script's own name; pass 2 saves the view's file.
+  const std::string pass1 = Folder(script) + "Deshake_1_" + Name(script);
+  jobs.push_back({pass1, WithExt(pass1, ".avi"), &vcf, false});
+  jobs.push_back({Folder(script) + "Deshake_2_" + Name(script), output, &vcf, false});
+}
+
+// The jobs of one pair, in their order. Their number does not depend on the pair's names.
+std::vector<JobPlan> jobsFor(const ConversionOptions& options, const ClipPair& pair,
+                             const RunBuffers& run) {
+  std::vector<JobPlan> jobs;
+  if (options.CheckBox_Output_DI) {
+    jobs.push_back(
+        {pair.DeintScriptPathL, WithExt(pair.DeintScriptPathL, ".avi"), &run.VcfDeintLines, true});
+    jobs.push_back(
+        {pair.DeintScriptPathR, WithExt(pair.DeintScriptPathR, ".avi"), &run.VcfDeintLines, true});
+  }
+  if (options.CheckBox_Output_DI_Phase) {
+    return jobs;
+  }
+  switch (options.RadioGroup_Output_Format) {
+  case 0:
+    addOutputJobs(options, pair.ScriptPathL, run.VcfSeparateLines, jobs);
+    addOutputJobs(options, pair.ScriptPathR, run.VcfSeparateLines, jobs);
+    break;
+  case 1:
+    addOutputJobs(options, pair.ScriptPathLR, run.VcfLRLines, jobs);
+    break;
+  case 2:
+    addOutputJobs(options, pair.ScriptPathOU, run.VcfLRLines, jobs);
+    break;
+  default:
+    addOutputJobs(options, pair.ScriptPathL, run.VcfSeparateLines, jobs);
+    break;
+  }
+  return jobs;
+}
+
+void addHeader(LineBuffer& list, int jobCount) {
+  list.add("// VirtualDub job list (Sylia script format) done by Quillmere");
+  list.add("// This is a program generated file -- edit at your own risk.");
+  list.add("//");
+  list.add("// $signature 0 1");
+  list.add("// $numjobs " + std::to_string(jobCount));
+  list.add("//");
+  list.add("");
+}
+
+std::string jobId(std::uint64_t counter) {
+  char digits[24];
+  std::snprintf(digits, sizeof digits, "%08llX", static_cast<unsigned long long>(counter));
+  return digits;
+}
+
+void addJob(const JobPlan& job, int number, std::uint64_t id, LineBuffer& list) {
+  list.add("// $job \"Job " + std::to_string(number) + "\"");
+  list.add("// $input \"" + job.script + "\"");
+  list.add("// $output \"" + job.output + "\"");
+  list.add("// $state 0");
+  list.add("// $id 88527e6a" + jobId(id));
+  list.add("// $start_time 00000000 00000000");
+  list.add("// $end_time 00000000 00000000");
+  list.add("// $script");
+  list.add("");
+  list.add("VirtualDub.Open(\"" + EscapeSyliaPath(job.script) + "\",\"\",0);");
+  list.addAll(*job.vcf);
+  list.add("VirtualDub.subset.Delete();");
+  list.add("VirtualDub.project.ClearTextInfo();");
+  list.add("  // -- $reloadstop --");
+  list.add("VirtualDub.SaveAVI(\"" + EscapeSyliaPath(job.output) + "\");");
+  list.add("VirtualDub.audio.SetSource(1);");
+  list.add("VirtualDub.Close();");
+  list.add("");
+  list.add("// $endjob");
+  list.add("//");
+  list.add("//--------------------------------------------------");
+}
+
+} // namespace
+
+void prepareJobLists(const ConversionOptions& options, RunBuffers& run) {
+  run.JobsPerPair = static_cast<int>(jobsFor(options, ClipPair{}, run).size());
+  run.JobIdCounter = 540647;
+  run.JobCount1 = 0;
+  run.JobCount2 = 0;
+  run.JobCalls.clear();
+  if (!run.JobListsWanted) {
+    return;
+  }
+  if (options.CheckBox_2VD) {
+    addHeader(run.JobList1, (run.PairCount + 1) / 2 * run.JobsPerPair);
+    addHeader(run.JobList2, run.PairCount / 2 * run.JobsPerPair);
+  } else {
+    addHeader(run.JobList1, run.PairCount * run.JobsPerPair);
+  }
+}
+
+void appendJobs(const ConversionOptions& options, const ClipPair& pair, RunBuffers& run) {
+  const bool second = options.CheckBox_2VD && pair.Number % 2 == 0;
+  LineBuffer& list = second ? run.JobList2 : run.JobList1;
+  int& count = second ? run.JobCount2 : run.JobCount1;
+  for (const JobPlan& job : jobsFor(options, pair, run)) {
+    ++count;
+    ++run.JobIdCounter;
+    addJob(job, count, run.JobIdCounter, list);
+    run.JobCalls.push_back({job.script, job.output, job.intermediate});
+  }
+}
+
+void closeJobLists(RunBuffers& run) {
+  run.JobList1.add("// $done");
+  run.JobList2.add("// $done");
+}
+
+std::string virtualDubPath(const ConversionOptions& options) {
+  for (const std::string* text :
+       {&options.Edit_vcf_deint, &options.Edit_vcf_separate, &options.Edit_vcf_LR}) {
+    if (!text->empty()) {
+      return Folder(*text) + "VirtualDub.exe";
+    }
+  }
+  return {};
+}
+
+std::string jobListPath1(const ConversionOptions& options) {
+  return Folder(virtualDubPath(options)) + "VirtualDub.jobs";
+}
+
+std::string jobListPath2(const ConversionOptions& options) {
+  return Folder(options.Edit_VD2) + "VirtualDub.jobs";
+}
 
 std::string EscapeSyliaPath(const std::string& path) {
-  return path;
+  std::string result;
+  result.reserve(path.size() + path.size() / 8);
+  for (char c : path) {
+    result += c;
+    if (c == '\\') {
+      result += '\\';
+    }
+  }
+  return result;
 }
 
 } // namespace qm

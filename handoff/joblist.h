@@ -12,8 +12,22 @@ namespace qm {
 // Called once before the first pair, with run.PairCount known.
 void prepareJobLists(const ConversionOptions& options, RunBuffers& run);
 
-// Appends the pair's jobs to JobList1 or JobList2 (called only when run.JobListsWanted).
+// Appends the pair's jobs to JobList1 or JobList2 (called only when run.JobListsWanted) and
+// records each in run.JobCalls. With the Deshaker on, a view of separate or mono output gets two
+// jobs: pass 1 over its Deshake_1_ script, then pass 2 over its Deshake_2_ script, which saves
+// the view's .avi.
 void appendJobs(const ConversionOptions& options, const ClipPair& pair, RunBuffers& run);
+
+// Ends both lists with "// $done".
+void closeJobLists(RunBuffers& run);
+
+// The first VirtualDub: "VirtualDub.exe" in the folder of the first non-empty of the three .vcf
+// texts (deinterlacing, separate, LR); empty when all three are empty.
+std::string virtualDubPath(const ConversionOptions& options);
+
+// Where the two lists go: "VirtualDub.jobs" in the folder of each VirtualDub.
+std::string jobListPath1(const ConversionOptions& options);
+std::string jobListPath2(const ConversionOptions& options);
 
 // Every backslash of `path` written twice.
 std::string EscapeSyliaPath(const std::string& path);
