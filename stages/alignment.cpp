@@ -1,8 +1,138 @@
 #include "stages/alignment.h"
 
-namespace qm {
+#include "platform/strictint.h"
+#include "platform/winpath.h"
+#include "stages/framerate.h"
 
-void appendAlignment(const ConversionOptions& /*options*/, ClipPair& /*pair*/,
-                     RunBuffers& /*run*/) {}
+#include <cstdint>
+
+namespace qm {
+namespace {
+
+constexpr int kMatchToLeft = 1;
+constexpr int kMatchToRight = 2;
+
+LineBuffer timeShiftLines(const ConversionOptions& options, View view) {
+  LineBuffer lines;
+  if (options.Edit_Offset.empty()) {
+    return lines;
+  }
+  // 64 bits, so that the extreme 32-bit offsets still give their frame counts.
+  const std::int64_t offset = parseStrictInt(options.Edit_Offset);
+  const bool left = view == View::Left;
+  if (offset > 0) {
+    if (left) {
+      lines.add("f = Framecount()");
+      lines.add("Trim(0,f-" + std::to_string(offset + 1) + ")");
+    } else {
+      lines.add("Trim(" + std::to_string(offset) + ",0)");
+    }
+  } else if (offset < 0) {
+    if (left) {
+      lines.add("Trim(" + std::to_string(-offset) + ",0)");
+    } else {
+      lines.add("g = Framecount()");
+      lines.add("Trim(0,g" + std::to_string(offset - 1) + ")");
+    }
+  }
+  return lines;
+}
+
+LineBuffer audioCutLines(const ConversionOptions& options) {
+  LineBuffer lines;
+  // Read even for pictures, so a bad value is reported whatever the input.
+  if (parseStrictInt(options.Edit_Audio_Frames_Cut) > 0 && hasSound(options)) {
+    lines.add("v_tmp=last");
+    lines.add("a_tmp=trim(0,FrameCount()-" + options.Edit_Audio_Frames_Cut + ")");
+    lines.add("AudioDub(v_tmp, a_tmp)");
+  }
+  return lines;
+}
+
+LineBuffer fieldLines(const ConversionOptions& options) {
+  LineBuffer lines;
+  if (options.CheckBox_Input_SF && !options.CheckBox_Output_SF) {
+    lines.add("AssumeFieldBased()");
+    lines.add("Weave()");
+    lines.add("SwapFields()");
+  } else if (!options.CheckBox_Input_SF && options.CheckBox_Output_SF) {
+    lines.add("AssumeTFF()");
+    lines.add("SeparateFields()");
+  }
+  return lines;
+}
+
+// The field lines of a view's own script. With deinterlacing on, the view opens the intermediate
+// AVI, which already went through them; a second pass would weave or split the fields again.
+LineBuffer viewFieldLines(const ConversionOptions& options) {
+  return options.CheckBox_Output_DI ? LineBuffer() : fieldLines(options);
+}
+
+std::string histogramPath(const ClipPair& pair, View view) {
+  return view == View::Left ? winpath::Folder(pair.LeftFile) + pair.HistFileL
+                            : winpath::Folder(pair.RightFile) + pair.HistFileR;
+}
+
+// The histogram file of `view` as named from the script folder `scriptFolder`.
+std::string histogramName(const ClipPair& pair, View view, const std::string& scriptFolder) {
+  const std::string& file = view == View::Left ? pair.LeftFile : pair.RightFile;
+  return winpath::RelativeFolder(scriptFolder, winpath::Folder(file)) +
+         (view == View::Left ? pair.HistFileL : pair.HistFileR);
+}
+
+std::string colourLikeLine(const ClipPair& pair, View adjusted, const std::string& scriptFolder) {
+  const View reference = adjusted == View::Left ? View::Right : View::Left;
+  return "colourlike(\"" + histogramName(pair, adjusted, scriptFolder) + "\", \"" +
+         histogramName(pair, reference, scriptFolder) + "\")";
+}
+
+// The histogram script lies in the last pair's folder, which need not be this pair's: every name
+// in its block is a full path.
+void appendHistogramBlock(const ConversionOptions& options, const ClipPair& pair,
+                          const LineBuffer& leftShift, LineBuffer& hist) {
+  hist.add(viewSourceLine(options, pair, View::Left, winpath::Folder(pair.LeftFile)));
+  hist.addAll(leftShift);
+  hist.add("WriteHistogram(\"" + histogramPath(pair, View::Left) + "\",100)");
+  hist.add(inputSourceLine(options, pair, View::Right, winpath::Folder(pair.RightFile)));
+  hist.add("WriteHistogram(\"" + histogramPath(pair, View::Right) + "\",100)");
+}
+
+} // namespace
+
+void appendAlignment(const ConversionOptions& options, ClipPair& pair, RunBuffers& run) {
+  // The earliest stage of a pair, before any of its files is written.
+  checkUserFrameRate(options);
+
+  const LineBuffer shiftL = timeShiftLines(options, View::Left);
+  const LineBuffer shiftR = timeShiftLines(options, View::Right);
+  pair.ScriptL.addAll(shiftL);
+  pair.ScriptR.addAll(shiftR);
+
+  appendHistogramBlock(options, pair, shiftL, run.ScriptHist);
+
+  if (options.RadioGroup_Colour_Match == kMatchToLeft) {
+    pair.ScriptR.add(colourLikeLine(pair, View::Right, pair.ViewFolderR));
+  } else if (options.RadioGroup_Colour_Match == kMatchToRight) {
+    pair.ScriptL.add(colourLikeLine(pair, View::Left, pair.ViewFolderL));
+  }
+
+  const LineBuffer cut = audioCutLines(options);
+  pair.ScriptL.addAll(cut);
+  pair.ScriptR.addAll(cut);
+
+  const LineBuffer fields = fieldLines(options);
+  const LineBuffer viewFields = viewFieldLines(options);
+  pair.ScriptL.addAll(viewFields);
+  pair.ScriptR.addAll(viewFields);
+  pair.ScriptDeintL.addAll(fields);
+  pair.ScriptDeintR.addAll(fields);
+}
+
+LineBuffer viewAlignmentLines(const ConversionOptions& options, View view) {
+  LineBuffer lines = timeShiftLines(options, view);
+  lines.addAll(audioCutLines(options));
+  lines.addAll(viewFieldLines(options));
+  return lines;
+}
 
 } // namespace qm

@@ -6,9 +6,9 @@
 
 namespace qm {
 
-// Frame blending and time-lapse lines for both views.
-// Only appends lines to the pair's buffers (and the run's); throws UserError for an option
-// that does not parse.
+// Frame blending and time-lapse lines for both views. A view script that takes the other view's
+// sound and does not follow that view's lines opens the other view itself. Only appends lines to
+// the pair's buffers; throws UserError for an option that does not parse.
 void appendBlending(const ConversionOptions& options, ClipPair& pair, RunBuffers& run);
 
 } // namespace qm

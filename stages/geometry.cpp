@@ -1,8 +1,150 @@
 #include "stages/geometry.h"
 
-namespace qm {
+#include "platform/strictint.h"
+#include "platform/winpath.h"
 
-void appendGeometry(const ConversionOptions& /*options*/, ClipPair& /*pair*/, RunBuffers& /*run*/) {
+#include <cstdint>
+#include <string>
+
+namespace qm {
+namespace {
+
+constexpr int kInputLR = 1;
+constexpr int kInputOU = 2;
+constexpr int kOutputLR = 1;
+constexpr int kOutputOU = 2;
+
+// The scale in halves: 2 keeps the size, 4 doubles it, 1 halves it.
+int aspectFactor(bool inputHalf, bool outputHalf) {
+  if (inputHalf == outputHalf) {
+    return 2;
+  }
+  return inputHalf ? 4 : 1;
+}
+
+LineBuffer aspectLines(const ConversionOptions& options) {
+  const int kWidth = aspectFactor(options.CheckBox_Input_HW, options.CheckBox_Output_HW);
+  const int kHeight = aspectFactor(options.CheckBox_Input_HH, options.CheckBox_Output_HH);
+  LineBuffer lines;
+  if (kWidth != 2 || kHeight != 2) {
+    lines.add("ClipWidth = Width()");
+    lines.add("ClipHeight = Height()");
+    lines.add("K_Width = " + std::to_string(kWidth));
+    lines.add("K_Height = " + std::to_string(kHeight));
+    lines.add("Lanczos4Resize(ClipWidth*K_Width/2,ClipHeight*K_Height/2)");
+  }
+  return lines;
+}
+
+struct SplitLines {
+  LineBuffer left;
+  LineBuffer right;
+};
+
+SplitLines splitLines(const ConversionOptions& options) {
+  SplitLines split;
+  if (options.RadioGroup_Input_Format == kInputLR) {
+    split.left.add("ClipWidth = Width()");
+    split.left.add("Crop (0,0,-ClipWidth/2,-0)");
+    split.right.add("ClipWidth = Width()");
+    split.right.add("Crop (ClipWidth/2,0,-0,-0)");
+  } else if (options.RadioGroup_Input_Format == kInputOU) {
+    split.left.add("ClipHeight = Height()");
+    split.left.add("CropBottom (Height/2)");
+    split.right.add("ClipHeight = Height()");
+    split.right.add("Crop (0,Height/2,-0,-0)");
+  }
+  return split;
+}
+
+void appendMirrors(bool horizontal, bool vertical, LineBuffer& view) {
+  if (horizontal) {
+    view.add("FlipHorizontal()");
+  }
+  if (vertical) {
+    view.add("FlipVertical()");
+  }
+}
+
+// The stacked script of the chosen output format, with its path and its two stack functions.
+void appendStack(const ConversionOptions& options, ClipPair& pair) {
+  const bool sideBySide = options.RadioGroup_Output_Format == kOutputLR;
+  LineBuffer& stacked = sideBySide ? pair.ScriptLR : pair.ScriptOU;
+  const std::string folder = winpath::Folder(sideBySide ? pair.ScriptPathLR : pair.ScriptPathOU);
+  const std::string stackLine = std::string(sideBySide ? "StackHorizontal" : "StackVertical") +
+                                (options.CheckBox_Reverse_LR ? "(b,a)" : "(a,b)");
+  if (options.CheckBox_Output_DI) {
+    stacked.add("a=AVISource(\"" +
+                winpath::RelativeFolder(folder, winpath::Folder(pair.DeintScriptPathL)) +
+                pair.DeintClipL + "\")");
+    stacked.add("b=AVISource(\"" +
+                winpath::RelativeFolder(folder, winpath::Folder(pair.DeintScriptPathR)) +
+                pair.DeintClipR + "\")");
+    stacked.add(stackLine);
+  }
+  stacked.addAll(pair.ScriptL);
+  stacked.add("a=last");
+  stacked.addAll(pair.ScriptR);
+  stacked.add("b=last");
+  stacked.add(stackLine);
+}
+
+std::string doubled(const std::string& text) {
+  // 64 bits: twice the largest 32-bit size still fits.
+  return std::to_string(std::int64_t{parseStrictInt(text)} * 2);
+}
+
+void appendFinalSize(const ConversionOptions& options, ClipPair& pair) {
+  const std::string& h = options.Edit_final_H;
+  const std::string& v = options.Edit_final_V;
+  // Both doublings are read before any line is added, so a bad size leaves the buffers as they
+  // were.
+  const std::string sideBySideResize = "Lanczos4Resize(" + doubled(h) + "," + v + ")";
+  const std::string overUnderResize = "Lanczos4Resize(" + h + "," + doubled(v) + ")";
+  if (options.Edit_Blur != "0") {
+    const std::string blur = "Blur(" + options.Edit_Blur + ")";
+    pair.ScriptL.add(blur);
+    pair.ScriptR.add(blur);
+    pair.ScriptLR.add(blur);
+    pair.ScriptOU.add(blur);
+  }
+  const std::string viewResize = "Lanczos4Resize(" + h + "," + v + ")";
+  pair.ScriptL.add(viewResize);
+  pair.ScriptR.add(viewResize);
+  pair.ScriptLR.add(sideBySideResize);
+  pair.ScriptOU.add(overUnderResize);
+}
+
+} // namespace
+
+void appendGeometry(const ConversionOptions& options, ClipPair& pair, RunBuffers& /*run*/) {
+  const LineBuffer aspect = aspectLines(options);
+  const SplitLines split = splitLines(options);
+  pair.ScriptDeintL.addAll(aspect);
+  pair.ScriptDeintR.addAll(aspect);
+  if (options.CheckBox_Output_DI) {
+    // The view scripts open the intermediate AVI files, which already carry the resize and the
+    // split: doing them again would scale twice and cut a half of the half.
+    pair.ScriptDeintL.addAll(split.left);
+    pair.ScriptDeintR.addAll(split.right);
+  } else {
+    pair.ScriptL.addAll(aspect);
+    pair.ScriptR.addAll(aspect);
+    pair.ScriptL.addAll(split.left);
+    pair.ScriptR.addAll(split.right);
+  }
+
+  appendMirrors(options.CheckBox_HML, options.CheckBox_VML, pair.ScriptL);
+  appendMirrors(options.CheckBox_HMR, options.CheckBox_VMR, pair.ScriptR);
+
+  if (options.RadioGroup_Output_Format == kOutputLR ||
+      options.RadioGroup_Output_Format == kOutputOU) {
+    appendStack(options, pair);
+  }
+
+  if (options.CheckBox_change_final_HV) {
+    appendFinalSize(options, pair);
+  }
 }
 
 } // namespace qm
