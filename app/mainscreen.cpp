@@ -1,0 +1,512 @@
+#include "app/mainscreen.h"
+
+#include "app/about.h"
+#include "app/pages.h"
+#include "app/prompts.h"
+#include "app/radiogroup.h"
+#include "batch/conversionbatch.h"
+#include "platform/error.h"
+#include "platform/strictint.h"
+#include "settings/deshakerimport.h"
+#include "settings/layout.h"
+#include "settings/settingsfile.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <optional>
+
+namespace {
+
+// The wait cursor for the time of a run; the file dialogs put the arrow back while they show.
+class BusyCursor {
+public:
+  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+QAction* menuAction(QMenu* menu, const char* name, const QString& caption, const QString& hint,
+                    const QKeySequence& shortcut = {}) {
+  QAction* action = menu->addAction(caption);
+  action->setObjectName(QString::fromLatin1(name));
+  if (!hint.isEmpty()) {
+    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+    action->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
+  }
+  if (!shortcut.isEmpty()) {
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+  }
+  return action;
+}
+
+QMenu* topMenu(QMenuBar* bar, const char* name, const QString& caption, const QString& hint) {
+  QMenu* menu = bar->addMenu(caption);
+  menu->setObjectName(QString::fromLatin1(name));
+  menu->menuAction()->setObjectName(QString::fromLatin1(name));
+  menu->menuAction()->setStatusTip(hint);
+  return menu;
+}
+
+} // namespace
+
+TSDIAppForm::TSDIAppForm(WindowServices services, QWidget* parent)
+    : QMainWindow(parent), m_services(services),
+      m_presets(services.files, qm::PresetPath(services.exeFolder)),
+      m_options(qm::optionsAtStart(services.exeFolder)) {
+  setObjectName("SDIAppForm");
+  setWindowTitle("Quillmere V0.99b");
+
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  auto* pages = new QTabWidget(central);
+  pages->setObjectName("PageControl1");
+  auto* below = new QWidget(central);
+  layout->addWidget(pages, 1);
+  layout->addWidget(below);
+  setCentralWidget(central);
+  m_controls = buildPages(pages, below);
+
+  statusBar()->setObjectName("StatusBar");
+  statusBar()->setSizeGripEnabled(true);
+  buildMenus();
+
+  m_aboutBox = new TAboutBox(this);
+  m_aboutBox->hide();
+
+  apply(m_options);
+  connectHandlers();
+  CheckBox_change_final_HVClick();
+  CheckBox_ffmpeg_makeClick();
+  CheckBox_VD_MakeJobsClick();
+  RadioGroup_FrameRatesClick();
+  RadioGroup_Import_OptionsClick();
+}
+
+TSDIAppForm::~TSDIAppForm() = default;
+
+void TSDIAppForm::buildMenus() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName("MainMenu1");
+
+  QMenu* file = topMenu(bar, "File1", "&File", "File related commands");
+  QAction* convert = menuAction(file, "M1", "Convert files", {}, QKeySequence("Ctrl+S"));
+  QAction* loadLayout = menuAction(file, "LoadLayout1", "Load Layout", {});
+  QAction* saveLayout = menuAction(file, "SaveLayout1", "Save Layout", {});
+  file->addSeparator();
+  QAction* exit = menuAction(file, "FileExit1", "E&xit", "Exit|Exit application");
+
+  QMenu* edit = topMenu(bar, "Edit1", "&Edit", "Edit commands");
+  m_cut = menuAction(edit, "EditCut1", "Cu&t",
+                     "Cut|Cuts the selection and puts it on the Clipboard", QKeySequence("Ctrl+X"));
+  m_copy =
+      menuAction(edit, "EditCopy1", "&Copy",
+                 "Copy|Copies the selection and puts it on the Clipboard", QKeySequence("Ctrl+C"));
+  m_paste = menuAction(edit, "EditPaste1", "&Paste", "Paste|Inserts Clipboard contents",
+                       QKeySequence("Ctrl+V"));
+
+  QMenu* help = topMenu(bar, "Help1", "&Help", "Help topics");
+  QAction* about = menuAction(help, "HelpAbout1", "&About...", {});
+
+  // The window itself carries the actions, so their shortcuts work wherever the focus is in it.
+  addActions({convert, m_cut, m_copy, m_paste});
+
+  connect(convert, &QAction::triggered, this, &TSDIAppForm::M1Click);
+  connect(loadLayout, &QAction::triggered, this, &TSDIAppForm::LoadLayout1Click);
+  connect(saveLayout, &QAction::triggered, this, &TSDIAppForm::SaveLayout1Click);
+  connect(exit, &QAction::triggered, this, &TSDIAppForm::FileExit1Execute);
+  connect(about, &QAction::triggered, this, &TSDIAppForm::HelpAbout1Execute);
+
+  const auto focusedEdit = [] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); };
+  connect(m_cut, &QAction::triggered, this, [focusedEdit] {
+    if (QLineEdit* e = focusedEdit()) {
+      e->cut();
+    }
+  });
+  connect(m_copy, &QAction::triggered, this, [focusedEdit] {
+    if (QLineEdit* e = focusedEdit()) {
+      e->copy();
+    }
+  });
+  connect(m_paste, &QAction::triggered, this, [focusedEdit] {
+    if (QLineEdit* e = focusedEdit()) {
+      e->paste();
+    }
+  });
+  connect(edit, &QMenu::aboutToShow, this, &TSDIAppForm::updateEditActions);
+  connect(qApp, &QApplication::focusChanged, this, &TSDIAppForm::updateEditActions);
+  connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
+          &TSDIAppForm::updateEditActions);
+  for (QLineEdit* e : findChildren<QLineEdit*>()) {
+    connect(e, &QLineEdit::selectionChanged, this, &TSDIAppForm::updateEditActions);
+  }
+  updateEditActions();
+}
+
+void TSDIAppForm::connectHandlers() {
+  const Controls& c = m_controls;
+  connect(c.CheckBox_change_final_HV, &QCheckBox::toggled, this,
+          &TSDIAppForm::CheckBox_change_final_HVClick);
+  connect(c.CheckBox_ffmpeg_make, &QCheckBox::toggled, this,
+          &TSDIAppForm::CheckBox_ffmpeg_makeClick);
+  connect(c.CheckBox_VD_MakeJobs, &QCheckBox::toggled, this,
+          &TSDIAppForm::CheckBox_VD_MakeJobsClick);
+  connect(c.RadioGroup_FrameRates, &RadioGroup::itemIndexChanged, this,
+          &TSDIAppForm::RadioGroup_FrameRatesClick);
+  connect(c.RadioGroup_Import_Options, &RadioGroup::itemIndexChanged, this,
+          &TSDIAppForm::RadioGroup_Import_OptionsClick);
+  c.Edit_Prefix->installEventFilter(this);
+  c.Edit_FR_Num->installEventFilter(this);
+  c.Edit_FR_Den->installEventFilter(this);
+
+  // The fill rule follows the user's choices only, not the list changes the commands make.
+  connect(c.ComboBox_FF_codec, &QComboBox::activated, this, &TSDIAppForm::ComboBox_FF_codecChange);
+  c.ComboBox_FF_codec->setCompleter(nullptr);
+  connect(c.ComboBox_FF_codec->lineEdit(), &QLineEdit::textEdited, this,
+          &TSDIAppForm::presetTextEdited);
+  connect(c.Button_new_preset, &QPushButton::clicked, this, &TSDIAppForm::Button_new_presetClick);
+  connect(c.Button_Delete_Preset, &QPushButton::clicked, this,
+          &TSDIAppForm::Button_Delete_PresetClick);
+  connect(c.Button1, &QPushButton::clicked, this, &TSDIAppForm::Button1Click);
+  connect(c.Button2, &QPushButton::clicked, this, &TSDIAppForm::Button2Click);
+  connect(c.Button3, &QPushButton::clicked, this, &TSDIAppForm::Button3Click);
+  connect(c.Button4, &QPushButton::clicked, this, &TSDIAppForm::Button4Click);
+  connect(c.Button5, &QPushButton::clicked, this, &TSDIAppForm::Button5Click);
+  connect(c.Button_VDub_Plugin, &QPushButton::clicked, this, &TSDIAppForm::Button_VDub_PluginClick);
+  connect(c.Button_Deshaker_Settings, &QPushButton::clicked, this,
+          &TSDIAppForm::Button_Deshaker_SettingsClick);
+}
+
+qm::ConversionOptions TSDIAppForm::options() const {
+  return readControls(m_controls, m_options);
+}
+
+void TSDIAppForm::apply(const qm::ConversionOptions& options) {
+  m_options = options;
+  showControls(m_controls, options);
+}
+
+template <typename Command> void TSDIAppForm::guarded(Command&& command) {
+  try {
+    command();
+  } catch (const qm::UserError& error) {
+    showMessage(error.what());
+  } catch (const std::exception& error) {
+    // Not one of ours, but the window must survive it and say what happened.
+    showMessage(error.what());
+  }
+}
+
+void TSDIAppForm::showMessage(const std::string& text) {
+  m_services.prompts.showMessage(this, toQ(text));
+}
+
+void TSDIAppForm::showMessages(const std::vector<std::string>& texts) {
+  for (const std::string& text : texts) {
+    showMessage(text);
+  }
+}
+
+int TSDIAppForm::presetCount() const {
+  return static_cast<int>(m_presetItems.size());
+}
+
+void TSDIAppForm::setPresetItems(const std::vector<std::string>& items, int selected) {
+  QComboBox* box = m_controls.ComboBox_FF_codec;
+  const QString text = box->currentText();
+  const QSignalBlocker blocker(box);
+  m_presetItems = items;
+  box->clear();
+  for (const std::string& item : items) {
+    box->addItem(toQ(item));
+  }
+  box->setCurrentIndex(selected >= 0 && selected < presetCount() ? selected : -1);
+  if (box->currentIndex() < 0) {
+    box->setEditText(text);
+  }
+}
+
+void TSDIAppForm::refreshPresetList() {
+  const int selected = m_controls.ComboBox_FF_codec->currentIndex();
+  const std::string name = selected >= 0 && selected < presetCount()
+                               ? m_presetItems[static_cast<std::size_t>(selected)]
+                               : std::string();
+  std::vector<std::string> items = m_presets.names();
+  int keep = -1;
+  for (std::size_t i = 0; i < items.size() && !name.empty(); ++i) {
+    if (items[i] == name) {
+      keep = static_cast<int>(i);
+      break;
+    }
+  }
+  setPresetItems(items, keep);
+}
+
+bool TSDIAppForm::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate) {
+    FormActivate();
+  }
+  return QMainWindow::event(event);
+}
+
+void TSDIAppForm::FormActivate() {
+  if (m_activated) {
+    // Only the About box counts as another window of the program; its closing brings the
+    // preset file's changes in without throwing away the options the user has set.
+    if (m_aboutShown && !m_aboutBox->isVisible()) {
+      m_aboutShown = false;
+      guarded([this] { refreshPresetList(); });
+    }
+    return;
+  }
+  m_activated = true;
+  guarded([this] { setPresetItems(m_presets.names(), -1); });
+  guarded([this] {
+    qm::ConversionOptions loaded = options();
+    const qm::SettingsContext context{m_services.exeFolder, presetCount()};
+    const auto messages = qm::LoadSettings(m_services.files, qm::SettingsPath(m_services.exeFolder),
+                                           loaded, context, m_pickerFolders);
+    qm::fillPresetFields(loaded, m_presets, m_presetItems);
+    apply(loaded);
+    showMessages(messages);
+  });
+}
+
+void TSDIAppForm::closeEvent(QCloseEvent* event) {
+  FormClose();
+  event->accept();
+}
+
+void TSDIAppForm::FormClose() {
+  guarded([this] {
+    qm::SaveSettings(m_services.files, qm::SettingsPath(m_services.exeFolder), options());
+  });
+}
+
+void TSDIAppForm::FileExit1Execute() {
+  close();
+}
+
+void TSDIAppForm::HelpAbout1Execute() {
+  m_aboutShown = true;
+  m_services.prompts.showModal(*m_aboutBox);
+}
+
+void TSDIAppForm::M1Click() {
+  if (m_running) {
+    return;
+  }
+  m_running = true;
+  const qm::ConversionOptions options = this->options();
+  qm::RememberedFolders folders{options.PathLeft, options.PathRight, m_rightDialogFirstFile};
+  qm::RunOutcome outcome;
+  std::optional<std::string> failure;
+  {
+    const BusyCursor busy;
+    qm::RunServices services{
+        m_services.dialogs, m_services.files, m_services.launcher, [this](int done, int total) {
+          statusBar()->showMessage(QString("Converting: pair %1 of %2").arg(done).arg(total));
+          // Painted at once: the run holds the thread until it ends.
+          statusBar()->repaint();
+        }};
+    try {
+      outcome = qm::runConversion(options, services, folders);
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
+    statusBar()->clearMessage();
+  }
+  // The remembered folders stay updated even when the run stopped after the selection.
+  m_options.PathLeft = folders.PathLeft;
+  m_options.PathRight = folders.PathRight;
+  m_rightDialogFirstFile = folders.RightDialogFirstFile;
+  m_running = false;
+  if (failure) {
+    showMessage(*failure);
+  }
+  showMessages(outcome.launchFailures);
+}
+
+void TSDIAppForm::LoadLayout1Click() {
+  guarded([this] {
+    qm::ConversionOptions loaded = options();
+    const qm::SettingsContext context{m_services.exeFolder, presetCount()};
+    const auto messages =
+        qm::LoadLayout(m_services.dialogs, m_services.files, loaded, context, m_pickerFolders);
+    if (!messages) {
+      return;
+    }
+    qm::fillPresetFields(loaded, m_presets, m_presetItems);
+    apply(loaded);
+    showMessages(*messages);
+  });
+}
+
+void TSDIAppForm::SaveLayout1Click() {
+  guarded([this] { qm::SaveLayout(m_services.dialogs, m_services.files, options()); });
+}
+
+void TSDIAppForm::CheckBox_change_final_HVClick() {
+  const bool on = m_controls.CheckBox_change_final_HV->isChecked();
+  m_controls.Edit_final_H->setEnabled(on);
+  m_controls.Edit_final_V->setEnabled(on);
+  m_controls.Edit_Blur->setEnabled(on);
+}
+
+void TSDIAppForm::CheckBox_ffmpeg_makeClick() {
+  m_controls.CheckBox_Execute_ffmpeg->setEnabled(m_controls.CheckBox_ffmpeg_make->isChecked());
+}
+
+void TSDIAppForm::CheckBox_VD_MakeJobsClick() {
+  const bool on = m_controls.CheckBox_VD_MakeJobs->isChecked();
+  m_controls.CheckBox_Execute_VD->setEnabled(on);
+  m_controls.CheckBox_2VD->setEnabled(on);
+}
+
+void TSDIAppForm::RadioGroup_FrameRatesClick() {
+  const bool user = m_controls.RadioGroup_FrameRates->itemIndex() == 9;
+  m_controls.Edit_FR_Num->setEnabled(user);
+  m_controls.Edit_FR_Den->setEnabled(user);
+}
+
+void TSDIAppForm::RadioGroup_Import_OptionsClick() {
+  const bool pictures = m_controls.RadioGroup_Import_Options->itemIndex() == 2;
+  m_controls.Label_picture_FR->setVisible(pictures);
+  m_controls.Edit_import_picture_FR->setVisible(pictures);
+}
+
+bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event) {
+  // A held key repeats its presses but is released once.
+  if (event->type() == QEvent::KeyRelease && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
+    if (watched == m_controls.Edit_Prefix) {
+      Edit_PrefixKeyUp();
+    } else if (watched == m_controls.Edit_FR_Num) {
+      Edit_User_FRKeyUp();
+    } else if (watched == m_controls.Edit_FR_Den) {
+      Edit_FR_DenKeyUp();
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TSDIAppForm::Edit_PrefixKeyUp() {
+  m_options.FilePrefix = fromQ(m_controls.Edit_Prefix->text());
+}
+
+void TSDIAppForm::Edit_User_FRKeyUp() {
+  guarded(
+      [this] { m_options.UserFrNum = qm::parseStrictInt(fromQ(m_controls.Edit_FR_Num->text())); });
+}
+
+void TSDIAppForm::Edit_FR_DenKeyUp() {
+  guarded(
+      [this] { m_options.UserFrDen = qm::parseStrictInt(fromQ(m_controls.Edit_FR_Den->text())); });
+}
+
+void TSDIAppForm::presetTextEdited(const QString& text) {
+  // Typed text selects the preset of exactly that name, or none; the typed text stays.
+  QComboBox* box = m_controls.ComboBox_FF_codec;
+  const int match = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (box->currentIndex() != match) {
+    const int cursor = box->lineEdit()->cursorPosition();
+    const QSignalBlocker blocker(box);
+    box->setCurrentIndex(match);
+    box->setEditText(text);
+    box->lineEdit()->setCursorPosition(cursor);
+  }
+  ComboBox_FF_codecChange();
+}
+
+void TSDIAppForm::ComboBox_FF_codecChange() {
+  guarded([this] {
+    qm::ConversionOptions filled = options();
+    qm::fillPresetFields(filled, m_presets, m_presetItems);
+    apply(filled);
+  });
+}
+
+void TSDIAppForm::Button_new_presetClick() {
+  guarded([this] {
+    qm::ConversionOptions changed = options();
+    const auto items = qm::saveNewPreset(m_presets, changed);
+    setPresetItems(items, -1);
+    apply(changed);
+  });
+}
+
+void TSDIAppForm::Button_Delete_PresetClick() {
+  guarded([this] {
+    qm::ConversionOptions changed = options();
+    const auto deletion = qm::deleteSelectedPreset(m_presets, changed, m_presetItems);
+    setPresetItems(deletion.items, -1);
+    if (deletion.shownText) {
+      m_controls.ComboBox_FF_codec->setEditText(toQ(*deletion.shownText));
+    }
+    changed.ComboBox_FF_codec = -1;
+    apply(changed);
+  });
+}
+
+void TSDIAppForm::runPicker(qm::ToolPicker picker) {
+  guarded([this, picker] {
+    qm::ConversionOptions picked = options();
+    if (qm::runToolPicker(picker, m_services.dialogs, picked, m_pickerFolders)) {
+      apply(picked);
+    }
+  });
+}
+
+void TSDIAppForm::Button1Click() {
+  runPicker(qm::ToolPicker::VcfDeint);
+}
+
+void TSDIAppForm::Button2Click() {
+  runPicker(qm::ToolPicker::VcfSeparate);
+}
+
+void TSDIAppForm::Button3Click() {
+  runPicker(qm::ToolPicker::VcfLR);
+}
+
+void TSDIAppForm::Button4Click() {
+  runPicker(qm::ToolPicker::VirtualDub2);
+}
+
+void TSDIAppForm::Button5Click() {
+  runPicker(qm::ToolPicker::Ffmpeg);
+}
+
+void TSDIAppForm::Button_VDub_PluginClick() {
+  runPicker(qm::ToolPicker::DeshakerPlugin);
+}
+
+void TSDIAppForm::Button_Deshaker_SettingsClick() {
+  guarded([this] {
+    qm::ConversionOptions imported = options();
+    if (qm::importDeshakerSettings(m_services.dialogs, m_services.files, imported)) {
+      apply(imported);
+    }
+  });
+}
+
+void TSDIAppForm::updateEditActions() {
+  const auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  const bool inWindow = edit != nullptr && isAncestorOf(edit);
+  const bool selection = inWindow && edit->hasSelectedText();
+  m_cut->setEnabled(selection && !edit->isReadOnly());
+  m_copy->setEnabled(selection);
+  m_paste->setEnabled(inWindow && !edit->isReadOnly() &&
+                      !QApplication::clipboard()->text().isEmpty());
+}

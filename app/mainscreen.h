@@ -1,0 +1,112 @@
+#pragma once
+
+#include "app/controls.h"
+#include "model/conversionoptions.h"
+#include "platform/dialogs.h"
+#include "platform/hostfiles.h"
+#include "platform/launcher.h"
+#include "settings/presetstore.h"
+#include "settings/toolpickers.h"
+
+#include <QMainWindow>
+
+#include <string>
+#include <vector>
+
+class Prompts;
+class QAction;
+class TAboutBox;
+
+// What the window works with, handed in so that tests can put fakes in place.
+struct WindowServices {
+  qm::FileDialogs& dialogs;
+  Prompts& prompts;
+  qm::HostFiles& files;
+  qm::Launcher* launcher = nullptr; // null: a run starts nothing
+  std::string exeFolder;            // Windows folder of the executable, no trailing separator
+};
+
+// The main window: every option on its page, the menus, the status bar with the hints, and the
+// handlers that bind the controls to the option record and the core's commands. An error from
+// a command is shown in a message box and the window stays usable.
+class TSDIAppForm : public QMainWindow {
+  Q_OBJECT
+
+public:
+  explicit TSDIAppForm(WindowServices services, QWidget* parent = nullptr);
+  ~TSDIAppForm() override;
+
+  const Controls& controls() const { return m_controls; }
+  // The option record as the window holds it now: the controls and the unit-level settings.
+  qm::ConversionOptions options() const;
+  TAboutBox& aboutBox() { return *m_aboutBox; }
+
+  // First activation: opens the preset store, fills the preset list and loads the settings
+  // file. A later activation after the About box refreshes only the preset list, keeping the
+  // selected preset and the three preset boxes.
+  void FormActivate();
+  // Saves the settings file; an error is shown and the window closes all the same.
+  void FormClose();
+  void FileExit1Execute();
+  void HelpAbout1Execute();
+  // "Convert files".
+  void M1Click();
+  void LoadLayout1Click();
+  void SaveLayout1Click();
+
+  void CheckBox_change_final_HVClick();
+  void CheckBox_ffmpeg_makeClick();
+  void CheckBox_VD_MakeJobsClick();
+  void RadioGroup_FrameRatesClick();
+  void RadioGroup_Import_OptionsClick();
+  void Edit_PrefixKeyUp();
+  void Edit_User_FRKeyUp();
+  void Edit_FR_DenKeyUp();
+
+  void ComboBox_FF_codecChange();
+  void Button_new_presetClick();
+  void Button_Delete_PresetClick();
+  void Button1Click();
+  void Button2Click();
+  void Button3Click();
+  void Button4Click();
+  void Button5Click();
+  void Button_VDub_PluginClick();
+  void Button_Deshaker_SettingsClick();
+
+protected:
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  void buildMenus();
+  void connectHandlers();
+  void apply(const qm::ConversionOptions& options);
+  // Runs `command`; a UserError (or any other failure) is shown in a message box.
+  template <typename Command> void guarded(Command&& command);
+  void showMessage(const std::string& text);
+  void showMessages(const std::vector<std::string>& texts);
+  int presetCount() const;
+  // Replaces the preset list; selects item `selected`, or none while keeping the shown text.
+  void setPresetItems(const std::vector<std::string>& items, int selected);
+  void refreshPresetList();
+  void presetTextEdited(const QString& text);
+  void runPicker(qm::ToolPicker picker);
+  void updateEditActions();
+
+  WindowServices m_services;
+  qm::PresetStore m_presets;
+  qm::ConversionOptions m_options;
+  std::vector<std::string> m_presetItems;
+  qm::PickerFolders m_pickerFolders;
+  std::string m_rightDialogFirstFile;
+  Controls m_controls;
+  TAboutBox* m_aboutBox = nullptr;
+  QAction* m_cut = nullptr;
+  QAction* m_copy = nullptr;
+  QAction* m_paste = nullptr;
+  bool m_activated = false;
+  bool m_aboutShown = false;
+  bool m_running = false;
+};

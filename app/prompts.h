@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+// The modal boxes the window shows, behind an interface so that tests answer them instead of
+// a user.
+class Prompts {
+public:
+  virtual ~Prompts() = default;
+  // A message box headed by the application title, showing `text` with an OK button.
+  virtual void showMessage(QWidget* parent, const QString& text) = 0;
+  // Shows `dialog` modally; returns when it is closed.
+  virtual void showModal(QDialog& dialog) = 0;
+};
+
+// The real boxes.
+class QtPrompts : public Prompts {
+public:
+  void showMessage(QWidget* parent, const QString& text) override;
+  void showModal(QDialog& dialog) override;
+};
