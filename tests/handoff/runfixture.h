@@ -1,0 +1,33 @@
+#pragma once
+
+#include "batch/conversionbatch.h"
+#include "model/conversionoptions.h"
+#include "support/testsupport.h"
+
+#include <string>
+#include <vector>
+
+namespace qm::test {
+
+// The files the two input dialogs return.
+struct Inputs {
+  std::vector<std::string> left;
+  std::vector<std::string> right; // answered only when the run shows the right dialog
+};
+
+// The options every hand-off test starts from: an ffmpeg preset, the three .vcf files in the
+// first VirtualDub's folder C:\vd\ and a second VirtualDub in D:\vd2\.
+ConversionOptions handoffOptions();
+
+// One whole run on `drives`: puts the inputs, the .vcf files (the three of handoffOptions and
+// an empty C:\vd\empty.vcf) and the second VirtualDub's folder, answers the dialogs, runs.
+// Every file the run writes is appended to `written`.
+RunOutcome runWith(TempDrives& drives, const ConversionOptions& options, const Inputs& inputs,
+                   Launcher* launcher, std::vector<std::string>& written);
+
+// The lines of the .vcf files handoffOptions names, as a job holds them (LF line ends).
+extern const char* const kDeintVcf;
+extern const char* const kSeparateVcf;
+extern const char* const kLRVcf;
+
+} // namespace qm::test
