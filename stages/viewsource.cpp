@@ -1,32 +1,19 @@
 #include "stages/viewsource.h"
 
 #include "platform/winpath.h"
+#include "stages/sourcelines.h"
 
 namespace qm {
 namespace {
 
-constexpr int kImportDirectShow = 1;
 constexpr int kImportPictures = 2;
-
-std::string pictureLine(const ConversionOptions& options, const ClipPair& pair, View view) {
-  const bool left = view == View::Left;
-  return "ImageSource(\"" + (left ? pair.PicturePatternL : pair.PicturePatternR) + "\", " +
-         std::to_string(left ? pair.FirstPictureL : pair.FirstPictureR) + " , " +
-         std::to_string(left ? pair.LastPictureL : pair.LastPictureR) + " , " +
-         options.Edit_import_picture_FR + ")";
-}
 
 } // namespace
 
 std::string inputSourceLine(const ConversionOptions& options, const ClipPair& pair, View view,
                             const std::string& folderPrefix) {
-  if (options.RadioGroup_Import_Options == kImportPictures) {
-    return pictureLine(options, pair, view);
-  }
-  const std::string& name = view == View::Left ? pair.LeftFileName : pair.RightFileName;
-  const char* function =
-      options.RadioGroup_Import_Options == kImportDirectShow ? "DirectShowSource" : "AVISource";
-  return std::string(function) + "(\"" + folderPrefix + name + "\")";
+  return view == View::Left ? leftInputLine(options, pair, folderPrefix)
+                            : rightInputLine(options, pair, folderPrefix);
 }
 
 std::string viewSourceLine(const ConversionOptions& options, const ClipPair& pair, View view,
@@ -34,8 +21,7 @@ std::string viewSourceLine(const ConversionOptions& options, const ClipPair& pai
   if (!options.CheckBox_Output_DI) {
     return inputSourceLine(options, pair, view, folderPrefix);
   }
-  const std::string& clip = view == View::Left ? pair.DeintClipL : pair.DeintClipR;
-  return "AVISource(\"" + folderPrefix + clip + "\")";
+  return aviSourceLine(folderPrefix + (view == View::Left ? pair.DeintClipL : pair.DeintClipR));
 }
 
 std::string viewClipFolder(const ConversionOptions& options, const ClipPair& pair, View view) {
