@@ -1,1 +1,482 @@
+#include "batch/conversionbatch.h"
+#include "platform/error.h"
+#include "support/testsupport.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+namespace qm {
+namespace {
+
+using test::crlf;
+using test::FakeDialogs;
+using test::TempDrives;
+
+using Answer = std::optional<std::vector<std::string>>;
+using Files = std::vector<std::string>;
+
+// Short Deshaker settings pieces and a plug-in path, so that the pass scripts stay readable.
+ConversionOptions baseOptions() {
+  ConversionOptions options;
+  options.Label_VDub_Plugin = "C:\\vd\\plugins\\Deshaker.vdf";
+  options.DeshakePart1a = "\"18|1|30|";
+  options.DeshakePart1b = "\"18|2|30|";
+  options.DeshakePart2 = "|0|1\"";
+  return options;
+}
+
+// The expected text of a Deshaker pass script over a view that is only `source`, with the
+// log beside the left script in C:\v\.
+std::string passScript(const std::string& source, int pass, const std::string& colour = "") {
+  return source +
+         "\nConvertToRGB32\n"
+         "LoadVirtualDubPlugin (\"C:\\vd\\plugins\\Deshaker.vdf\", \"deshaker\", preroll=0)\n"
+         "deshaker(\"18|" +
+         std::to_string(pass) + "|30|C:\\v\\Deshaker.log|0|1\")\n" + colour;
+}
+
+// One run on fresh drives: every file the dialogs return exists (empty), as do `existing`.
+struct Harness {
+  TempDrives drives;
+  FakeDialogs dialogs;
+  RememberedFolders folders{"C:\\start", "C:\\start", ""};
+  Files writes;
+  std::vector<std::pair<int, int>> progress;
+
+  explicit Harness(const std::vector<Answer>& answers, const Files& existing = {}) {
+    for (const auto& answer : answers) {
+      dialogs.answer(answer);
+      for (const auto& file : answer.value_or(Files{})) {
+        drives.put(file);
+      }
+    }
+    for (const auto& file : existing) {
+      drives.put(file);
+    }
+    drives.files().setWriteListener([this](const std::string& path) { writes.push_back(path); });
+  }
+
+  RunOutcome run(const ConversionOptions& options) {
+    RunServices services{dialogs, drives.files(), nullptr,
+                         [this](int done, int total) { progress.emplace_back(done, total); }};
+    return runConversion(options, services, folders);
+  }
+};
+
+Files selectionFiles(const std::vector<Answer>& answers, const Files& existing) {
+  Files files = existing;
+  for (const auto& answer : answers) {
+    const auto& chosen = answer.value_or(Files{});
+    files.insert(files.end(), chosen.begin(), chosen.end());
+  }
+  return files;
+}
+
+Files sortedUnion(Files a, const Files& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  std::sort(a.begin(), a.end());
+  a.erase(std::unique(a.begin(), a.end()), a.end());
+  return a;
+}
+
+struct Written {
+  std::string path;
+  std::string content; // LF line ends
+};
+
+struct WholeFileCase {
+  const char* name;
+  std::function<void(ConversionOptions&)> set;
+  std::vector<Answer> answers;
+  Files existing;
+  std::vector<Written> written; // in the order written
+};
+
+void checkWholeFiles(const WholeFileCase& c) {
+  SCOPED_TRACE(c.name);
+  ConversionOptions options = baseOptions();
+  c.set(options);
+  Harness h(c.answers, c.existing);
+  const RunOutcome outcome = h.run(options);
+  EXPECT_EQ(outcome.end, RunOutcome::End::Finished);
+  EXPECT_EQ(h.dialogs.openRequests.size(), c.answers.size());
+  Files paths;
+  for (const auto& w : c.written) {
+    paths.push_back(w.path);
+    EXPECT_EQ(h.drives.read(w.path), crlf(w.content)) << w.path;
+  }
+  EXPECT_EQ(h.writes, paths);
+  EXPECT_EQ(outcome.scriptsWritten, paths);
+  EXPECT_EQ(h.drives.allFiles(), sortedUnion(selectionFiles(c.answers, c.existing), paths));
+}
+
+const Answer kLeftAR = Files{"C:\\v\\a_L.avi"};
+const Answer kRightSub = Files{"C:\\v\\r\\a_R.avi"};
+
+TEST(ConvertFiles, PairingAndNamingWriteTheseScripts) {
+  const WholeFileCase cases[] = {
+      {"separate input pairs by position",
+       [](ConversionOptions&) {},
+       {Files{"C:\\v\\a_L.avi", "C:\\v\\b_L.avi"}, Files{"C:\\v\\a_R.avi", "C:\\v\\b_R.avi"}},
+       {},
+       {{"C:\\v\\a_L.avs", "AVISource(\"a_L.avi\")\n"},
+        {"C:\\v\\a_R.avs", "AVISource(\"a_R.avi\")\n"},
+        {"C:\\v\\b_L.avs", "AVISource(\"b_L.avi\")\n"},
+        {"C:\\v\\b_R.avs", "AVISource(\"b_R.avi\")\n"}}},
+      {"three left and two right files: each left file is paired with itself",
+       [](ConversionOptions&) {},
+       {Files{"C:\\v\\a_L.avi", "C:\\v\\b_L.avi", "C:\\v\\c_L.avi"},
+        Files{"C:\\v\\r\\a_R.avi", "C:\\v\\r\\b_R.avi"}},
+       {},
+       {{"C:\\v\\a_L.avs", "AVISource(\"a_L.avi\")\n"},
+        {"C:\\v\\a_R.avs", "AVISource(\"a_L.avi\")\n"},
+        {"C:\\v\\b_L.avs", "AVISource(\"b_L.avi\")\n"},
+        {"C:\\v\\b_R.avs", "AVISource(\"b_L.avi\")\n"},
+        {"C:\\v\\c_L.avs", "AVISource(\"c_L.avi\")\n"},
+        {"C:\\v\\c_R.avs", "AVISource(\"c_L.avi\")\n"}}},
+      {"file prefix",
+       [](ConversionOptions& o) { o.FilePrefix = "new_"; },
+       {Files{"C:\\v\\beach_L.avi"}, Files{"C:\\v\\beach_R.avi"}},
+       {},
+       {{"C:\\v\\new_beach_L.avs", "AVISource(\"beach_L.avi\")\n"},
+        {"C:\\v\\new_beach_R.avs", "AVISource(\"beach_R.avi\")\n"}}},
+      {"mono output keeps the left tag",
+       [](ConversionOptions& o) {
+         o.FilePrefix = "new_";
+         o.RadioGroup_Output_Format = 3;
+       },
+       {Files{"C:\\v\\beach_L.avi"}, Files{"C:\\v\\beach_R.avi"}},
+       {},
+       {{"C:\\v\\new_beach_L.avs", "AVISource(\"beach_L.avi\")\n"}}},
+      {"right file on another drive",
+       [](ConversionOptions& o) { o.FilePrefix = "p_"; },
+       {Files{"C:\\a\\x-left.avi"}, Files{"D:\\b\\other.avi"}},
+       {},
+       {{"C:\\a\\p_x_L.avs", "AVISource(\"x-left.avi\")\n"},
+        {"D:\\b\\p_x_R.avs", "AVISource(\"other.avi\")\n"}}},
+      {"right file on another drive, mono output of the right view",
+       [](ConversionOptions& o) {
+         o.RadioGroup_Output_Format = 3;
+         o.CheckBox_Reverse_LR = true;
+       },
+       {Files{"C:\\a\\x-left.avi"}, Files{"D:\\b\\other.avi"}},
+       {},
+       {{"C:\\a\\x-left.avs", "AVISource(\"D:\\b\\other.avi\")\n"}}},
+      {"MVC reference: the -l and -r files",
+       [](ConversionOptions& o) { o.CheckBox_MVC_Ref = true; },
+       {Files{"C:\\rec\\beach.mp4"}},
+       {"C:\\rec\\beach-l.avi", "C:\\rec\\beach-r.avi"},
+       {{"C:\\rec\\beach_L.avs", "AVISource(\"beach-l.avi\")\n"},
+        {"C:\\rec\\beach_R.avs", "AVISource(\"beach-r.avi\")\n"}}},
+      {"MVC reference: the _l and _r files when the -l pair is incomplete",
+       [](ConversionOptions& o) { o.CheckBox_MVC_Ref = true; },
+       {Files{"C:\\rec\\beach.mp4"}},
+       {"C:\\rec\\beach-l.avi", "C:\\rec\\beach_l.avi", "C:\\rec\\beach_r.avi"},
+       {{"C:\\rec\\beach_L.avs", "AVISource(\"beach_l.avi\")\n"},
+        {"C:\\rec\\beach_R.avs", "AVISource(\"beach_r.avi\")\n"}}},
+  };
+  for (const auto& c : cases) {
+    checkWholeFiles(c);
+  }
+}
+
+TEST(ConvertFiles, SourceLinesOfEveryImportOption) {
+  Files pictures250;
+  for (int i = 1; i <= 250; ++i) {
+    std::string number = std::to_string(i);
+    pictures250.push_back("C:\\p\\img" + std::string(4 - number.size(), '0') + number + ".png");
+  }
+  const auto monoPictures = [](ConversionOptions& o) {
+    o.RadioGroup_Input_Format = 3;
+    o.RadioGroup_Output_Format = 3;
+    o.RadioGroup_Import_Options = 2;
+  };
+  const WholeFileCase cases[] = {
+      {"DirectShow",
+       [](ConversionOptions& o) { o.RadioGroup_Import_Options = 1; },
+       {Files{"C:\\v\\a.mp4"}, Files{"C:\\v\\r\\b.mp4"}},
+       {},
+       {{"C:\\v\\a_L.avs", "DirectShowSource(\"a.mp4\")\n"},
+        {"C:\\v\\r\\a_R.avs", "DirectShowSource(\"b.mp4\")\n"}}},
+      {"deinterlaced DirectShow of one file",
+       [](ConversionOptions& o) {
+         o.RadioGroup_Input_Format = 3;
+         o.RadioGroup_Output_Format = 3;
+         o.RadioGroup_Import_Options = 1;
+         o.CheckBox_Output_DI = true;
+       },
+       {Files{"C:\\v\\beach.mts"}},
+       {},
+       {{"C:\\v\\DI_beach.avs", "DirectShowSource(\"beach.mts\")\n"},
+        {"C:\\v\\DI_beach_R.avs", "DirectShowSource(\"beach.mts\")\n"},
+        {"C:\\v\\beach.avs", "AVISource(\"DI_beach.avi\")\n"}}},
+      {"deinterlaced, separate output reversed, right in a sub-folder",
+       [](ConversionOptions& o) {
+         o.CheckBox_Output_DI = true;
+         o.CheckBox_Reverse_LR = true;
+       },
+       {kLeftAR, kRightSub},
+       {},
+       {{"C:\\v\\DI_a_L.avs", "AVISource(\"a_L.avi\")\n"},
+        {"C:\\v\\r\\DI_a_R.avs", "AVISource(\"a_R.avi\")\n"},
+        {"C:\\v\\a_L.avs", "AVISource(\"r\\DI_a_R.avi\")\n"},
+        {"C:\\v\\r\\a_R.avs", "AVISource(\"..\\DI_a_L.avi\")\n"}}},
+      {"250 pictures make one pair",
+       monoPictures,
+       {pictures250},
+       {},
+       {{"C:\\p\\img0001.avs", "ImageSource(\"C:\\p\\img%04d.png\", 1 , 250 , 25)\n"}}},
+      {"unpadded picture numbers and a frame-rate text",
+       [&](ConversionOptions& o) {
+         monoPictures(o);
+         o.Edit_import_picture_FR = "23.976";
+       },
+       {Files{"C:\\p\\img9.png", "C:\\p\\img10.png"}},
+       {},
+       {{"C:\\p\\img9.avs", "ImageSource(\"C:\\p\\img%d.png\", 9 , 10 , 23.976)\n"}}},
+      {"a picture numbered only in its folder name",
+       monoPictures,
+       {Files{"C:\\take2\\shot.png"}},
+       {},
+       {{"C:\\take2\\shot.avs", "ImageSource(\"C:\\take%01d\\shot.png\", 2 , 2 , 25)\n"}}},
+      {"separate pictures in two folders",
+       [](ConversionOptions& o) { o.RadioGroup_Import_Options = 2; },
+       {Files{"C:\\p\\l\\img001.png", "C:\\p\\l\\img002.png", "C:\\p\\l\\img003.png"},
+        Files{"D:\\q\\img001.png", "D:\\q\\img002.png", "D:\\q\\img003.png"}},
+       {},
+       {{"C:\\p\\l\\img001_L.avs", "ImageSource(\"C:\\p\\l\\img%03d.png\", 1 , 3 , 25)\n"},
+        {"D:\\q\\img001_R.avs", "ImageSource(\"D:\\q\\img%03d.png\", 1 , 3 , 25)\n"}}},
+      {"separate pictures, mono output of the right view: no relative folder",
+       [](ConversionOptions& o) {
+         o.RadioGroup_Import_Options = 2;
+         o.RadioGroup_Output_Format = 3;
+         o.CheckBox_Reverse_LR = true;
+       },
+       {Files{"C:\\p\\l\\img001.png", "C:\\p\\l\\img003.png"},
+        Files{"C:\\p\\r\\img001.png", "C:\\p\\r\\img003.png"}},
+       {},
+       {{"C:\\p\\l\\img001.avs", "ImageSource(\"C:\\p\\r\\img%03d.png\", 1 , 3 , 25)\n"}}},
+  };
+  for (const auto& c : cases) {
+    checkWholeFiles(c);
+  }
+}
+
+// Every row of what a pair writes for separate and mono output, by Deshaker and Reverse L-R,
+// with the left file in C:\v\ and the right file in C:\v\r\ (or one mono file C:\v\m.avi).
+TEST(ConvertFiles, ScriptOutputByFormatDeshakerAndReverse) {
+  const auto options = [](int output, bool deshake, bool reverse, int colour) {
+    return [=](ConversionOptions& o) {
+      o.RadioGroup_Output_Format = output;
+      o.CheckBox_Deshake = deshake;
+      o.CheckBox_Reverse_LR = reverse;
+      o.ComboBox_Colour = colour;
+    };
+  };
+  const auto monoInput = [](std::function<void(ConversionOptions&)> set) {
+    return [=](ConversionOptions& o) {
+      set(o);
+      o.RadioGroup_Input_Format = 3;
+    };
+  };
+  const std::string left = "AVISource(\"a_L.avi\")";
+  const std::string right = "AVISource(\"a_R.avi\")";
+  const std::string leftFromR = "AVISource(\"..\\a_L.avi\")";
+  const std::string rightFromL = "AVISource(\"r\\a_R.avi\")";
+  const std::string mono = "AVISource(\"m.avi\")";
+  const Answer monoFile = Files{"C:\\v\\m.avi"};
+  const WholeFileCase cases[] = {
+      {"separate",
+       options(0, false, false, 1),
+       {kLeftAR, kRightSub},
+       {},
+       {{"C:\\v\\a_L.avs", left + "\nConvertToYV12\n"},
+        {"C:\\v\\r\\a_R.avs", right + "\nConvertToYV12\n"}}},
+      {"separate reversed",
+       options(0, false, true, 0),
+       {kLeftAR, kRightSub},
+       {},
+       {{"C:\\v\\a_L.avs", rightFromL + "\n"}, {"C:\\v\\r\\a_R.avs", leftFromR + "\n"}}},
+      {"separate with the Deshaker",
+       options(0, true, false, 2),
+       {kLeftAR, kRightSub},
+       {},
+       {{"C:\\v\\Deshake_1_a_L.avs", passScript(left, 1, "ConvertToYUY2\n")},
+        {"C:\\v\\Deshake_2_a_L.avs", passScript(left, 2, "ConvertToYUY2\n")},
+        {"C:\\v\\r\\Deshake_1_a_R.avs", passScript(right, 1, "ConvertToYUY2\n")},
+        {"C:\\v\\r\\Deshake_2_a_R.avs", passScript(right, 2, "ConvertToYUY2\n")}}},
+      {"separate with the Deshaker, reversed",
+       options(0, true, true, 0),
+       {kLeftAR, kRightSub},
+       {},
+       {{"C:\\v\\r\\Deshake_1_a_R.avs", passScript(leftFromR, 1)},
+        {"C:\\v\\r\\Deshake_2_a_R.avs", passScript(leftFromR, 2)},
+        {"C:\\v\\Deshake_1_a_L.avs", passScript(rightFromL, 1)},
+        {"C:\\v\\Deshake_2_a_L.avs", passScript(rightFromL, 2)}}},
+      {"separate from mono input with the Deshaker, reversed",
+       monoInput(options(0, true, true, 0)),
+       {monoFile},
+       {},
+       {{"C:\\v\\Deshake_1_m_R.avs", passScript(mono, 1)},
+        {"C:\\v\\Deshake_2_m_R.avs", passScript(mono, 2)},
+        {"C:\\v\\Deshake_1_m_L.avs", passScript(mono, 1)},
+        {"C:\\v\\Deshake_2_m_L.avs", passScript(mono, 2)}}},
+      {"mono, no colour item selected",
+       options(3, false, false, -1),
+       {kLeftAR, kRightSub},
+       {},
+       {{"C:\\v\\a_L.avs", left + "\n"}}},
+      {"mono reversed",
+       options(3, false, true, 3),
+       {kLeftAR, kRightSub},
+       {},
+       {{"C:\\v\\a_L.avs", rightFromL + "\nConvertToRGB24\n"}}},
+      {"mono with the Deshaker",
+       options(3, true, false, 4),
+       {kLeftAR, kRightSub},
+       {},
+       {{"C:\\v\\Deshake_1_a_L.avs", passScript(left, 1, "ConvertToRGB32\n")},
+        {"C:\\v\\Deshake_2_a_L.avs", passScript(left, 2, "ConvertToRGB32\n")}}},
+      {"mono with the Deshaker, reversed",
+       options(3, true, true, 0),
+       {kLeftAR, kRightSub},
+       {},
+       {{"C:\\v\\Deshake_1_a_L.avs", passScript(rightFromL, 1)},
+        {"C:\\v\\Deshake_2_a_L.avs", passScript(rightFromL, 2)}}},
+      {"mono from mono input with the Deshaker, reversed",
+       monoInput(options(3, true, true, 0)),
+       {monoFile},
+       {},
+       {{"C:\\v\\Deshake_1_m.avs", passScript(mono, 1)},
+        {"C:\\v\\Deshake_2_m.avs", passScript(mono, 2)}}},
+  };
+  for (const auto& c : cases) {
+    checkWholeFiles(c);
+  }
+}
+
+// Runs whose scripts other stages fill: the files written and, where it is fixed already here,
+// their first line.
+TEST(ConvertFiles, WritesTheseFiles) {
+  const struct {
+    const char* name;
+    std::function<void(ConversionOptions&)> set;
+    std::vector<Answer> answers;
+    std::vector<std::pair<std::string, std::string>> written; // path, first line ("": any)
+  } cases[] = {
+      {"side-by-side",
+       [](ConversionOptions& o) { o.RadioGroup_Output_Format = 1; },
+       {kLeftAR, kRightSub},
+       {{"C:\\v\\a_LR.avs", ""}}},
+      {"over-under with a prefix and the Deshaker",
+       [](ConversionOptions& o) {
+         o.RadioGroup_Output_Format = 2;
+         o.FilePrefix = "p_";
+         o.CheckBox_Deshake = true;
+       },
+       {kLeftAR, kRightSub},
+       {{"C:\\v\\p_a_OU.avs", ""}}},
+      {"a left tag in the folder name",
+       [](ConversionOptions& o) { o.RadioGroup_Output_Format = 1; },
+       {Files{"C:\\shots_l.2010\\a.avi"}, Files{"C:\\shots_l.2010\\b.avi"}},
+       {{"C:\\shots_l.2010\\a_LR.avs", ""}}},
+      {"three pairs side-by-side",
+       [](ConversionOptions& o) { o.RadioGroup_Output_Format = 1; },
+       {Files{"C:\\v\\a_L.avi", "C:\\v\\b_L.avi", "C:\\v\\c_L.avi"},
+        Files{"C:\\v\\a_R.avi", "C:\\v\\b_R.avi", "C:\\v\\c_R.avi"}},
+       {{"C:\\v\\a_LR.avs", ""}, {"C:\\v\\b_LR.avs", ""}, {"C:\\v\\c_LR.avs", ""}}},
+      {"deinterlaced over-under",
+       [](ConversionOptions& o) {
+         o.RadioGroup_Output_Format = 2;
+         o.CheckBox_Output_DI = true;
+       },
+       {kLeftAR, kRightSub},
+       {{"C:\\v\\DI_a_L.avs", "AVISource(\"a_L.avi\")"},
+        {"C:\\v\\r\\DI_a_R.avs", "AVISource(\"a_R.avi\")"},
+        {"C:\\v\\a_OU.avs", ""}}},
+      {"side-by-side input, separate output: both views open the one file",
+       [](ConversionOptions& o) { o.RadioGroup_Input_Format = 1; },
+       {Files{"C:\\s\\x.avi", "C:\\s\\y.avi"}},
+       {{"C:\\s\\x_L.avs", "AVISource(\"x.avi\")"},
+        {"C:\\s\\x_R.avs", "AVISource(\"x.avi\")"},
+        {"C:\\s\\y_L.avs", "AVISource(\"y.avi\")"},
+        {"C:\\s\\y_R.avs", "AVISource(\"y.avi\")"}}},
+      {"deinterlaced over-under pictures: one pair of one clip",
+       [](ConversionOptions& o) {
+         o.RadioGroup_Input_Format = 2;
+         o.RadioGroup_Import_Options = 2;
+         o.CheckBox_Output_DI = true;
+       },
+       {Files{"C:\\p\\img01.png", "C:\\p\\img02.png"}},
+       {{"C:\\p\\DI_img01.avs", "ImageSource(\"C:\\p\\img%02d.png\", 1 , 2 , 25)"},
+        {"C:\\p\\DI_img01_R.avs", "ImageSource(\"C:\\p\\img%02d.png\", 1 , 2 , 25)"},
+        {"C:\\p\\img01_L.avs", "AVISource(\"DI_img01.avi\")"},
+        {"C:\\p\\img01_R.avs", "AVISource(\"DI_img01_R.avi\")"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConversionOptions options = baseOptions();
+    c.set(options);
+    Harness h(c.answers);
+    EXPECT_EQ(h.run(options).end, RunOutcome::End::Finished);
+    Files paths;
+    for (const auto& [path, firstLine] : c.written) {
+      paths.push_back(path);
+      const std::string text = h.drives.read(path);
+      if (!firstLine.empty()) {
+        EXPECT_EQ(text.substr(0, text.find("\r\n") + 2), firstLine + "\r\n") << path;
+      }
+    }
+    EXPECT_EQ(h.writes, paths);
+    EXPECT_EQ(h.drives.allFiles(), sortedUnion(selectionFiles(c.answers, {}), paths));
+  }
+}
+
+TEST(ConvertFiles, AsksForTheInputsWithTheseDialogs) {
+  const struct {
+    int input;
+    bool mvc;
+    std::vector<std::string> titles; // one per dialog shown
+  } cases[] = {
+      {0,
+       false,
+       {"Select left input video clip(s)/pictures", "Select right input video clip(s)/pictures"}},
+      {1, false, {"Select stereo video clip(s)/pictures"}},
+      {2, false, {"Select stereo video clip(s)/pictures"}},
+      {3, false, {"Select 2D video clip(s)/pictures"}},
+      {0, true, {"Select original MVC video clip(s)"}},
+      {3, true, {"Select original MVC video clip(s)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.titles.front());
+    ConversionOptions options = baseOptions();
+    options.RadioGroup_Input_Format = c.input;
+    options.CheckBox_MVC_Ref = c.mvc;
+    // The right dialog is cancelled, or else the left one.
+    const std::vector<Answer> answers =
+        c.titles.size() > 1 ? std::vector<Answer>{Files{"C:\\v\\a.avi"}, std::nullopt}
+                            : std::vector<Answer>{std::nullopt};
+    Harness h(answers);
+    h.folders = {"C:\\in", "D:\\right", ""};
+    const RunOutcome outcome = h.run(options);
+    ASSERT_EQ(h.dialogs.openRequests.size(), c.titles.size());
+    const char* names[] = {"OpenDialog_L", "OpenDialog_R"};
+    const char* folders[] = {"C:\\in", "D:\\right"};
+    for (std::size_t i = 0; i < c.titles.size(); ++i) {
+      const auto& request = h.dialogs.openRequests[i];
+      EXPECT_EQ(request.name, names[i]);
+      EXPECT_EQ(request.title, c.titles[i]);
+      EXPECT_EQ(request.initialFolder, folders[i]);
+      EXPECT_TRUE(request.multiSelect);
+      EXPECT_TRUE(request.filters.empty());
+    }
+    EXPECT_EQ(outcome.end,
+              c.titles.size() > 1 ? RunOutcome::End::Finished : RunOutcome::End::Cancelled);
+  }
+}
+
+} // namespace
+} // namespace qm
