@@ -127,11 +127,15 @@ void ShellLauncher::open(const LaunchRequest& request) {
     cannotStart(request.file, std::string("wine: ") + std::strerror(error));
   }
   // Nothing waits for the program, but its exit is collected so that no zombie stays behind.
-  std::thread([pid] {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) == -1 && errno == EINTR) {
-    }
-  }).detach();
+  try {
+    std::thread([pid] {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) == -1 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // The program runs all the same; only its exit stays uncollected until this process ends.
+  }
 }
 
 #endif

@@ -276,6 +276,25 @@ EncoderNames encoderNames(const std::string& path, const std::string& text) {
   return names;
 }
 
+// Each encoder reads a script this run wrote and writes a new file into an existing folder.
+void expectNamesResolve(const TempDrives& drives, const std::vector<std::string>& written,
+                        const std::string& path) {
+  std::vector<std::string> writtenLower;
+  for (const std::string& file : written) {
+    writtenLower.push_back(lower(file));
+  }
+  const EncoderNames names = encoderNames(path, drives.read(path));
+  for (const std::string& input : names.inputs) {
+    EXPECT_NE(std::find(writtenLower.begin(), writtenLower.end(), lower(input)), writtenLower.end())
+        << input << " named in " << path;
+  }
+  for (const std::string& output : names.outputs) {
+    EXPECT_FALSE(drives.exists(output)) << output << " named in " << path;
+    EXPECT_TRUE(std::filesystem::is_directory(drives.host(winpath::Folder(output))))
+        << output << " named in " << path;
+  }
+}
+
 void PrintTo(const FilesCase& c, std::ostream* os) {
   *os << c.name;
 }
@@ -304,24 +323,8 @@ TEST_P(HandoffFiles, WritesTheExpectedFilesWhoseNamesResolve) {
   std::sort(handoffFiles.begin(), handoffFiles.end());
   EXPECT_EQ(handoffFiles, expectedFiles);
 
-  // Each encoder reads a script this run wrote and writes a new file into an existing folder.
-  std::vector<std::string> writtenLower;
-  for (const std::string& path : written) {
-    writtenLower.push_back(lower(path));
-  }
-  for (const auto& [path, text] : c.expected) {
-    const EncoderNames names = encoderNames(path, crlf(text));
-    for (const std::string& input : names.inputs) {
-      EXPECT_NE(std::find(writtenLower.begin(), writtenLower.end(), lower(input)),
-                writtenLower.end())
-          << input << " named in " << path;
-      EXPECT_TRUE(drives.exists(input)) << input << " named in " << path;
-    }
-    for (const std::string& output : names.outputs) {
-      EXPECT_FALSE(drives.exists(output)) << output << " named in " << path;
-      EXPECT_TRUE(std::filesystem::is_directory(drives.host(winpath::Folder(output))))
-          << output << " named in " << path;
-    }
+  for (const std::string& path : expectedFiles) {
+    expectNamesResolve(drives, written, path);
   }
 }
 
@@ -403,6 +406,42 @@ VirtualDub.Close();
 //--------------------------------------------------
 // $done
 )"));
+}
+
+TEST(HandoffFiles, EveryNameResolvesForEveryLayoutAndPass) {
+  for (int input = 0; input < 4; ++input) {
+    for (int output = 0; output < 4; ++output) {
+      for (int flags = 0; flags < 16; ++flags) {
+        SCOPED_TRACE("input " + std::to_string(input) + ", output " + std::to_string(output) +
+                     ", flags " + std::to_string(flags));
+        TempDrives drives;
+        ConversionOptions options = handoffOptions();
+        options.RadioGroup_Input_Format = input;
+        options.RadioGroup_Output_Format = output;
+        options.CheckBox_Deshake = (flags & 1) != 0;
+        options.CheckBox_Reverse_LR = (flags & 2) != 0;
+        options.CheckBox_Output_DI = (flags & 4) != 0;
+        options.RadioGroup_Colour_Match = (flags & 8) != 0 ? 2 : 0;
+        options.CheckBox_ffmpeg_make = true;
+        options.CheckBox_VD_MakeJobs = true;
+        options.CheckBox_2VD = true;
+        const Inputs inputs = input == 0 ? Inputs{{"C:\\v\\a-left.avi", "C:\\v\\b-left.avi"},
+                                                  {"D:\\w\\a-right.avi", "C:\\v\\r\\b-right.avi"}}
+                                         : Inputs{{"C:\\v\\a.avi", "C:\\w\\b.avi"}, {}};
+        options.FilePrefix = "new_";
+        std::vector<std::string> written;
+        runWith(drives, options, inputs, nullptr, written);
+        int handoffFiles = 0;
+        for (const std::string& path : written) {
+          if (isHandoffFile(path)) {
+            ++handoffFiles;
+            expectNamesResolve(drives, written, path);
+          }
+        }
+        EXPECT_EQ(handoffFiles, 3);
+      }
+    }
+  }
 }
 
 struct OverwriteCase {
