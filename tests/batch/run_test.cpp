@@ -1,5 +1,6 @@
 #include "batch/conversionbatch.h"
 #include "platform/error.h"
+#include "platform/winpath.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -475,6 +476,352 @@ TEST(ConvertFiles, AsksForTheInputsWithTheseDialogs) {
     }
     EXPECT_EQ(outcome.end,
               c.titles.size() > 1 ? RunOutcome::End::Finished : RunOutcome::End::Cancelled);
+  }
+}
+
+} // namespace
+} // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(ConvertFiles, PairsTheSelectionsAndRemembersTheFolders) {
+  const struct {
+    const char* name;
+    int input;
+    int import;
+    std::vector<Answer> answers;
+    RememberedFolders before;
+    RememberedFolders after;
+    int pairCount;
+  } cases[] = {
+      {"three left and three right files",
+       0,
+       0,
+       {Files{"C:\\l\\a.avi", "C:\\l\\b.avi", "C:\\l\\c.avi"},
+        Files{"D:\\r\\a.avi", "D:\\r\\b.avi", "D:\\r\\c.avi"}},
+       {"C:\\start", "C:\\start", ""},
+       {"C:\\l\\", "D:\\r\\", "D:\\r\\a.avi"},
+       3},
+      {"three left and two right files",
+       0,
+       0,
+       {Files{"C:\\l\\a.avi", "C:\\l\\b.avi", "C:\\l\\c.avi"},
+        Files{"D:\\r\\a.avi", "D:\\r\\b.avi"}},
+       {"C:\\start", "C:\\start", ""},
+       {"C:\\l\\", "C:\\l\\", "D:\\r\\a.avi"},
+       3},
+      {"right dialog cancelled after an earlier confirmed one",
+       0,
+       0,
+       {Files{"C:\\l\\a.avi"}, std::nullopt},
+       {"C:\\start", "C:\\start", "D:\\old\\x.avi"},
+       {"C:\\l\\", "D:\\old\\", "D:\\old\\x.avi"},
+       0},
+      {"right dialog never confirmed",
+       0,
+       0,
+       {Files{"C:\\l\\a.avi"}, std::nullopt},
+       {"C:\\start", "C:\\start", ""},
+       {"C:\\l\\", "", ""},
+       0},
+      {"side-by-side input",
+       1,
+       0,
+       {Files{"C:\\l\\a.avi", "C:\\l\\b.avi"}},
+       {"C:\\start", "C:\\start", "D:\\old\\x.avi"},
+       {"C:\\l\\", "C:\\l\\", "D:\\old\\x.avi"},
+       2},
+      {"separate pictures",
+       0,
+       2,
+       {Files{"C:\\l\\p1.png", "C:\\l\\p2.png", "C:\\l\\p3.png"},
+        Files{"D:\\r\\p1.png", "D:\\r\\p3.png"}},
+       {"C:\\start", "C:\\start", ""},
+       {"C:\\l\\", "D:\\r\\", "D:\\r\\p1.png"},
+       1},
+      {"over-under pictures",
+       2,
+       2,
+       {Files{"C:\\l\\p1.png", "C:\\l\\p2.png"}},
+       {"C:\\start", "C:\\start", ""},
+       {"C:\\l\\", "C:\\l\\", ""},
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConversionOptions options = baseOptions();
+    options.RadioGroup_Input_Format = c.input;
+    options.RadioGroup_Import_Options = c.import;
+    options.RadioGroup_Output_Format = 3;
+    Harness h(c.answers);
+    h.folders = c.before;
+    const RunOutcome outcome = h.run(options);
+    EXPECT_EQ(outcome.end, RunOutcome::End::Finished);
+    EXPECT_EQ(outcome.pairCount, c.pairCount);
+    EXPECT_EQ(h.writes.size(), static_cast<std::size_t>(c.pairCount));
+    EXPECT_EQ(h.folders.PathLeft, c.after.PathLeft);
+    EXPECT_EQ(h.folders.PathRight, c.after.PathRight);
+    EXPECT_EQ(h.folders.RightDialogFirstFile, c.after.RightDialogFirstFile);
+  }
+}
+
+TEST(ConvertFiles, LeftDialogCancelledChangesNothing) {
+  Harness h({std::nullopt});
+  h.folders = {"C:\\in", "D:\\right", "D:\\right\\x.avi"};
+  const RunOutcome outcome = h.run(baseOptions());
+  EXPECT_EQ(outcome.end, RunOutcome::End::Cancelled);
+  EXPECT_EQ(h.folders.PathLeft, "C:\\in");
+  EXPECT_EQ(h.folders.PathRight, "D:\\right");
+  EXPECT_TRUE(h.writes.empty());
+}
+
+TEST(ConvertFiles, SideBySideInputAfterASeparateRunUsesTheOneFile) {
+  Harness h(
+      {Files{"C:\\v\\a_L.avi"}, Files{"C:\\v\\r\\a_R.avi"}, Files{"C:\\s\\x.avi", "C:\\s\\y.avi"}});
+  ConversionOptions options = baseOptions();
+  h.run(options);
+  h.writes.clear();
+  options.RadioGroup_Input_Format = 1;
+  const RunOutcome outcome = h.run(options);
+  EXPECT_EQ(outcome.pairCount, 2);
+  EXPECT_EQ(h.dialogs.openRequests.size(), 3u);
+  const Files expected{"C:\\s\\x_L.avs", "C:\\s\\x_R.avs", "C:\\s\\y_L.avs", "C:\\s\\y_R.avs"};
+  EXPECT_EQ(h.writes, expected);
+  for (const auto& path : expected) {
+    const std::string source = path.find("x_") != std::string::npos ? "x.avi" : "y.avi";
+    EXPECT_EQ(h.drives.read(path).rfind("AVISource(\"" + source + "\")\r\n", 0), 0u) << path;
+  }
+  EXPECT_EQ(h.folders.PathRight, "C:\\s\\");
+}
+
+TEST(ConvertFiles, StopsSilentlyWhereMvcSeparatedFilesAreMissing) {
+  const struct {
+    Files existing; // beside C:\rec\b.mp4
+    const char* missing;
+  } cases[] = {
+      {{}, "C:\\rec\\b_l.avi"},
+      {{"C:\\rec\\b-l.avi"}, "C:\\rec\\b-r.avi"},
+      {{"C:\\rec\\b_r.avi"}, "C:\\rec\\b_l.avi"},
+      {{"C:\\rec\\b-l.avi", "C:\\rec\\b_r.avi"}, "C:\\rec\\b-r.avi"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.missing);
+    Files existing = c.existing;
+    existing.insert(existing.end(), {"C:\\rec\\a_l.avi", "C:\\rec\\a_r.avi"});
+    const std::vector<Answer> answers{Files{"C:\\rec\\a.mp4", "C:\\rec\\b.mp4"}};
+    Harness h(answers, existing);
+    test::RecordingLauncher launcher;
+    ConversionOptions options = baseOptions();
+    options.CheckBox_MVC_Ref = true;
+    options.CheckBox_ffmpeg_make = true;
+    options.CheckBox_Execute_ffmpeg = true;
+    RunServices services{h.dialogs, h.drives.files(), &launcher, {}};
+    const RunOutcome outcome = runConversion(options, services, h.folders);
+    EXPECT_EQ(outcome.end, RunOutcome::End::MvcMissing);
+    EXPECT_EQ(outcome.missingFile, c.missing);
+    const Files written{"C:\\rec\\a_L.avs", "C:\\rec\\a_R.avs"};
+    EXPECT_EQ(h.writes, written);
+    EXPECT_EQ(h.drives.read("C:\\rec\\a_R.avs"), crlf("AVISource(\"a_r.avi\")\n"));
+    EXPECT_EQ(h.drives.allFiles(), sortedUnion(selectionFiles(answers, existing), written));
+    EXPECT_TRUE(launcher.launches.empty());
+  }
+}
+
+// Errors end the run where they happen: the message is the user's, the files written before
+// stay whole, and no temporary file is left behind.
+TEST(ConvertFiles, EndsWithTheErrorWhereItHappens) {
+  const Answer twoLeft = Files{"C:\\v\\a_L.avi", "C:\\v\\b_L.avi"};
+  const Answer twoRight = Files{"C:\\v\\a_R.avi", "C:\\w\\b_R.avi"};
+  const struct {
+    const char* name;
+    std::function<void(ConversionOptions&)> set;
+    std::vector<Answer> answers;
+    std::function<void(TempDrives&)> prepare;
+    const char* message;
+    std::vector<Written> written;
+    bool dialogsShown = true;
+  } cases[] = {
+      {"a folder that does not exist",
+       [](ConversionOptions&) {},
+       {twoLeft, twoRight},
+       [](TempDrives& d) { std::filesystem::remove_all(d.host("C:\\w")); },
+       "Cannot create file \"C:\\w\\b_R.avs\". No such file or directory",
+       {{"C:\\v\\a_L.avs", "AVISource(\"a_L.avi\")\n"},
+        {"C:\\v\\a_R.avs", "AVISource(\"a_R.avi\")\n"},
+        {"C:\\v\\b_L.avs", "AVISource(\"b_L.avi\")\n"}}},
+      {"a script that cannot be replaced",
+       [](ConversionOptions&) {},
+       {twoLeft, twoRight},
+       [](TempDrives& d) {
+         d.put("C:\\v\\b_L.avs", "old\r\n");
+         d.makeFolder("C:\\w\\b_R.avs");
+       },
+       "Cannot create file \"C:\\w\\b_R.avs\". Is a directory",
+       {{"C:\\v\\a_L.avs", "AVISource(\"a_L.avi\")\n"},
+        {"C:\\v\\a_R.avs", "AVISource(\"a_R.avi\")\n"},
+        {"C:\\v\\b_L.avs", "AVISource(\"b_L.avi\")\n"}}},
+      {"a deinterlace script that cannot be written",
+       [](ConversionOptions& o) { o.CheckBox_Output_DI = true; },
+       {twoLeft, twoRight},
+       [](TempDrives& d) { d.makeFolder("C:\\w\\DI_b_R.avs"); },
+       "Cannot create file \"C:\\w\\DI_b_R.avs\". Is a directory",
+       {{"C:\\v\\DI_a_L.avs", "AVISource(\"a_L.avi\")\n"},
+        {"C:\\v\\DI_a_R.avs", "AVISource(\"a_R.avi\")\n"},
+        {"C:\\v\\a_L.avs", "AVISource(\"DI_a_L.avi\")\n"},
+        {"C:\\v\\a_R.avs", "AVISource(\"DI_a_R.avi\")\n"},
+        {"C:\\v\\DI_b_L.avs", "AVISource(\"b_L.avi\")\n"}}},
+      {"a picture name without a number",
+       [](ConversionOptions& o) {
+         o.RadioGroup_Input_Format = 3;
+         o.RadioGroup_Import_Options = 2;
+       },
+       {Files{"C:\\p\\shot.png"}},
+       [](TempDrives&) {},
+       "'' is not a valid integer value",
+       {}},
+      {"an offset that is not a number",
+       [](ConversionOptions& o) { o.Edit_Offset = "3x"; },
+       {twoLeft, twoRight},
+       [](TempDrives&) {},
+       "'3x' is not a valid integer value",
+       {}},
+      {"a missing .vcf file",
+       [](ConversionOptions& o) {
+         o.CheckBox_VD_MakeJobs = true;
+         o.Edit_vcf_deint = "C:\\vd\\deint.vcf";
+         o.VcfDeintPath = "C:\\vd\\deint.vcf";
+         o.VcfSeparatePath = "C:\\vd\\gone.vcf";
+         o.VcfLRPath = "C:\\vd\\lr.vcf";
+       },
+       {twoLeft, twoRight},
+       [](TempDrives& d) {
+         d.put("C:\\vd\\deint.vcf");
+         d.put("C:\\vd\\lr.vcf");
+       },
+       "Cannot open file \"C:\\vd\\gone.vcf\". No such file or directory",
+       {}},
+      {"an empty .vcf path, read even when there is no pair",
+       [](ConversionOptions& o) {
+         o.CheckBox_VD_MakeJobs = true;
+         o.Edit_vcf_deint = "C:\\vd\\deint.vcf";
+         o.VcfDeintPath = "C:\\vd\\deint.vcf";
+         o.VcfLRPath = "C:\\vd\\lr.vcf";
+       },
+       {twoLeft, std::nullopt},
+       [](TempDrives& d) {
+         d.put("C:\\vd\\deint.vcf");
+         d.put("C:\\vd\\lr.vcf");
+       },
+       "Cannot open file \"\". No file is chosen for \"VCF for separate output\".",
+       {}},
+      {"the .vcf files are read in their order",
+       [](ConversionOptions& o) {
+         o.CheckBox_VD_MakeJobs = true;
+         o.Edit_vcf_deint = "C:\\vd\\deint.vcf";
+         o.VcfDeintPath = "C:\\vd\\deint.vcf";
+       },
+       {twoLeft, twoRight},
+       [](TempDrives&) {},
+       "Cannot open file \"C:\\vd\\deint.vcf\". No such file or directory",
+       {}},
+      {"MVC reference with separate pictures is refused before any dialog",
+       [](ConversionOptions& o) {
+         o.CheckBox_MVC_Ref = true;
+         o.RadioGroup_Import_Options = 2;
+       },
+       {},
+       [](TempDrives&) {},
+       "Pictures cannot be imported with \"Separate files MVC reference\" and \"Separate L and "
+       "R files\" input. Untick one of them.",
+       {},
+       false},
+      {"an output format that is not an item",
+       [](ConversionOptions& o) { o.RadioGroup_Output_Format = 4; },
+       {},
+       [](TempDrives&) {},
+       "'4' is not an item of \"Output Format\".",
+       {},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConversionOptions options = baseOptions();
+    c.set(options);
+    Harness h(c.answers);
+    c.prepare(h.drives);
+    const Files before = h.drives.allFiles();
+    try {
+      h.run(options);
+      ADD_FAILURE() << "no error";
+    } catch (const UserError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+    EXPECT_EQ(h.dialogs.openRequests.size(), c.dialogsShown ? c.answers.size() : 0u);
+    Files paths;
+    for (const auto& w : c.written) {
+      paths.push_back(w.path);
+      EXPECT_EQ(h.drives.read(w.path), crlf(w.content)) << w.path;
+    }
+    EXPECT_EQ(h.writes, paths);
+    EXPECT_EQ(h.drives.allFiles(), sortedUnion(before, paths));
+    if (c.dialogsShown) {
+      EXPECT_EQ(h.folders.PathLeft, winpath::Folder(c.answers.front()->front()));
+    }
+  }
+}
+
+TEST(ConvertFiles, ReportsProgressAndWhatTheScriptsOpen) {
+  const struct {
+    const char* name;
+    std::function<void(ConversionOptions&)> set;
+    std::vector<Answer> answers;
+    int pairCount;
+    Files scripts;
+    Files opened;
+  } cases[] = {
+      {"deinterlaced pairs",
+       [](ConversionOptions& o) { o.CheckBox_Output_DI = true; },
+       {Files{"C:\\v\\a_L.avi", "C:\\v\\b_L.avi"}, Files{"C:\\v\\r\\a_R.avi", "C:\\v\\r\\b_R.avi"}},
+       2,
+       {"C:\\v\\DI_a_L.avs", "C:\\v\\r\\DI_a_R.avs", "C:\\v\\a_L.avs", "C:\\v\\r\\a_R.avs",
+        "C:\\v\\DI_b_L.avs", "C:\\v\\r\\DI_b_R.avs", "C:\\v\\b_L.avs", "C:\\v\\r\\b_R.avs"},
+       {"C:\\v\\a_L.avi", "C:\\v\\r\\a_R.avi", "C:\\v\\DI_a_L.avi", "C:\\v\\r\\DI_a_R.avi",
+        "C:\\v\\b_L.avi", "C:\\v\\r\\b_R.avi", "C:\\v\\DI_b_L.avi", "C:\\v\\r\\DI_b_R.avi"}},
+      {"one file with the Deshaker",
+       [](ConversionOptions& o) {
+         o.RadioGroup_Input_Format = 3;
+         o.CheckBox_Deshake = true;
+       },
+       {Files{"C:\\v\\m.avi"}},
+       1,
+       {"C:\\v\\Deshake_1_m_L.avs", "C:\\v\\Deshake_2_m_L.avs", "C:\\v\\Deshake_1_m_R.avs",
+        "C:\\v\\Deshake_2_m_R.avs"},
+       {"C:\\v\\m.avi"}},
+      {"separate pictures",
+       [](ConversionOptions& o) {
+         o.RadioGroup_Import_Options = 2;
+         o.RadioGroup_Output_Format = 3;
+       },
+       {Files{"C:\\p\\i1.png", "C:\\p\\i2.png"}, Files{"C:\\q\\i1.png", "C:\\q\\i2.png"}},
+       1,
+       {"C:\\p\\i1.avs"},
+       {"C:\\p\\i1.png", "C:\\p\\i2.png", "C:\\q\\i1.png", "C:\\q\\i2.png"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConversionOptions options = baseOptions();
+    c.set(options);
+    Harness h(c.answers);
+    const RunOutcome outcome = h.run(options);
+    EXPECT_EQ(outcome.pairCount, c.pairCount);
+    EXPECT_EQ(outcome.scriptsWritten, c.scripts);
+    EXPECT_EQ(outcome.filesOpenedByScripts, c.opened);
+    std::vector<std::pair<int, int>> progress;
+    for (int i = 1; i <= c.pairCount; ++i) {
+      progress.emplace_back(i, c.pairCount);
+    }
+    EXPECT_EQ(h.progress, progress);
   }
 }
 
