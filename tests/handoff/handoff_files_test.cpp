@@ -40,7 +40,8 @@ std::string doubledBackslashes(const std::string& path) {
   return result;
 }
 
-// One job entry; the job format itself is pinned by the literal lists of TwoVirtualDubsTwoPairs.
+// One job entry; the job format itself is pinned by the literal first list of
+// TwoVirtualDubsTwoPairs.
 std::string job(int number, const std::string& script, const std::string& output,
                 const std::string& id, const std::string& vcf) {
   return "// $job \"Job " + std::to_string(number) + "\"\n// $input \"" + script +
@@ -375,37 +376,9 @@ VirtualDub.Close();
 // $done
 )"));
   EXPECT_EQ(drives.read("D:\\vd2\\VirtualDub.jobs"),
-            crlf(R"(// VirtualDub job list (Sylia script format) done by Quillmere
-// This is a program generated file -- edit at your own risk.
-//
-// $signature 0 1
-// $numjobs 1
-//
-
-// $job "Job 1"
-// $input "C:\v\new_m2.avs"
-// $output "C:\v\new_m2.avi"
-// $state 0
-// $id 88527e6a00083FE9
-// $start_time 00000000 00000000
-// $end_time 00000000 00000000
-// $script
-
-VirtualDub.Open("C:\\v\\new_m2.avs","",0);
-VirtualDub.video.SetCompression(0x31637668,0,10000,0);
-VirtualDub.video.SetCompData(0,"");
-VirtualDub.subset.Delete();
-VirtualDub.project.ClearTextInfo();
-  // -- $reloadstop --
-VirtualDub.SaveAVI("C:\\v\\new_m2.avi");
-VirtualDub.audio.SetSource(1);
-VirtualDub.Close();
-
-// $endjob
-//
-//--------------------------------------------------
-// $done
-)"));
+            crlf(listHeader(1) +
+                 job(1, "C:\\v\\new_m2.avs", "C:\\v\\new_m2.avi", "00083FE9", kSeparateVcf) +
+                 kDone));
 }
 
 TEST(HandoffFiles, EveryNameResolvesForEveryLayoutAndPass) {
