@@ -2,7 +2,9 @@
 
 #include "batch/conversionbatch.h"
 #include "platform/error.h"
+#include "platform/shelllauncher.h"
 #include "platform/winpath.h"
+#include "settings/presetstore.h"
 #include "settings/settingsfile.h"
 
 #include <CLI/CLI.hpp>
@@ -28,6 +30,8 @@ struct ConvertArguments {
   std::string offset = "0";
   std::string pictureFr = "25";
   std::vector<std::string> drives;
+  std::string presets;
+  std::optional<std::string> preset;
   bool noLaunch = false;
   std::vector<std::string> left;
   std::vector<std::string> right;
@@ -122,20 +126,29 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
   }
   ConversionOptions options = optionsAtStart(exeWin);
 
-  const std::filesystem::path settingsHost =
-      args.settings.empty() ? exeFolder / "quillmere.ini" : std::filesystem::path(args.settings);
-  if (!args.settings.empty() || std::filesystem::exists(settingsHost)) {
-    const std::string settingsWin = isWindowsPath(settingsHost.string())
-                                        ? settingsHost.string()
-                                        : windowsPath(settingsHost.string(), map);
-    if (!args.settings.empty() && !files.exists(settingsWin)) {
-      throw UserError("Cannot open file \"" + settingsWin + "\". No such file or directory");
-    }
-    SettingsContext context{exeWin, 0};
-    for (const auto& message : LoadSettings(files, settingsWin, options, context)) {
-      err << message << "\n";
-    }
+  PresetStore presets(files,
+                      args.presets.empty() ? PresetPath(exeWin) : windowsPath(args.presets, map));
+  const std::vector<std::string> presetNames = presets.names();
+
+  const std::string settingsWin =
+      args.settings.empty() ? SettingsPath(exeWin) : windowsPath(args.settings, map);
+  if (!args.settings.empty() && !files.exists(settingsWin)) {
+    throw UserError("Cannot open file \"" + settingsWin + "\". No such file or directory");
   }
+  // A missing default settings file leaves the defaults, as at the window's first start.
+  const SettingsContext context{exeWin, static_cast<int>(presetNames.size())};
+  for (const auto& message : LoadSettings(files, settingsWin, options, context)) {
+    err << message << "\n";
+  }
+
+  if (args.preset) {
+    const auto it = std::find(presetNames.begin(), presetNames.end(), *args.preset);
+    if (it == presetNames.end()) {
+      throw UserError("There is no preset \"" + *args.preset + "\" in \"" + presets.path() + "\".");
+    }
+    options.ComboBox_FF_codec = static_cast<int>(it - presetNames.begin());
+  }
+  fillPresetFields(options, presets, presetNames);
 
   options.Edit_Offset = args.offset;
   options.Edit_import_picture_FR = args.pictureFr;
@@ -163,7 +176,8 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
 
   ArgumentDialogs dialogs(std::move(left), std::move(right));
   files.setWriteListener([&out](const std::string& path) { out << path << "\n" << std::flush; });
-  RunServices services{dialogs, files, nullptr, {}};
+  ShellLauncher launcher(map);
+  RunServices services{dialogs, files, args.noLaunch ? nullptr : &launcher, {}};
   RememberedFolders folders{options.PathLeft, options.PathRight, {}};
   const RunOutcome outcome = runConversion(options, services, folders);
   for (const auto& failure : outcome.launchFailures) {
@@ -200,6 +214,11 @@ int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
   convertCommand->add_option("--picture-fr", args.pictureFr, "Frame rate of imported pictures")
       ->capture_default_str();
   convertCommand->add_option("--drive", args.drives, "Map a drive letter to a folder: X:=DIR");
+  convertCommand->add_option("--presets", args.presets,
+                             "The encoder preset file (default: quillmere.prs beside the program)");
+  convertCommand->add_option("--preset", args.preset,
+                             "The encoder preset whose parameters and extension the run uses "
+                             "(default: the one the settings select)");
   convertCommand->add_flag("--no-launch", args.noLaunch, "Start neither ffmpeg nor VirtualDub");
   convertCommand->add_option("--left", args.left,
                              "The left (or only) input files, as the left dialog returns them");

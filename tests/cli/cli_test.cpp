@@ -131,11 +131,44 @@ TEST_F(Cli, MissingMvcFilesStopWithStatusThree) {
 
 TEST_F(Cli, BadUserFrameRateIsReportedAndTheRestLoads) {
   temp.put("C:\\v\\a_L.avi");
-  const auto settings = layout("[Final]\nUser FR Num=25.5\n[Output]\nFormat=3\n");
+  const auto settings =
+      layout("[Final]\nUser FR Num=25.5\n[Input]\nFormat=3\n[Output]\nFormat=3\n");
   const auto result = convert({"--settings", settings, "--left", "C:\\v\\a_L.avi"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "'25.5' is not a valid integer value\n");
   EXPECT_EQ(result.out, "C:\\v\\a_L.avs\n");
+}
+
+TEST_F(Cli, PresetsChooseParametersAndExtension) {
+  temp.put("C:\\v\\a.avi");
+  temp.put("C:\\p\\my.prs", crlf("[Presets]\n"
+                                 "lossless=-c:v utvideo\n"
+                                 "h264=-c:v libx264 -crf 18\n"
+                                 "[Extensions]\n"
+                                 "lossless=.avi\n"
+                                 "h264=.mp4\n"));
+  const std::string prs = hostC() + "/p/my.prs";
+  const auto settings =
+      layout("[Input]\nFormat=3\n[Output]\nFormat=3\nMakeffmpeg=1\nCodec=1\n[File]\nPrefix=o_\n");
+  const auto batchLine = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args{"--settings", settings, "--presets", prs};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.insert(args.end(), {"--left", "C:\\v\\a.avi"});
+    const auto result = convert(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    const auto text = temp.read("C:\\v\\o_a.bat");
+    const auto start = text.find("\"ffmpeg.exe\"");
+    return start == std::string::npos ? text : text.substr(start, text.find('\r', start) - start);
+  };
+  EXPECT_EQ(batchLine({}), "\"ffmpeg.exe\" -i \"o_a.avs\" -c:v libx264 -crf 18 \"o_a.mp4\"");
+  EXPECT_EQ(batchLine({"--preset", "lossless"}),
+            "\"ffmpeg.exe\" -i \"o_a.avs\" -c:v utvideo \"o_a.avi\"");
+  EXPECT_EQ(batchLine({"--preset", "lossless", "--extension", ".mkv", "--ffmpeg-params", "-y"}),
+            "\"ffmpeg.exe\" -i \"o_a.avs\" -y \"o_a.mkv\"");
+
+  const auto unknown = convert({"--presets", prs, "--preset", "nope", "--left", "C:\\v\\a.avi"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.err, "There is no preset \"nope\" in \"C:\\p\\my.prs\".\n");
 }
 
 } // namespace
