@@ -143,7 +143,9 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
 
   const auto selections = selectInputs(options, services.dialogs, folders);
   if (!selections) {
-    return {RunOutcome::End::Cancelled, 0, {}, {}, {}, {}};
+    RunOutcome cancelled;
+    cancelled.end = RunOutcome::End::Cancelled;
+    return cancelled;
   }
 
   const auto& left = selections->left;

@@ -37,11 +37,14 @@ struct RunOutcome {
   };
   End end = End::Finished;
   int pairCount = 0;
-  std::string missingFile; // MvcMissing: the first separated file that was not found
+  // MvcMissing: the separated file that was not found: the missing half of a candidate pair of
+  // which one file exists ("-l"/"-r" first), else the "_l" file.
+  std::string missingFile;
   std::vector<std::string> launchFailures;
   // Windows paths of every script the run wrote, in the order written.
   std::vector<std::string> scriptsWritten;
-  // Windows paths of the video files the written scripts open: inputs and DI_ intermediates.
+  // Windows paths of the video files the written scripts open: the inputs of both views (the
+  // selected pictures for picture import) and, with deinterlacing, the DI_ intermediates.
   std::vector<std::string> filesOpenedByScripts;
 };
 
