@@ -39,6 +39,12 @@ QLineEdit* lineEdit(QWidget* parent, const char* name, const QString& text, cons
   return edit;
 }
 
+// Boxes for a number or a short text need not stretch over the page.
+QLineEdit* narrow(QLineEdit* edit) {
+  edit->setMaximumWidth(90);
+  return edit;
+}
+
 QLabel* label(QWidget* parent, const QString& caption, QWidget* buddy) {
   auto* text = new QLabel(caption, parent);
   text->setTextFormat(Qt::PlainText);
@@ -106,7 +112,7 @@ void buildInputPage(QWidget* page, Controls& c) {
       "AviSynth option when importing original input files. For most AVI files, use AVISource. "
       "If it does not work, try DirectShowSource.");
   c.Edit_import_picture_FR =
-      lineEdit(page, "Edit_import_picture_FR", "25", "Frame-rate of imported pictures");
+      narrow(lineEdit(page, "Edit_import_picture_FR", "25", "Frame-rate of imported pictures"));
   c.Label_picture_FR =
       named(label(page, "Import Picture FR", c.Edit_import_picture_FR), "Label_picture_FR");
   c.CheckBox_MVC_Ref = checkBox(
@@ -133,13 +139,15 @@ void buildInputPage(QWidget* page, Controls& c) {
 
   auto* shift = new QGroupBox("Stereoscopic time-shift", page);
   auto* shiftLayout = new QHBoxLayout(shift);
-  c.Edit_Offset = lineEdit(shift, "Edit_Offset", "0",
-                           "Positive number means that right clip should be advanced by denoted "
-                           "number of frames");
+  c.Edit_Offset =
+      narrow(lineEdit(shift, "Edit_Offset", "0",
+                      "Positive number means that right clip should be advanced by denoted "
+                      "number of frames"));
   shiftLayout->addWidget(label(shift, "Offset frames", c.Edit_Offset));
   shiftLayout->addWidget(c.Edit_Offset);
+  shiftLayout->addStretch();
 
-  c.Edit_Audio_Frames_Cut = lineEdit(page, "Edit_Audio_Frames_Cut", "0", {});
+  c.Edit_Audio_Frames_Cut = narrow(lineEdit(page, "Edit_Audio_Frames_Cut", "0", {}));
   auto* audioLabel =
       named(label(page, "Audio frames cut:", c.Edit_Audio_Frames_Cut), "Label_Audio_Frames_Cut");
   setHint(audioLabel, "Number of audio frames cut at the end of video. Useful when importing from "
@@ -184,13 +192,13 @@ void buildOutputPage(QWidget* page, Controls& c) {
       "Final size per left or right picture. E.g. LR will have double horizontal size";
   auto* size = new QGroupBox("Final L, R size", page);
   auto* sizeLayout = new QGridLayout(size);
-  c.Edit_final_H = lineEdit(size, "Edit_final_H", "1920", sizeHint, kStatusOnly);
-  c.Edit_final_V = lineEdit(size, "Edit_final_V", "1080", sizeHint, kStatusOnly);
+  c.Edit_final_H = narrow(lineEdit(size, "Edit_final_H", "1920", sizeHint, kStatusOnly));
+  c.Edit_final_V = narrow(lineEdit(size, "Edit_final_V", "1080", sizeHint, kStatusOnly));
   c.CheckBox_change_final_HV = checkBox(size, "CheckBox_change_final_HV", "Change final size",
                                         "To modify the final size of Avisynth clips");
-  c.Edit_Blur = lineEdit(
+  c.Edit_Blur = narrow(lineEdit(
       size, "Edit_Blur", "0",
-      "Amount of blur, use it when downsizing the video. Try with value around 1.", kStatusOnly);
+      "Amount of blur, use it when downsizing the video. Try with value around 1.", kStatusOnly));
   sizeLayout->addWidget(label(size, "H", c.Edit_final_H), 0, 0);
   sizeLayout->addWidget(c.Edit_final_H, 0, 1);
   sizeLayout->addWidget(label(size, "V", c.Edit_final_V), 1, 0);
@@ -268,12 +276,12 @@ void buildFrameRatesPage(QWidget* page, Controls& c) {
       2,
       "Define output frame rate. It won't repeat or skip frames by default. Sound pitch might "
       "change.");
-  c.Edit_FR_Num =
-      lineEdit(page, "Edit_FR_Num", "30000",
-               "Numerator of the user-defined frame-rate. Usually 1000-times higher than desired.");
-  c.Edit_FR_Den = lineEdit(page, "Edit_FR_Den", "1001",
-                           "Denominator of the user-defined output frame-rate. For NTSC "
-                           "frame-rates, choose 1001, otherwise 1000.");
+  c.Edit_FR_Num = narrow(lineEdit(
+      page, "Edit_FR_Num", "30000",
+      "Numerator of the user-defined frame-rate. Usually 1000-times higher than desired."));
+  c.Edit_FR_Den = narrow(lineEdit(page, "Edit_FR_Den", "1001",
+                                  "Denominator of the user-defined output frame-rate. For NTSC "
+                                  "frame-rates, choose 1001, otherwise 1000."));
   c.RadioGroup_Pitch = radioGroup(
       page, "RadioGroup_Pitch", "Frame rate sound options", {"No change", "Change pitch"}, 2,
       "What happes with sound when changing frame rates or repeat/skip frames. Default is "
@@ -368,7 +376,7 @@ void buildFfmpegPage(QWidget* page, Controls& c) {
                                 "preset\" for saving");
   c.Edit_Video_Extension = lineEdit(group, "Edit_Video_Extension", {},
                                     "The resultant video extension for the chosen preset");
-  c.Edit_Video_Extension->setMaximumWidth(80);
+  narrow(c.Edit_Video_Extension);
   c.Button_new_preset = button(group, "Button_new_preset", "Save New Preset",
                                "Save the Preset with shown parameters, name and extension");
 

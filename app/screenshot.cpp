@@ -7,11 +7,11 @@
 #include "platform/drivemap.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QPixmap>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <cstdio>
 
@@ -57,9 +57,12 @@ int main(int argc, char** argv) {
   TSDIAppForm window(WindowServices{dialogs, prompts, files, nullptr, *exeFolder});
   window.resize(760, 520);
   window.show();
-  if (!QTest::qWaitForWindowActive(&window)) {
-    window.FormActivate();
+  // The first activation loads the settings and presets, as at a real start.
+  const QDeadlineTimer deadline(5000);
+  while (!window.isActiveWindow() && !deadline.hasExpired()) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
   }
+  window.FormActivate();
   QApplication::processEvents();
   if (!window.grab().save(QString::fromLocal8Bit(argv[1]), "PNG")) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);
