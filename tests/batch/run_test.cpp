@@ -389,6 +389,17 @@ TEST(ConvertFiles, WritesTheseFiles) {
        {Files{"C:\\v\\a_L.avi", "C:\\v\\b_L.avi", "C:\\v\\c_L.avi"},
         Files{"C:\\v\\a_R.avi", "C:\\v\\b_R.avi", "C:\\v\\c_R.avi"}},
        {{"C:\\v\\a_LR.avs", ""}, {"C:\\v\\b_LR.avs", ""}, {"C:\\v\\c_LR.avs", ""}}},
+      {"three pairs side-by-side with a batch file named after the last pair",
+       [](ConversionOptions& o) {
+         o.RadioGroup_Output_Format = 1;
+         o.CheckBox_ffmpeg_make = true;
+       },
+       {Files{"C:\\v\\a_L.avi", "C:\\v\\b_L.avi", "C:\\v\\c_L.avi"},
+        Files{"C:\\v\\a_R.avi", "C:\\v\\b_R.avi", "C:\\v\\c_R.avi"}},
+       {{"C:\\v\\a_LR.avs", ""},
+        {"C:\\v\\b_LR.avs", ""},
+        {"C:\\v\\c_LR.avs", ""},
+        {"C:\\v\\c_LR.bat", "@echo off"}}},
       {"deinterlaced over-under",
        [](ConversionOptions& o) {
          o.RadioGroup_Output_Format = 2;
