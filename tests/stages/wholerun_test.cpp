@@ -1,4 +1,5 @@
 #include "batch/conversionbatch.h"
+#include "platform/error.h"
 #include "platform/winpath.h"
 #include "support/testsupport.h"
 
@@ -385,6 +386,7 @@ deshaker("18|2|30|C:\v\Deshaker.log|0|1")
 struct Outcome {
   std::unique_ptr<TempDrives> drives = std::make_unique<TempDrives>();
   RunOutcome result;
+  std::string error; // the message of a run that stopped
 };
 
 Outcome runOnFreshDrives(const RunCase& c) {
@@ -401,7 +403,11 @@ Outcome runOnFreshDrives(const RunCase& c) {
   c.set(options);
   RunServices services{dialogs, outcome.drives->files(), nullptr, {}};
   RememberedFolders folders{"C:\\", "C:\\", ""};
-  outcome.result = runConversion(options, services, folders);
+  try {
+    outcome.result = runConversion(options, services, folders);
+  } catch (const UserError& error) {
+    outcome.error = error.what();
+  }
   return outcome;
 }
 
@@ -410,6 +416,7 @@ class WholeRuns : public testing::TestWithParam<RunCase> {};
 TEST_P(WholeRuns, WriteTheScriptsWhole) {
   const RunCase& c = GetParam();
   const Outcome outcome = runOnFreshDrives(c);
+  EXPECT_EQ(outcome.error, "");
   EXPECT_EQ(outcome.result.end, RunOutcome::End::Finished);
   for (const auto& expected : c.expected) {
     EXPECT_EQ(outcome.drives->read(expected.path), crlf(expected.content)) << expected.path;
@@ -417,6 +424,52 @@ TEST_P(WholeRuns, WriteTheScriptsWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, WholeRuns, testing::ValuesIn(kRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct StoppedRun {
+  const char* name;
+  std::function<void(ConversionOptions&)> set;
+  const char* message;
+
+  friend void PrintTo(const StoppedRun& c, std::ostream* os) { *os << c.name; }
+};
+
+// Each stops at the first pair, before any file (the intermediates included) is written.
+const StoppedRun kStoppedRuns[] = {
+    {"UserRateOfZero",
+     [](ConversionOptions& o) {
+       o.CheckBox_Output_DI = true;
+       o.RadioGroup_FrameRates = 9;
+       o.UserFrNum = 0;
+     },
+     "The user defined frame rate 0/1001 cannot be used: numerator and denominator must be "
+     "greater than 0."},
+    {"FinalHeightNotANumber",
+     [](ConversionOptions& o) {
+       o.CheckBox_Output_DI = true;
+       o.CheckBox_change_final_HV = true;
+       o.Edit_final_V = "1080 ";
+     },
+     "'1080 ' is not a valid integer value"},
+    {"OffsetNotANumber", [](ConversionOptions& o) { o.Edit_Offset = "+-1"; },
+     "'+-1' is not a valid integer value"},
+};
+
+class StoppedRuns : public testing::TestWithParam<StoppedRun> {};
+
+TEST_P(StoppedRuns, WriteNoFile) {
+  const RunCase run{
+      GetParam().name,
+      GetParam().set,
+      {Files{"C:\\v\\a_L.avi", "C:\\v\\b_L.avi"}, Files{"C:\\v\\a_R.avi", "C:\\v\\b_R.avi"}},
+      {}};
+  const Outcome outcome = runOnFreshDrives(run);
+  EXPECT_EQ(outcome.error, GetParam().message);
+  EXPECT_EQ(outcome.drives->allFiles(), (Files{"C:\\v\\a_L.avi", "C:\\v\\a_R.avi", "C:\\v\\b_L.avi",
+                                               "C:\\v\\b_R.avi", "C:\\vd\\Deshaker.vdf"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, StoppedRuns, testing::ValuesIn(kStoppedRuns),
                          [](const auto& info) { return std::string(info.param.name); });
 
 std::string lower(std::string text) {
@@ -534,6 +587,7 @@ TEST(WholeRuns, EveryWrittenScriptStandsAlone) {
   for (const RunCase& c : kRuns) {
     SCOPED_TRACE(c.name);
     const Outcome outcome = runOnFreshDrives(c);
+    ASSERT_EQ(outcome.error, "");
     ASSERT_EQ(outcome.result.end, RunOutcome::End::Finished);
     std::set<std::string> made;
     std::vector<std::pair<std::string, LineBuffer>> scripts;
