@@ -17,22 +17,32 @@ std::string lower(std::string s) {
   return s;
 }
 
+// Adds folder `name` to `names`, resolving "." and ".." (a file prefix may hold them).
+void push(std::vector<std::string>& names, const std::string& name) {
+  if (name.empty() || name == ".") {
+    return;
+  }
+  if (name == "..") {
+    if (!names.empty()) {
+      names.pop_back();
+    }
+    return;
+  }
+  names.push_back(name);
+}
+
 std::vector<std::string> folderNames(const std::string& folder) {
   std::vector<std::string> names;
   std::string name;
   for (char c : folder.substr(Drive(folder).size())) {
     if (c == '\\') {
-      if (!name.empty()) {
-        names.push_back(name);
-      }
+      push(names, name);
       name.clear();
     } else {
       name += c;
     }
   }
-  if (!name.empty()) {
-    names.push_back(name);
-  }
+  push(names, name);
   return names;
 }
 

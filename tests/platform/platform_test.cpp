@@ -91,6 +91,7 @@ TEST(WinPath, RelativeFolder) {
   EXPECT_EQ(RelativeFolder("C:\\v\\a\\", "C:\\v\\b\\"), "..\\b\\");
   EXPECT_EQ(RelativeFolder("C:\\v\\a\\", "D:\\w\\"), "D:\\w\\");
   EXPECT_EQ(RelativeFolder("C:\\", "C:\\x\\y\\"), "x\\y\\");
+  EXPECT_EQ(RelativeFolder("C:\\v\\..\\w\\.\\", "C:\\v\\"), "..\\v\\");
   EXPECT_EQ(RelativeFolder("\\\\srv\\sh\\a\\", "\\\\srv\\sh\\b\\"), "..\\b\\");
   EXPECT_EQ(RelativeFolder("\\\\srv\\sh\\a\\", "\\\\other\\sh\\b\\"), "\\\\other\\sh\\b\\");
 }
