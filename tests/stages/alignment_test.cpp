@@ -9,8 +9,6 @@
 namespace qm::test {
 namespace {
 
-using Lines = std::vector<std::string>;
-
 struct Inputs {
   std::string left = "C:\\v\\a_L.avi";
   std::string right = "C:\\v\\a_R.avi";
@@ -193,10 +191,6 @@ const AlignmentCase kCases[] = {
 
 class AlignmentTable : public testing::TestWithParam<AlignmentCase> {};
 
-Lines after(const LineBuffer& buffer) {
-  return Lines(buffer.lines().begin() + 1, buffer.lines().end());
-}
-
 TEST_P(AlignmentTable, AppendsTheLines) {
   const AlignmentCase& c = GetParam();
   ConversionOptions options;
@@ -214,11 +208,11 @@ TEST_P(AlignmentTable, AppendsTheLines) {
 
   appendAlignment(options, pair, run);
 
-  EXPECT_EQ(after(pair.ScriptL), c.left);
-  EXPECT_EQ(after(pair.ScriptR), c.right);
-  EXPECT_EQ(after(pair.ScriptDeintL), c.deint);
-  EXPECT_EQ(after(pair.ScriptDeintR), c.deint);
-  EXPECT_EQ(after(run.ScriptHist), c.hist);
+  EXPECT_EQ(linesAfterSource(pair.ScriptL), c.left);
+  EXPECT_EQ(linesAfterSource(pair.ScriptR), c.right);
+  EXPECT_EQ(linesAfterSource(pair.ScriptDeintL), c.deint);
+  EXPECT_EQ(linesAfterSource(pair.ScriptDeintR), c.deint);
+  EXPECT_EQ(linesAfterSource(run.ScriptHist), c.hist);
   EXPECT_EQ(run.ScriptHist[0], "earlier pair");
 }
 

@@ -8,8 +8,6 @@
 namespace qm::test {
 namespace {
 
-using Lines = std::vector<std::string>;
-
 struct BlendCase {
   const char* name;
   std::function<void(ConversionOptions&)> set;
@@ -23,14 +21,6 @@ const std::string kTwoFrames[] = {"c01=Trim(last, 0, 0)", "c02=Trim(last, 1, 0)"
 const char* const kOverlay01 = R"(Overlay(c01, c02, mode="blend", opacity=0.5))";
 const Lines kPass = {"c1=selectevery(last, 2, 0)", "c2=selectevery(last, 2, 1)",
                      R"(Overlay(c1, c2, mode="blend", opacity=0.5))"};
-
-Lines join(std::initializer_list<Lines> parts) {
-  Lines all;
-  for (const auto& part : parts) {
-    all.insert(all.end(), part.begin(), part.end());
-  }
-  return all;
-}
 
 void blend(ConversionOptions& o, int item, int output) {
   o.RadioGroup_Blend_TL = 1;
@@ -202,10 +192,6 @@ const BlendCase kCases[] = {
 
 class BlendTable : public testing::TestWithParam<BlendCase> {};
 
-Lines after(const LineBuffer& buffer) {
-  return Lines(buffer.lines().begin() + 1, buffer.lines().end());
-}
-
 TEST_P(BlendTable, AppendsTheLines) {
   const BlendCase& c = GetParam();
   ConversionOptions options;
@@ -217,8 +203,8 @@ TEST_P(BlendTable, AppendsTheLines) {
 
   appendBlending(options, pair, run);
 
-  EXPECT_EQ(after(pair.ScriptL), c.left);
-  EXPECT_EQ(after(pair.ScriptR), c.rightLines);
+  EXPECT_EQ(linesAfterSource(pair.ScriptL), c.left);
+  EXPECT_EQ(linesAfterSource(pair.ScriptR), c.rightLines);
   EXPECT_EQ(pair.ScriptDeintL.size(), 1u);
   EXPECT_EQ(pair.ScriptDeintR.size(), 1u);
 }
@@ -234,7 +220,7 @@ TEST(Blending, HundredTwentyEightFramesMergeOverSixLevels) {
 
   appendBlending(options, pair, run);
 
-  const Lines left = after(pair.ScriptL);
+  const Lines left = linesAfterSource(pair.ScriptL);
   ASSERT_EQ(left.size(), 257u);
   EXPECT_EQ(left[127], "c0128=Trim(last, 127, 0)");
   EXPECT_EQ(left[128], "al=c064");
@@ -244,7 +230,7 @@ TEST(Blending, HundredTwentyEightFramesMergeOverSixLevels) {
   EXPECT_EQ(left[254], R"(c62=Overlay(c53, c54, mode="blend", opacity=0.5))");
   EXPECT_EQ(left[255], R"(Overlay(c61, c62, mode="blend", opacity=0.5))");
   EXPECT_EQ(left[256], "AudioDub (last,al)");
-  EXPECT_EQ(after(pair.ScriptR)[128], "ar=c064");
+  EXPECT_EQ(linesAfterSource(pair.ScriptR)[128], "ar=c064");
 }
 
 } // namespace

@@ -8,8 +8,6 @@
 namespace qm::test {
 namespace {
 
-using Lines = std::vector<std::string>;
-
 struct RateCase {
   int repeat;
   int rate;

@@ -9,8 +9,6 @@
 namespace qm::test {
 namespace {
 
-using Lines = std::vector<std::string>;
-
 struct GeometryCase {
   const char* name;
   std::function<void(ConversionOptions&)> set;
@@ -30,14 +28,6 @@ Lines aspect(int kWidth, int kHeight) {
 
 const Lines kSplitLeftHalf = {"ClipWidth = Width()", "Crop (0,0,-ClipWidth/2,-0)"};
 const Lines kSplitRightHalf = {"ClipWidth = Width()", "Crop (ClipWidth/2,0,-0,-0)"};
-
-Lines join(std::initializer_list<Lines> parts) {
-  Lines all;
-  for (const auto& part : parts) {
-    all.insert(all.end(), part.begin(), part.end());
-  }
-  return all;
-}
 
 const GeometryCase kCases[] = {
     {.name = "Nothing", .set = [](ConversionOptions&) {}},
@@ -200,10 +190,6 @@ const GeometryCase kCases[] = {
 
 class GeometryTable : public testing::TestWithParam<GeometryCase> {};
 
-Lines after(const LineBuffer& buffer) {
-  return Lines(buffer.lines().begin() + 1, buffer.lines().end());
-}
-
 TEST_P(GeometryTable, AppendsTheLines) {
   const GeometryCase& c = GetParam();
   ConversionOptions options;
@@ -215,10 +201,10 @@ TEST_P(GeometryTable, AppendsTheLines) {
 
   appendGeometry(options, pair, run);
 
-  EXPECT_EQ(after(pair.ScriptL), c.viewL);
-  EXPECT_EQ(after(pair.ScriptR), c.viewR);
-  EXPECT_EQ(after(pair.ScriptDeintL), c.deintL);
-  EXPECT_EQ(after(pair.ScriptDeintR), c.deintR);
+  EXPECT_EQ(linesAfterSource(pair.ScriptL), c.viewL);
+  EXPECT_EQ(linesAfterSource(pair.ScriptR), c.viewR);
+  EXPECT_EQ(linesAfterSource(pair.ScriptDeintL), c.deintL);
+  EXPECT_EQ(linesAfterSource(pair.ScriptDeintR), c.deintR);
   EXPECT_EQ(pair.ScriptLR.lines(), c.stackLR);
   EXPECT_EQ(pair.ScriptOU.lines(), c.stackOU);
 }

@@ -40,4 +40,16 @@ ClipPair makePair(const std::string& left, const std::string& right, const std::
   return pair;
 }
 
+Lines linesAfterSource(const LineBuffer& buffer) {
+  return Lines(buffer.lines().begin() + 1, buffer.lines().end());
+}
+
+Lines join(std::initializer_list<Lines> parts) {
+  Lines all;
+  for (const auto& part : parts) {
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  return all;
+}
+
 } // namespace qm::test

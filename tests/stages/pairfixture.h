@@ -2,7 +2,9 @@
 
 #include "model/clippair.h"
 
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace qm::test {
 
@@ -11,5 +13,13 @@ namespace qm::test {
 // script holding its source line.
 ClipPair makePair(const std::string& left, const std::string& right,
                   const std::string& viewFolderL = "", const std::string& viewFolderR = "");
+
+using Lines = std::vector<std::string>;
+
+// The lines of `buffer` after its first (the source line).
+Lines linesAfterSource(const LineBuffer& buffer);
+
+// The lines of `parts`, one after the other.
+Lines join(std::initializer_list<Lines> parts);
 
 } // namespace qm::test
