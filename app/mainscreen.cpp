@@ -261,6 +261,15 @@ bool TSDIAppForm::event(QEvent* event) {
   return QMainWindow::event(event);
 }
 
+void TSDIAppForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // A window manager may show the window without activating it; the settings must be loaded
+  // all the same, or the save at close would replace them with the defaults.
+  if (!m_activated) {
+    FormActivate();
+  }
+}
+
 void TSDIAppForm::FormActivate() {
   if (m_activated) {
     // Only the About box counts as another window of the program; its closing brings the

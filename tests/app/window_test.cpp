@@ -2,6 +2,7 @@
 // and "Convert files" started from the window.
 #include "apptests.h"
 #include "batch/conversionbatch.h"
+#include "platform/error.h"
 #include "windowfixture.h"
 
 #include <QAction>
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTest>
 
 #include <map>
@@ -32,9 +34,24 @@ private slots:
   void runErrorShownAndWindowStaysUsable();
   void windowRunWritesWhatTheCoreWrites();
   void laterActivationKeepsOptions();
+  void busyWhileRunning();
 };
 
 namespace {
+
+// Notes what the window shows while the run starts the batch file, then fails the start.
+class ObservingLauncher : public qm::Launcher {
+public:
+  void open(const qm::LaunchRequest& request) override {
+    statusText = statusBar->currentMessage();
+    const QCursor* cursor = QApplication::overrideCursor();
+    waitCursor = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+    throw qm::UserError("Cannot start \"" + request.file + "\". No such program.");
+  }
+  QStatusBar* statusBar = nullptr;
+  QString statusText;
+  bool waitCursor = false;
+};
 
 bool enabled(WindowFixture& f, const QString& name) {
   return f.find(name)->isEnabled();
@@ -399,6 +416,31 @@ void WindowTest::laterActivationKeepsOptions() {
   QCOMPARE(f.find<QLineEdit>("Edit_coding_presets")->text(), QString("-c:v mine"));
   QCOMPARE(f.find<QLineEdit>("Edit_Video_Extension")->text(), QString(".b"));
   QVERIFY(f.prompts.messages.isEmpty());
+}
+
+// A run shows the wait cursor and its progress in the status bar; both are gone afterwards, and
+// a start that failed is reported.
+void WindowTest::busyWhileRunning() {
+  WindowFixture f;
+  for (const char* file : {"C:\\v\\a_L.avi", "C:\\v\\b_L.avi", "C:\\v\\c_L.avi"}) {
+    f.drives.put(file);
+  }
+  ObservingLauncher observer;
+  f.launcherInUse = &observer;
+  f.start();
+  observer.statusBar = f.window().statusBar();
+  f.clickItem("RadioGroup_Input_Format", 1);
+  f.click("CheckBox_ffmpeg_make");
+  f.click("CheckBox_Execute_ffmpeg");
+  f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_L.avi", "C:\\v\\b_L.avi", "C:\\v\\c_L.avi"});
+  f.window().M1Click();
+
+  QVERIFY(observer.waitCursor);
+  QCOMPARE(observer.statusText, QString("Converting: pair 3 of 3"));
+  QCOMPARE(QApplication::overrideCursor(), nullptr);
+  QCOMPARE(f.window().statusBar()->currentMessage(), QString());
+  QCOMPARE(f.prompts.messages.size(), 1);
+  QVERIFY(f.prompts.messages[0].startsWith("Cannot start \"C:\\v\\"));
 }
 
 int runWindowTest(int argc, char** argv) {

@@ -31,7 +31,7 @@ WindowFixture::~WindowFixture() = default;
 
 void WindowFixture::start() {
   m_window = std::make_unique<TSDIAppForm>(
-      WindowServices{dialogs, prompts, drives.files(), &launcher, kExeFolder});
+      WindowServices{dialogs, prompts, drives.files(), launcherInUse, kExeFolder});
   m_window->show();
   if (!QTest::qWaitForWindowActive(m_window.get())) {
     qFatal("the window never became active");

@@ -52,6 +52,7 @@ public:
   qm::test::FakeDialogs dialogs;
   FakePrompts prompts;
   qm::test::RecordingLauncher launcher;
+  qm::Launcher* launcherInUse = &launcher; // the one the window gets at start()
 
 private:
   std::unique_ptr<TSDIAppForm> m_window;
