@@ -23,14 +23,14 @@ int aspectFactor(bool inputHalf, bool outputHalf) {
 }
 
 LineBuffer aspectLines(const ConversionOptions& options) {
-  const int kWidth = aspectFactor(options.CheckBox_Input_HW, options.CheckBox_Output_HW);
-  const int kHeight = aspectFactor(options.CheckBox_Input_HH, options.CheckBox_Output_HH);
+  const int widthFactor = aspectFactor(options.CheckBox_Input_HW, options.CheckBox_Output_HW);
+  const int heightFactor = aspectFactor(options.CheckBox_Input_HH, options.CheckBox_Output_HH);
   LineBuffer lines;
-  if (kWidth != 2 || kHeight != 2) {
+  if (widthFactor != 2 || heightFactor != 2) {
     lines.add("ClipWidth = Width()");
     lines.add("ClipHeight = Height()");
-    lines.add("K_Width = " + std::to_string(kWidth));
-    lines.add("K_Height = " + std::to_string(kHeight));
+    lines.add("K_Width = " + std::to_string(widthFactor));
+    lines.add("K_Height = " + std::to_string(heightFactor));
     lines.add("Lanczos4Resize(ClipWidth*K_Width/2,ClipHeight*K_Height/2)");
   }
   return lines;
