@@ -15,9 +15,14 @@ std::string fromQ(const QString& text) {
   return text.toLocal8Bit().toStdString();
 }
 
+QString longHint(const QString& hint) {
+  const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+  return bar < 0 ? hint : hint.mid(bar + 1);
+}
+
 void setHint(QWidget* widget, const QString& hint, bool tooltip) {
   const qsizetype bar = hint.indexOf(QLatin1Char('|'));
-  widget->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
+  widget->setStatusTip(longHint(hint));
   if (tooltip) {
     widget->setToolTip(bar < 0 ? hint : hint.left(bar));
   }

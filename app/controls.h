@@ -96,6 +96,9 @@ struct Controls {
 QString toQ(const std::string& text);
 std::string fromQ(const QString& text);
 
+// The part of `hint` the status bar shows: after its vertical bar, or the whole without one.
+QString longHint(const QString& hint);
+
 // Gives `widget` the hint `hint`: the status bar shows its long part (after a vertical bar, or
 // the whole hint without one); the tooltip shows its short part unless `tooltip` is false.
 void setHint(QWidget* widget, const QString& hint, bool tooltip = true);

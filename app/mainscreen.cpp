@@ -1,6 +1,7 @@
 #include "app/mainscreen.h"
 
 #include "app/about.h"
+#include "app/overridecursor.h"
 #include "app/pages.h"
 #include "app/prompts.h"
 #include "app/radiogroup.h"
@@ -28,23 +29,11 @@
 
 namespace {
 
-// The wait cursor for the time of a run; the file dialogs put the arrow back while they show.
-class BusyCursor {
-public:
-  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 QAction* menuAction(QMenu* menu, const char* name, const QString& caption, const QString& hint,
                     const QKeySequence& shortcut = {}) {
   QAction* action = menu->addAction(caption);
   action->setObjectName(QString::fromLatin1(name));
-  if (!hint.isEmpty()) {
-    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
-    action->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
-  }
+  action->setStatusTip(longHint(hint));
   if (!shortcut.isEmpty()) {
     action->setShortcut(shortcut);
     action->setShortcutContext(Qt::WindowShortcut);
@@ -323,7 +312,8 @@ void TSDIAppForm::M1Click() {
   qm::RunOutcome outcome;
   std::optional<std::string> failure;
   {
-    const BusyCursor busy;
+    // The file dialogs put the arrow back while they show.
+    const OverrideCursor busy(Qt::WaitCursor);
     qm::RunServices services{
         m_services.dialogs, m_services.files, m_services.launcher, [this](int done, int total) {
           statusBar()->showMessage(QString("Converting: pair %1 of %2").arg(done).arg(total));

@@ -1,24 +1,11 @@
 #include "app/qtfiledialogs.h"
 
 #include "app/controls.h"
+#include "app/overridecursor.h"
 #include "platform/error.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
-
-namespace {
-
-// The dialogs are modal inside a run that shows a wait cursor; the user picks with the arrow.
-class ArrowCursor {
-public:
-  ArrowCursor() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
-  ~ArrowCursor() { QApplication::restoreOverrideCursor(); }
-  ArrowCursor(const ArrowCursor&) = delete;
-  ArrowCursor& operator=(const ArrowCursor&) = delete;
-};
-
-} // namespace
 
 QtFileDialogs::QtFileDialogs(QWidget* parent, qm::DriveMap driveMap)
     : m_parent(parent), m_driveMap(std::move(driveMap)) {}
@@ -82,7 +69,8 @@ std::optional<std::vector<std::string>>
 QtFileDialogs::openFiles(const qm::OpenDialogRequest& request) {
   QFileDialog dialog(m_parent);
   configure(dialog, request);
-  const ArrowCursor arrow;
+  // A run shows the wait cursor; the user picks with the arrow.
+  const OverrideCursor arrow(Qt::ArrowCursor);
   if (dialog.exec() != QDialog::Accepted) {
     return std::nullopt;
   }
@@ -92,7 +80,8 @@ QtFileDialogs::openFiles(const qm::OpenDialogRequest& request) {
 std::optional<std::string> QtFileDialogs::saveFile(const qm::SaveDialogRequest& request) {
   QFileDialog dialog(m_parent);
   configure(dialog, request);
-  const ArrowCursor arrow;
+  // A run shows the wait cursor; the user picks with the arrow.
+  const OverrideCursor arrow(Qt::ArrowCursor);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return std::nullopt;
   }
