@@ -5,6 +5,7 @@
 #include "platform/shelllauncher.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 
@@ -13,8 +14,9 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Quillmere");
 
   const qm::DriveMap driveMap = qm::DriveMap::forThisSystem();
-  const auto exeFolder =
-      driveMap.toWindows(QFile::encodeName(QApplication::applicationDirPath()).toStdString());
+  const auto exeFolder = driveMap.toWindows(
+      QFile::encodeName(QDir::toNativeSeparators(QApplication::applicationDirPath()))
+          .toStdString());
   if (!exeFolder) {
     QMessageBox::critical(nullptr, QApplication::applicationName(),
                           "The program's folder lies on no drive that the Windows tools can "

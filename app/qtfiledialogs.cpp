@@ -4,6 +4,7 @@
 #include "app/overridecursor.h"
 #include "platform/error.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 
@@ -54,7 +55,8 @@ std::vector<std::string> QtFileDialogs::toWindows(const QStringList& hostPaths) 
   std::vector<std::string> paths;
   paths.reserve(static_cast<std::size_t>(hostPaths.size()));
   for (const QString& hostPath : hostPaths) {
-    const std::filesystem::path host(QFile::encodeName(hostPath).toStdString());
+    const std::filesystem::path host(
+        QFile::encodeName(QDir::toNativeSeparators(hostPath)).toStdString());
     const auto windows = m_driveMap.toWindows(host);
     if (!windows) {
       throw qm::UserError("The file \"" + host.string() +

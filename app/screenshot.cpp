@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const qm::DriveMap driveMap = qm::DriveMap::forThisSystem();
-  const auto exeFolder = driveMap.toWindows(QFile::encodeName(folder.path()).toStdString());
+  const auto exeFolder =
+      driveMap.toWindows(QFile::encodeName(QDir::toNativeSeparators(folder.path())).toStdString());
   if (!exeFolder) {
     std::fprintf(stderr, "the temporary folder lies on no drive\n");
     return 1;

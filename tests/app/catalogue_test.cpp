@@ -40,7 +40,9 @@ struct Row {
   const char* page;
   const char* caption;
   QStringList items;
-  const char* state; // index, "1"/"0" for a check box, the text of an edit box or label
+  int columns;       // of a radio group; 0 for other controls
+  const char* state; // "1"/"0" for a check box; index, and for a combo box ":" and its text;
+                     // the text of an edit box or label
   const char* hint;
   bool tooltip;
 };
@@ -55,6 +57,7 @@ const std::vector<Row>& catalogue() {
        "Input settings",
        "Input Format",
        {"Separate L and R files", "Side-by-side LR", "Over-under OU", "Mono"},
+       1,
        "0",
        "",
        true},
@@ -63,6 +66,7 @@ const std::vector<Row>& catalogue() {
        "Input settings",
        "Import options",
        {"AVISource (AVI files)", "DirectShowSource", "Pictures"},
+       1,
        "0",
        "AviSynth option when importing original input files. For most AVI files, use AVISource. "
        "If it does not work, try DirectShowSource.",
@@ -72,6 +76,7 @@ const std::vector<Row>& catalogue() {
        "Input settings",
        "Import Picture FR",
        {},
+       0,
        "25",
        "Frame-rate of imported pictures",
        true},
@@ -80,6 +85,7 @@ const std::vector<Row>& catalogue() {
        "Input settings",
        "Import Picture FR",
        {},
+       0,
        "Import Picture FR",
        "",
        true},
@@ -88,6 +94,7 @@ const std::vector<Row>& catalogue() {
        "Input settings",
        "Separate files MVC reference",
        {},
+       0,
        "0",
        "You can choose left and right input files by choosing original mp4 (mvc) files instead of "
        "separate left and right files to make faster selection. The programme will automatically "
@@ -100,6 +107,7 @@ const std::vector<Row>& catalogue() {
        "Input settings",
        "Half width",
        {},
+       0,
        "0",
        "Denoting that input files are squeezed horizontally.",
        true},
@@ -108,6 +116,7 @@ const std::vector<Row>& catalogue() {
        "Input settings",
        "Half height",
        {},
+       0,
        "0",
        "Denoting that input files are squeezed vertically.",
        true},
@@ -116,6 +125,7 @@ const std::vector<Row>& catalogue() {
        "Input settings",
        "Separate fields",
        {},
+       0,
        "0",
        "Letting know that input video has separate fields (usually for interlaced video "
        "separated into fields). The video should be squeezed vertically.  ",
@@ -125,6 +135,7 @@ const std::vector<Row>& catalogue() {
        "Input settings",
        "Offset frames",
        {},
+       0,
        "0",
        "Positive number means that right clip should be advanced by denoted number of frames",
        true},
@@ -133,6 +144,7 @@ const std::vector<Row>& catalogue() {
        "Input settings",
        "Audio frames cut:",
        {},
+       0,
        "0",
        "",
        true},
@@ -141,6 +153,7 @@ const std::vector<Row>& catalogue() {
        "Input settings",
        "Audio frames cut:",
        {},
+       0,
        "Audio frames cut:",
        "Number of audio frames cut at the end of video. Useful when importing from DebugMode "
        "frame server.",
@@ -151,6 +164,7 @@ const std::vector<Row>& catalogue() {
        "Output settings",
        "Output Format",
        {"Separate L and R files", "Side-by-side (LR)", "Over-under (OU)", "Mono"},
+       1,
        "0",
        "Choose output format (separate files, L-R or O-U).",
        true},
@@ -159,6 +173,7 @@ const std::vector<Row>& catalogue() {
        "Output settings",
        "File prefix:",
        {},
+       0,
        "",
        "Prefix for output filename(s). Note that intermediate deinterlaced separate files will "
        "have fixed DI_ prefix and not File prefix.",
@@ -168,7 +183,8 @@ const std::vector<Row>& catalogue() {
        "Output settings",
        "Colo(u)r space",
        {"Don't change", "YV12", "YUY2", "RGB24", "RGB32"},
-       "0",
+       0,
+       "0:Don't change",
        "Force output colour space (YV12=4:2:0, YUY2=4:2:2, RGB=4:4:4)",
        true},
       {"Edit_final_H",
@@ -176,6 +192,7 @@ const std::vector<Row>& catalogue() {
        "Output settings",
        "H",
        {},
+       0,
        "1920",
        "Final size per left or right picture. E.g. LR will have double horizontal size",
        false},
@@ -184,6 +201,7 @@ const std::vector<Row>& catalogue() {
        "Output settings",
        "V",
        {},
+       0,
        "1080",
        "Final size per left or right picture. E.g. LR will have double horizontal size",
        false},
@@ -192,6 +210,7 @@ const std::vector<Row>& catalogue() {
        "Output settings",
        "Change final size",
        {},
+       0,
        "0",
        "To modify the final size of Avisynth clips",
        true},
@@ -200,6 +219,7 @@ const std::vector<Row>& catalogue() {
        "Output settings",
        "Blur ",
        {},
+       0,
        "0",
        "Amount of blur, use it when downsizing the video. Try with value around 1.",
        false},
@@ -208,6 +228,7 @@ const std::vector<Row>& catalogue() {
        "Output settings",
        "Separate fields",
        {},
+       0,
        "0",
        "Separate video fields. E.g. from interlaced frames we get separate fields with squeezed "
        "height and with 2-times higher frame-rate.",
@@ -217,6 +238,7 @@ const std::vector<Row>& catalogue() {
        "Output settings",
        "Half width",
        {},
+       0,
        "0",
        "Output format will have squeezed width by half",
        true},
@@ -225,6 +247,7 @@ const std::vector<Row>& catalogue() {
        "Output settings",
        "Half height",
        {},
+       0,
        "0",
        "Output format will have squeezed height by half",
        true},
@@ -233,6 +256,7 @@ const std::vector<Row>& catalogue() {
        "Output settings",
        "H Mirror L",
        {},
+       0,
        "0",
        "Horizontal mirror or left picture",
        true},
@@ -241,6 +265,7 @@ const std::vector<Row>& catalogue() {
        "Output settings",
        "V Mirror L",
        {},
+       0,
        "0",
        "Vertical mirror of the left picture",
        true},
@@ -249,6 +274,7 @@ const std::vector<Row>& catalogue() {
        "Output settings",
        "H Mirror R",
        {},
+       0,
        "0",
        "Horizontal mirror or right picture",
        true},
@@ -257,6 +283,7 @@ const std::vector<Row>& catalogue() {
        "Output settings",
        "V Mirror R",
        {},
+       0,
        "0",
        "Vertical mirror of the right picture",
        true},
@@ -265,6 +292,7 @@ const std::vector<Row>& catalogue() {
        "Output settings",
        "Reverse L-R",
        {},
+       0,
        "0",
        "Reverse left and right view in the output files. If mono output is chosen, then right "
        "file will be exported.",
@@ -276,6 +304,7 @@ const std::vector<Row>& catalogue() {
        "Repeat or skip frames",
        {"No change", "2 frames", "2.5 frames", "3 frames", "4 frames", "1/2 frames", "1/2.5 frames",
         "1/3 frames", "1/4 frames"},
+       3,
        "0",
        "Use if you want to repeat frames or skip frames (i.e. for 60p to 24p conversion, use "
        "1/2.5 frames option)",
@@ -287,6 +316,7 @@ const std::vector<Row>& catalogue() {
        {"No change", "11.988p (HALF FILM)", "12.5p (HALF PAL)", "14.985p (HALF NTSC)",
         "23.976p (FILM)", "25p (PAL)", "29.97p (NTSC)", "50p (DOUBLE PAL)", "59.94p (DOUBLE NTSC)",
         "User defined"},
+       2,
        "0",
        "Define output frame rate. It won't repeat or skip frames by default. Sound pitch might "
        "change.",
@@ -296,6 +326,7 @@ const std::vector<Row>& catalogue() {
        "Frame rates",
        "User frame rate Numer:",
        {},
+       0,
        "30000",
        "Numerator of the user-defined frame-rate. Usually 1000-times higher than desired.",
        true},
@@ -304,6 +335,7 @@ const std::vector<Row>& catalogue() {
        "Frame rates",
        "Denom:",
        {},
+       0,
        "1001",
        "Denominator of the user-defined output frame-rate. For NTSC frame-rates, choose 1001, "
        "otherwise 1000.",
@@ -313,6 +345,7 @@ const std::vector<Row>& catalogue() {
        "Frame rates",
        "Frame rate sound options",
        {"No change", "Change pitch"},
+       2,
        "0",
        "What happes with sound when changing frame rates or repeat/skip frames. Default is "
        "\"change pitch\". If selecting \"do nothing\", sound and video might not be "
@@ -324,6 +357,7 @@ const std::vector<Row>& catalogue() {
        "Advanced",
        "Colo(u)r match reference",
        {"No change", "Left", "Right"},
+       1,
        "0",
        "Match colours of left and right clip",
        true},
@@ -332,6 +366,7 @@ const std::vector<Row>& catalogue() {
        "Advanced",
        "Blend frames or make time-lapse",
        {"No change", "Blend frames from video", "Time-lapse from video"},
+       1,
        "0",
        "Blending several frames to get temporal blur or to increase video speed",
        true},
@@ -340,7 +375,8 @@ const std::vector<Row>& catalogue() {
        "Advanced",
        "Blended frames:",
        {"2 frames", "4 frames", "8 frames", "16 frames", "32 frames", "64 frames", "128 frames"},
-       "0",
+       0,
+       "0:2 frames",
        "How many frames to blend or increase speed",
        true},
       {"CheckBox_180",
@@ -348,6 +384,7 @@ const std::vector<Row>& catalogue() {
        "Advanced",
        "180o Shutter",
        {},
+       0,
        "0",
        "The resultant video will have 180 degrees shutter angle",
        true},
@@ -356,6 +393,7 @@ const std::vector<Row>& catalogue() {
        "Advanced",
        "Use R audio",
        {},
+       0,
        "0",
        "Use right audio instead of left",
        true},
@@ -364,6 +402,7 @@ const std::vector<Row>& catalogue() {
        "Advanced",
        "Deshaker",
        {},
+       0,
        "0",
        "The video will be deshaked by 2-stage procedure",
        true},
@@ -372,15 +411,17 @@ const std::vector<Row>& catalogue() {
        "Advanced",
        "Deshaker vdf plugin",
        {},
+       0,
        "",
        "Select the Deshaker *.vdf file in VirtualDub Plugins directory",
        true},
-      {"Label_VDub_Plugin", "QLabel", "Advanced", " ", {}, " ", "", true},
+      {"Label_VDub_Plugin", "QLabel", "Advanced", " ", {}, 0, " ", "", true},
       {"Button_Deshaker_Settings",
        "QPushButton",
        "Advanced",
        "Deshaker vcf settings",
        {},
+       0,
        "",
        "Load VirtualDub vcf file containing deshaker settings",
        true},
@@ -390,16 +431,18 @@ const std::vector<Row>& catalogue() {
        "FFmpeg",
        "Select ffmpeg.exe",
        {},
+       0,
        "",
        "Select the location of the ffmpeg.exe file",
        true},
-      {"Label_ffmpeg", "QLabel", "FFmpeg", "", {}, "", "", true},
+      {"Label_ffmpeg", "QLabel", "FFmpeg", "", {}, 0, "", "", true},
       {"ComboBox_FF_codec",
        "QComboBox",
        "FFmpeg",
        "Preset",
        {},
-       "-1",
+       0,
+       "-1:utvideo",
        "Select encoder preset",
        true},
       {"Button_Delete_Preset",
@@ -407,6 +450,7 @@ const std::vector<Row>& catalogue() {
        "FFmpeg",
        "Delete preset",
        {},
+       0,
        "",
        "Delete the chosen preset above",
        true},
@@ -415,6 +459,7 @@ const std::vector<Row>& catalogue() {
        "FFmpeg",
        "Parameters",
        {},
+       0,
        "",
        "Parameters of the chosen preset",
        true},
@@ -423,6 +468,7 @@ const std::vector<Row>& catalogue() {
        "FFmpeg",
        "New preset name",
        {},
+       0,
        "",
        "The new preset name. Don't forget to click button \"Save new preset\" for saving",
        true},
@@ -431,6 +477,7 @@ const std::vector<Row>& catalogue() {
        "FFmpeg",
        "Video extension",
        {},
+       0,
        "",
        "The resultant video extension for the chosen preset",
        true},
@@ -439,44 +486,49 @@ const std::vector<Row>& catalogue() {
        "FFmpeg",
        "Save New Preset",
        {},
+       0,
        "",
        "Save the Preset with shown parameters, name and extension",
        true},
 
-      {"Button1", "QPushButton", "VirtualDub", "VCF for deinterlacing", {}, "", "", true},
+      {"Button1", "QPushButton", "VirtualDub", "VCF for deinterlacing", {}, 0, "", "", true},
       {"Edit_vcf_deint",
        "QLineEdit",
        "VirtualDub",
        "",
        {},
+       0,
        "",
        "Choose VCF VirtulaDub file used for deinterlacing video clips (including encoder "
        "selection).",
        true},
-      {"Button2", "QPushButton", "VirtualDub", "VCF for separate output", {}, "", "", true},
+      {"Button2", "QPushButton", "VirtualDub", "VCF for separate output", {}, 0, "", "", true},
       {"Edit_vcf_separate",
        "QLineEdit",
        "VirtualDub",
        "",
        {},
+       0,
        "",
        "Choose VirtualDub VCF file used when exporting separate files.",
        true},
-      {"Button3", "QPushButton", "VirtualDub", "VCF for LR or OU output", {}, "", "", true},
+      {"Button3", "QPushButton", "VirtualDub", "VCF for LR or OU output", {}, 0, "", "", true},
       {"Edit_vcf_LR",
        "QLineEdit",
        "VirtualDub",
        "",
        {},
+       0,
        "",
        "Choose VirtualDub VCF file used when exporting side-by-side and over-under files.",
        true},
-      {"Button4", "QPushButton", "VirtualDub", "VirtualDub #2", {}, "", "", true},
+      {"Button4", "QPushButton", "VirtualDub", "VirtualDub #2", {}, 0, "", "", true},
       {"Edit_VD2",
        "QLineEdit",
        "VirtualDub",
        "",
        {},
+       0,
        "",
        "Select VirtulaDub.exe file in another (not original) directory. Use it if wanting to "
        "increase encodeing process, especially during deinterlacing when using MSU "
@@ -487,6 +539,7 @@ const std::vector<Row>& catalogue() {
        "VirtualDub",
        "Deinterlace",
        {},
+       0,
        "0",
        "Deinterlace the footage. Don't forget to choose VirtulaDub VCF file for deinterlacing "
        "above. If output format = \"separate files\" and  there is no repeat/skipped frames or "
@@ -498,6 +551,7 @@ const std::vector<Row>& catalogue() {
        "VirtualDub",
        "Do only deinterlace phase",
        {},
+       0,
        "0",
        "If checked, deinterlace will be executed, but the final file will be only in Avisynth "
        "form (*.avs)",
@@ -508,6 +562,7 @@ const std::vector<Row>& catalogue() {
        kBelow,
        "Make ffmpeg *.bat file",
        {},
+       0,
        "0",
        "Make ffmpeg encoding file in the form of *.bat file with the same name as created "
        "Avisynth file",
@@ -517,6 +572,7 @@ const std::vector<Row>& catalogue() {
        kBelow,
        "Execute ffmpeg",
        {},
+       0,
        "0",
        "The ffmpeg bat file will be run after selection of input files",
        false},
@@ -525,6 +581,7 @@ const std::vector<Row>& catalogue() {
        kBelow,
        "Make VirtualDub Job file(s)",
        {},
+       0,
        "0",
        "Make VirtualDub job file and run VirtualDub(s) if desired",
        true},
@@ -533,6 +590,7 @@ const std::vector<Row>& catalogue() {
        kBelow,
        "Execute VirtualDub",
        {},
+       0,
        "0",
        "After selection of files, VirtualDub will be started",
        true},
@@ -541,6 +599,7 @@ const std::vector<Row>& catalogue() {
        kBelow,
        "Use 2 VirtualDubs (faster)",
        {},
+       0,
        "0",
        "Use two VirtualDubs working in parallel to increase deinterlacing/coding speed. Don't "
        "forget to select VirtualDub #2 exe file location above (you can copy entire original "
@@ -594,7 +653,7 @@ QString stateOf(const QWidget* w) {
     return box->isChecked() ? "1" : "0";
   }
   if (const auto* box = qobject_cast<const QComboBox*>(w)) {
-    return QString::number(box->currentIndex());
+    return QString::number(box->currentIndex()) + ":" + box->currentText();
   }
   if (const auto* edit = qobject_cast<const QLineEdit*>(w)) {
     return edit->text();
@@ -635,6 +694,8 @@ void CatalogueTest::controls() {
   QCOMPARE(pageOf(f, w), QString(expected.page));
   QCOMPARE(captionOf(w), QString(expected.caption));
   QCOMPARE(itemsOf(w), expected.items);
+  const auto* group = qobject_cast<const RadioGroup*>(w);
+  QCOMPARE(group != nullptr ? group->columns() : 0, expected.columns);
   QCOMPARE(stateOf(w), QString(expected.state));
   QCOMPARE(w->statusTip(), QString(expected.hint));
   QCOMPARE(w->toolTip(), expected.tooltip ? QString(expected.hint) : QString());
