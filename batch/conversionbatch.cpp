@@ -1,5 +1,7 @@
 #include "batch/conversionbatch.h"
 
+#include "model/optionitems.h"
+
 #include "batch/naming.h"
 #include "batch/scriptoutput.h"
 #include "handoff/afterrun.h"
@@ -20,11 +22,6 @@
 
 namespace qm {
 namespace {
-
-constexpr int kInputSeparate = 0;
-constexpr int kInputSideBySide = 1;
-constexpr int kInputOverUnder = 2;
-constexpr int kImportPictures = 2;
 
 void checkChoice(int index, int count, const char* caption) {
   if (index < 0 || index >= count) {

@@ -1,5 +1,7 @@
 #include "batch/naming.h"
 
+#include "model/optionitems.h"
+
 #include "platform/error.h"
 #include "platform/strictint.h"
 #include "platform/winpath.h"
@@ -13,11 +15,6 @@ using winpath::Folder;
 using winpath::Name;
 using winpath::NoExt;
 using winpath::WithExt;
-
-constexpr int kOutputSideBySide = 1;
-constexpr int kOutputOverUnder = 2;
-constexpr int kOutputMono = 3;
-constexpr int kInputSeparate = 0;
 
 constexpr const char* kTagMarker = "_$#.";
 

@@ -1,5 +1,7 @@
 #include "batch/scriptoutput.h"
 
+#include "model/optionitems.h"
+
 #include "platform/winpath.h"
 
 namespace qm {
@@ -7,12 +9,6 @@ namespace {
 
 using winpath::Folder;
 using winpath::Name;
-
-constexpr int kOutputSeparate = 0;
-constexpr int kOutputSideBySide = 1;
-constexpr int kOutputOverUnder = 2;
-constexpr int kOutputMono = 3;
-constexpr int kColourItems = 5;
 
 // "ConvertTo" + the colour item's caption; empty for "Don't change" and for no item selected.
 std::string colourLine(const ConversionOptions& options) {

@@ -1,5 +1,7 @@
 #include "handoff/afterrun.h"
 
+#include "model/optionitems.h"
+
 #include "handoff/ffmpegbatch.h"
 #include "handoff/joblist.h"
 #include "platform/error.h"
@@ -82,9 +84,9 @@ void checkEncoderOutputs(const ConversionOptions& options, const ClipPair& last,
     written.insert(lower(path));
   }
   if (run.BatWanted) {
-    written.insert(lower(batchFilePath(options, last)));
+    written.insert(lower(batchFilePath(last)));
   }
-  if (options.RadioGroup_Colour_Match != 0) {
+  if (options.RadioGroup_Colour_Match != kMatchNone) {
     written.insert(lower(histogramScriptPath(last)));
   }
   std::unordered_set<std::string> read;
@@ -124,7 +126,7 @@ AfterRunResult finishRun(const ConversionOptions& options, const ClipPair& last,
   }
   checkEncoderOutputs(options, last, run);
 
-  const std::string batchFile = batchFilePath(options, last);
+  const std::string batchFile = batchFilePath(last);
   if (run.BatWanted) {
     buildBatchFile(options, last, run);
     files.writeLines(batchFile, run.BatLines);
@@ -137,7 +139,7 @@ AfterRunResult finishRun(const ConversionOptions& options, const ClipPair& last,
     }
   }
   // The batch file's first call reads this script, so it is on disk before anything starts.
-  if (options.RadioGroup_Colour_Match != 0) {
+  if (options.RadioGroup_Colour_Match != kMatchNone) {
     files.writeLines(histogramScriptPath(last), run.ScriptHist);
   }
 

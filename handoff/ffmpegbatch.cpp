@@ -1,5 +1,7 @@
 #include "handoff/ffmpegbatch.h"
 
+#include "model/optionitems.h"
+
 #include "platform/winpath.h"
 
 namespace qm {
@@ -12,8 +14,8 @@ using winpath::WithExt;
 bool usesDeshakerPasses(const ConversionOptions& options) {
   // Pass scripts exist only for separate and mono output; the stacked formats get the plain
   // encoding line.
-  return options.CheckBox_Deshake &&
-         (options.RadioGroup_Output_Format == 0 || options.RadioGroup_Output_Format == 3);
+  return options.CheckBox_Deshake && (options.RadioGroup_Output_Format == kOutputSeparate ||
+                                      options.RadioGroup_Output_Format == kOutputMono);
 }
 
 std::string ffmpegProgram(const ConversionOptions& options) {
@@ -67,19 +69,8 @@ void addEncoding(const ConversionOptions& options, const std::string& script,
 
 } // namespace
 
-std::string mainScriptPath(const ConversionOptions& options, const ClipPair& pair) {
-  switch (options.RadioGroup_Output_Format) {
-  case 1:
-    return pair.ScriptPathLR;
-  case 2:
-    return pair.ScriptPathOU;
-  default:
-    return pair.ScriptPathL;
-  }
-}
-
-std::string batchFilePath(const ConversionOptions& options, const ClipPair& last) {
-  return WithExt(mainScriptPath(options, last), ".bat");
+std::string batchFilePath(const ClipPair& last) {
+  return WithExt(last.MainScriptPath, ".bat");
 }
 
 std::string histogramScriptPath(const ClipPair& last) {
@@ -87,15 +78,15 @@ std::string histogramScriptPath(const ClipPair& last) {
 }
 
 void appendFfmpegLines(const ConversionOptions& options, const ClipPair& pair, RunBuffers& run) {
-  const std::string main = mainScriptPath(options, pair);
+  const std::string& main = pair.MainScriptPath;
   addEncoding(options, main, Folder(main), run);
-  if (options.RadioGroup_Output_Format == 0) {
+  if (options.RadioGroup_Output_Format == kOutputSeparate) {
     addEncoding(options, pair.ScriptPathR, Folder(main), run);
   }
 }
 
 void buildBatchFile(const ConversionOptions& options, const ClipPair& last, RunBuffers& run) {
-  const std::string folder = Folder(batchFilePath(options, last));
+  const std::string folder = Folder(batchFilePath(last));
   run.FfmpegLines.clear();
   for (const EncoderCall& call : run.FfmpegCalls) {
     run.FfmpegLines.add(ffmpegLine(options, folder, call));
@@ -104,7 +95,7 @@ void buildBatchFile(const ConversionOptions& options, const ClipPair& last, RunB
   run.BatLines.add("@echo off");
   run.BatLines.add(
       "REM Exact versions avisynth 2.5.8 and ffmpeg version 2.5.2 32-bit are required!");
-  if (options.RadioGroup_Colour_Match != 0) {
+  if (options.RadioGroup_Colour_Match != kMatchNone) {
     run.BatLines.add("REM First create histogram txt files");
     run.BatLines.add(ffmpegLine(options, folder, {histogramScriptPath(last), "", false}));
     run.BatLines.add("REM ");

@@ -19,12 +19,8 @@ void appendFfmpegLines(const ConversionOptions& options, const ClipPair& pair, R
 // as seen from the batch file's folder, with each "%" doubled.
 void buildBatchFile(const ConversionOptions& options, const ClipPair& last, RunBuffers& run);
 
-// The pair's main output script: ScriptPathLR for side-by-side, ScriptPathOU for over-under,
-// ScriptPathL for separate and mono output.
-std::string mainScriptPath(const ConversionOptions& options, const ClipPair& pair);
-
 // Where the batch file goes: the last pair's main script with the extension ".bat".
-std::string batchFilePath(const ConversionOptions& options, const ClipPair& last);
+std::string batchFilePath(const ClipPair& last);
 
 // Where the histogram script goes: the last pair's Hist_ name with the extension ".avs", in the
 // folder of its left file.

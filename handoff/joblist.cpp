@@ -1,5 +1,7 @@
 #include "handoff/joblist.h"
 
+#include "model/optionitems.h"
+
 #include "platform/winpath.h"
 
 #include <cstdio>
@@ -22,8 +24,9 @@ struct JobPlan {
 void addOutputJobs(const ConversionOptions& options, const std::string& script,
                    const LineBuffer& vcf, std::vector<JobPlan>& jobs) {
   const std::string output = WithExt(script, ".avi");
-  const bool passes = options.CheckBox_Deshake && (options.RadioGroup_Output_Format == 0 ||
-                                                   options.RadioGroup_Output_Format == 3);
+  const bool passes =
+      options.CheckBox_Deshake && (options.RadioGroup_Output_Format == kOutputSeparate ||
+                                   options.RadioGroup_Output_Format == kOutputMono);
   if (!passes) {
     jobs.push_back({script, output, &vcf, false});
     return;
@@ -50,14 +53,14 @@ std::vector<JobPlan> jobsFor(const ConversionOptions& options, const ClipPair& p
     return jobs;
   }
   switch (options.RadioGroup_Output_Format) {
-  case 0:
+  case kOutputSeparate:
     addOutputJobs(options, pair.ScriptPathL, run.VcfSeparateLines, jobs);
     addOutputJobs(options, pair.ScriptPathR, run.VcfSeparateLines, jobs);
     break;
-  case 1:
+  case kOutputSideBySide:
     addOutputJobs(options, pair.ScriptPathLR, run.VcfLRLines, jobs);
     break;
-  case 2:
+  case kOutputOverUnder:
     addOutputJobs(options, pair.ScriptPathOU, run.VcfLRLines, jobs);
     break;
   default:

@@ -1,5 +1,7 @@
 #include "stages/alignment.h"
 
+#include "model/optionitems.h"
+
 #include "platform/strictint.h"
 #include "platform/winpath.h"
 #include "stages/framerate.h"
@@ -8,9 +10,6 @@
 
 namespace qm {
 namespace {
-
-constexpr int kMatchToLeft = 1;
-constexpr int kMatchToRight = 2;
 
 LineBuffer timeShiftLines(const ConversionOptions& options, View view) {
   LineBuffer lines;

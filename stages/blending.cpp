@@ -1,5 +1,7 @@
 #include "stages/blending.h"
 
+#include "model/optionitems.h"
+
 #include "platform/winpath.h"
 #include "stages/alignment.h"
 #include "stages/viewsource.h"
@@ -8,12 +10,6 @@
 
 namespace qm {
 namespace {
-
-constexpr int kBlendFrames = 1;
-constexpr int kTimeLapse = 2;
-constexpr int kBlendItems = 7; // "2 frames" to "128 frames"
-constexpr int kOutputLR = 1;
-constexpr int kOutputOU = 2;
 
 const std::string kBlendOverlay = ", mode=\"blend\", opacity=0.5)";
 
@@ -25,8 +21,8 @@ int blendItem(const ConversionOptions& options) {
 }
 
 bool stackedOutput(const ConversionOptions& options) {
-  return options.RadioGroup_Output_Format == kOutputLR ||
-         options.RadioGroup_Output_Format == kOutputOU;
+  return options.RadioGroup_Output_Format == kOutputSideBySide ||
+         options.RadioGroup_Output_Format == kOutputOverUnder;
 }
 
 View otherView(View view) {

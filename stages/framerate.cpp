@@ -1,5 +1,7 @@
 #include "stages/framerate.h"
 
+#include "model/optionitems.h"
+
 #include "platform/error.h"
 #include "stages/viewsource.h"
 
@@ -8,9 +10,6 @@
 
 namespace qm {
 namespace {
-
-constexpr int kRateUserDefined = 9;
-constexpr int kPitchChange = 1;
 
 // Selection lines of "Repeat or skip frames", by item; item 0 "No change" has none.
 constexpr std::array<const char*, 9> kSelectionLines = {

@@ -1,5 +1,7 @@
 #include "stages/geometry.h"
 
+#include "model/optionitems.h"
+
 #include "platform/strictint.h"
 #include "platform/winpath.h"
 
@@ -8,11 +10,6 @@
 
 namespace qm {
 namespace {
-
-constexpr int kInputLR = 1;
-constexpr int kInputOU = 2;
-constexpr int kOutputLR = 1;
-constexpr int kOutputOU = 2;
 
 // The scale in halves: 2 keeps the size, 4 doubles it, 1 halves it.
 int aspectFactor(bool inputHalf, bool outputHalf) {
@@ -43,12 +40,12 @@ struct SplitLines {
 
 SplitLines splitLines(const ConversionOptions& options) {
   SplitLines split;
-  if (options.RadioGroup_Input_Format == kInputLR) {
+  if (options.RadioGroup_Input_Format == kInputSideBySide) {
     split.left.add("ClipWidth = Width()");
     split.left.add("Crop (0,0,-ClipWidth/2,-0)");
     split.right.add("ClipWidth = Width()");
     split.right.add("Crop (ClipWidth/2,0,-0,-0)");
-  } else if (options.RadioGroup_Input_Format == kInputOU) {
+  } else if (options.RadioGroup_Input_Format == kInputOverUnder) {
     split.left.add("ClipHeight = Height()");
     split.left.add("CropBottom (Height/2)");
     split.right.add("ClipHeight = Height()");
@@ -68,7 +65,7 @@ void appendMirrors(bool horizontal, bool vertical, LineBuffer& view) {
 
 // The stacked script of the chosen output format, with its path and its two stack functions.
 void appendStack(const ConversionOptions& options, ClipPair& pair) {
-  const bool sideBySide = options.RadioGroup_Output_Format == kOutputLR;
+  const bool sideBySide = options.RadioGroup_Output_Format == kOutputSideBySide;
   LineBuffer& stacked = sideBySide ? pair.ScriptLR : pair.ScriptOU;
   const std::string folder = winpath::Folder(sideBySide ? pair.ScriptPathLR : pair.ScriptPathOU);
   const std::string stackLine = std::string(sideBySide ? "StackHorizontal" : "StackVertical") +
@@ -137,8 +134,8 @@ void appendGeometry(const ConversionOptions& options, ClipPair& pair, RunBuffers
   appendMirrors(options.CheckBox_HML, options.CheckBox_VML, pair.ScriptL);
   appendMirrors(options.CheckBox_HMR, options.CheckBox_VMR, pair.ScriptR);
 
-  if (options.RadioGroup_Output_Format == kOutputLR ||
-      options.RadioGroup_Output_Format == kOutputOU) {
+  if (options.RadioGroup_Output_Format == kOutputSideBySide ||
+      options.RadioGroup_Output_Format == kOutputOverUnder) {
     appendStack(options, pair);
   }
 

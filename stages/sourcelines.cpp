@@ -1,10 +1,9 @@
 #include "stages/sourcelines.h"
 
+#include "model/optionitems.h"
+
 namespace qm {
 namespace {
-
-constexpr int kImportDirectShow = 1;
-constexpr int kImportPictures = 2;
 
 std::string inputLine(const ConversionOptions& options, const std::string& file,
                       const std::string& pattern, long long first, long long last) {

@@ -1,14 +1,12 @@
 #include "stages/viewsource.h"
 
+#include "model/optionitems.h"
+
 #include "platform/winpath.h"
 #include "stages/sourcelines.h"
 
 namespace qm {
-namespace {
-
-constexpr int kImportPictures = 2;
-
-} // namespace
+namespace {} // namespace
 
 std::string inputSourceLine(const ConversionOptions& options, const ClipPair& pair, View view,
                             const std::string& folderPrefix) {
