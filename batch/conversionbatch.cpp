@@ -18,7 +18,9 @@
 #include "stages/sourcelines.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
+#include <unordered_set>
 
 namespace qm {
 namespace {
@@ -84,37 +86,39 @@ LineBuffer readVcf(const HostFiles& files, const std::string& path, const char* 
   return files.readLines(path);
 }
 
-void addOpened(RunBuffers& run, std::size_t pairStart, const std::string& path) {
-  const auto& opened = run.FilesOpenedByScripts;
-  const bool known =
-      std::any_of(opened.begin() + static_cast<std::ptrdiff_t>(pairStart), opened.end(),
-                  [&](const std::string& p) { return winpath::SamePath(p, path); });
-  if (!known) {
-    run.FilesOpenedByScripts.push_back(path);
-  }
+std::string lowerCase(std::string path) {
+  std::transform(path.begin(), path.end(), path.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return path;
 }
 
 // The video files the pair's written scripts open: its inputs (the selected pictures for
 // picture import) and, with deinterlacing, the two intermediate AVI files.
 void recordOpenedFiles(const ConversionOptions& options, const ClipPair& pair,
                        const Selections& selections, RunBuffers& run) {
-  const std::size_t pairStart = run.FilesOpenedByScripts.size();
+  // A picture selection may hold many thousands of files: keep this linear.
+  std::unordered_set<std::string> seen;
+  const auto add = [&](const std::string& path) {
+    if (seen.insert(lowerCase(path)).second) {
+      run.FilesOpenedByScripts.push_back(path);
+    }
+  };
   if (options.RadioGroup_Import_Options == kImportPictures) {
     for (const auto& picture : selections.left) {
-      addOpened(run, pairStart, picture);
+      add(picture);
     }
     if (options.RadioGroup_Input_Format == kInputSeparate) {
       for (const auto& picture : selections.right) {
-        addOpened(run, pairStart, picture);
+        add(picture);
       }
     }
   } else {
-    addOpened(run, pairStart, pair.LeftFile);
-    addOpened(run, pairStart, pair.RightFile);
+    add(pair.LeftFile);
+    add(pair.RightFile);
   }
   if (options.CheckBox_Output_DI) {
-    addOpened(run, pairStart, winpath::Folder(pair.LeftFile) + pair.DeintClipL);
-    addOpened(run, pairStart, winpath::Folder(pair.RightFile) + pair.DeintClipR);
+    add(winpath::Folder(pair.LeftFile) + pair.DeintClipL);
+    add(winpath::Folder(pair.RightFile) + pair.DeintClipR);
   }
 }
 
