@@ -86,12 +86,6 @@ LineBuffer readVcf(const HostFiles& files, const std::string& path, const char* 
   return files.readLines(path);
 }
 
-std::string lowerCase(std::string path) {
-  std::transform(path.begin(), path.end(), path.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return path;
-}
-
 // The video files the pair's written scripts open: its inputs (the selected pictures for
 // picture import) and, with deinterlacing, the two intermediate AVI files.
 void recordOpenedFiles(const ConversionOptions& options, const ClipPair& pair,
@@ -99,7 +93,7 @@ void recordOpenedFiles(const ConversionOptions& options, const ClipPair& pair,
   // A picture selection may hold many thousands of files: keep this linear.
   std::unordered_set<std::string> seen;
   const auto add = [&](const std::string& path) {
-    if (seen.insert(lowerCase(path)).second) {
+    if (seen.insert(winpath::CaseKey(path)).second) {
       run.FilesOpenedByScripts.push_back(path);
     }
   };

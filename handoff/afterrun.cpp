@@ -16,12 +16,6 @@ namespace {
 
 using winpath::Folder;
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
 // VirtualDub reads its job list from its own folder, so a folder the program cannot place
 // (none, or one relative to an unknown current folder) leaves the list nowhere to go.
 bool hasFullFolder(const std::string& path) {
@@ -81,24 +75,24 @@ void checkEncoderOutputs(const ConversionOptions& options, const ClipPair& last,
                          const RunBuffers& run) {
   std::unordered_set<std::string> written;
   for (const std::string& path : run.ScriptsWritten) {
-    written.insert(lower(path));
+    written.insert(winpath::CaseKey(path));
   }
   if (run.BatWanted) {
-    written.insert(lower(batchFilePath(last)));
+    written.insert(winpath::CaseKey(batchFilePath(last)));
   }
   if (options.RadioGroup_Colour_Match != kMatchNone) {
-    written.insert(lower(histogramScriptPath(last)));
+    written.insert(winpath::CaseKey(histogramScriptPath(last)));
   }
   std::unordered_set<std::string> read;
   for (const std::string& path : run.FilesOpenedByScripts) {
-    read.insert(lower(path));
+    read.insert(winpath::CaseKey(path));
   }
   for (const auto* calls : {&run.FfmpegCalls, &run.JobCalls}) {
     for (const EncoderCall& call : *calls) {
       if (call.Output.empty()) {
         continue;
       }
-      const std::string key = lower(call.Output);
+      const std::string key = winpath::CaseKey(call.Output);
       if (written.contains(key) || (!call.Intermediate && read.contains(key))) {
         refuseOverwrite(call.Output);
       }

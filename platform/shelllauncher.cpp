@@ -31,9 +31,8 @@ namespace {
 }
 
 bool isBatchFile(const std::string& file) {
-  std::string ext = winpath::Name(file).substr(winpath::NoExt(winpath::Name(file)).size());
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string name = winpath::Name(file);
+  const std::string ext = winpath::CaseKey(name.substr(winpath::NoExt(name).size()));
   return ext == ".bat" || ext == ".cmd";
 }
 

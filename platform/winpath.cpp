@@ -11,12 +11,6 @@ std::size_t lastSeparator(const std::string& p) {
   return p.find_last_of("\\:");
 }
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
 // Adds folder `name` to `names`, resolving "." and ".." (a file prefix may hold them).
 void push(std::vector<std::string>& names, const std::string& name) {
   if (name.empty() || name == ".") {
@@ -87,12 +81,18 @@ std::string Drive(const std::string& p) {
   return {};
 }
 
+std::string CaseKey(std::string p) {
+  std::transform(p.begin(), p.end(), p.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return p;
+}
+
 bool SameDrive(const std::string& a, const std::string& b) {
-  return lower(Drive(a)) == lower(Drive(b));
+  return CaseKey(Drive(a)) == CaseKey(Drive(b));
 }
 
 bool SamePath(const std::string& a, const std::string& b) {
-  return lower(a) == lower(b);
+  return CaseKey(a) == CaseKey(b);
 }
 
 std::string RelativeFolder(const std::string& fromFolder, const std::string& toFolder) {
@@ -105,7 +105,8 @@ std::string RelativeFolder(const std::string& fromFolder, const std::string& toF
   const auto from = folderNames(fromFolder);
   const auto to = folderNames(toFolder);
   std::size_t common = 0;
-  while (common < from.size() && common < to.size() && lower(from[common]) == lower(to[common])) {
+  while (common < from.size() && common < to.size() &&
+         CaseKey(from[common]) == CaseKey(to[common])) {
     ++common;
   }
   std::string result;

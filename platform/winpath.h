@@ -20,6 +20,8 @@ std::string WithExt(const std::string& n, const std::string& e);
 std::string Drive(const std::string& p);
 // True when both drives are equal without regard to letter case.
 bool SameDrive(const std::string& a, const std::string& b);
+// `p` in lower case: a key under which paths that differ only in letter case are equal.
+std::string CaseKey(std::string p);
 // True when the two paths are equal without regard to letter case.
 bool SamePath(const std::string& a, const std::string& b);
 
