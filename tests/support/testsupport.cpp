@@ -126,7 +126,10 @@ std::optional<std::vector<std::string>> FakeDialogs::openFiles(const OpenDialogR
     ADD_FAILURE() << "unexpected open dialog \"" << request.title << "\"";
     return std::nullopt;
   }
-  auto answer = std::move(m_open.front());
+  std::optional<std::vector<std::string>> answer;
+  if (m_open.front()) {
+    answer.emplace(std::move(*m_open.front()));
+  }
   m_open.pop_front();
   return answer;
 }
