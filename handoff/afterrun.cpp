@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace qm {
@@ -83,9 +84,11 @@ void checkEncoderOutputs(const ConversionOptions& options, const ClipPair& last,
   if (options.RadioGroup_Colour_Match != kMatchNone) {
     written.insert(winpath::CaseKey(histogramScriptPath(last)));
   }
-  std::unordered_set<std::string> read;
+  // Each pair records the files its scripts open once, so a deinterlace intermediate counts one
+  // read, by its own pair; a second one is another pair's input or intermediate of that name.
+  std::unordered_map<std::string, int> timesRead;
   for (const std::string& path : run.FilesOpenedByScripts) {
-    read.insert(winpath::CaseKey(path));
+    ++timesRead[winpath::CaseKey(path)];
   }
   for (const auto* calls : {&run.FfmpegCalls, &run.JobCalls}) {
     for (const EncoderCall& call : *calls) {
@@ -93,7 +96,9 @@ void checkEncoderOutputs(const ConversionOptions& options, const ClipPair& last,
         continue;
       }
       const std::string key = winpath::CaseKey(call.Output);
-      if (written.contains(key) || (!call.Intermediate && read.contains(key))) {
+      const auto reads = timesRead.find(key);
+      const int readsAllowed = call.Intermediate ? 1 : 0;
+      if (written.contains(key) || (reads != timesRead.end() && reads->second > readsAllowed)) {
         refuseOverwrite(call.Output);
       }
     }

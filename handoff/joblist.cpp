@@ -44,10 +44,13 @@ std::vector<JobPlan> jobsFor(const ConversionOptions& options, const ClipPair& p
                              const RunBuffers& run) {
   std::vector<JobPlan> jobs;
   if (options.CheckBox_Output_DI) {
-    jobs.push_back(
-        {pair.DeintScriptPathL, WithExt(pair.DeintScriptPathL, ".avi"), &run.VcfDeintLines, true});
-    jobs.push_back(
-        {pair.DeintScriptPathR, WithExt(pair.DeintScriptPathR, ".avi"), &run.VcfDeintLines, true});
+    for (const std::string* script : {&pair.DeintScriptPathL, &pair.DeintScriptPathR}) {
+      const std::string output = WithExt(*script, ".avi");
+      // Only what the pair's scripts read as its intermediate: never one of its inputs.
+      const bool intermediate =
+          !winpath::SamePath(output, pair.LeftFile) && !winpath::SamePath(output, pair.RightFile);
+      jobs.push_back({*script, output, &run.VcfDeintLines, intermediate});
+    }
   }
   if (options.CheckBox_Output_DI_Phase) {
     return jobs;

@@ -421,10 +421,23 @@ struct OverwriteCase {
   std::string name;
   std::function<void(ConversionOptions&)> set;
   std::string destroyed; // empty: the run goes through
+  Inputs inputs{{"C:\\v\\a_L.avi"}, {"C:\\v\\a_R.avi"}};
 };
 
 void PrintTo(const OverwriteCase& c, std::ostream* os) {
   *os << c.name;
+}
+
+void deinterlaceJobs(ConversionOptions& o) {
+  o.FilePrefix = "new_";
+  o.CheckBox_Output_DI = true;
+  o.CheckBox_VD_MakeJobs = true;
+}
+
+void deinterlaceStereoJobs(ConversionOptions& o) {
+  deinterlaceJobs(o);
+  o.RadioGroup_Input_Format = 1;
+  o.RadioGroup_Output_Format = 1;
 }
 
 class EncoderOverwrite : public ::testing::TestWithParam<OverwriteCase> {};
@@ -439,7 +452,7 @@ TEST_P(EncoderOverwrite, StopsBeforeTheBatchFileAndJobLists) {
   options.VcfLRPath = "C:\\vd\\lr.vcf";
   c.set(options);
   std::vector<std::string> written;
-  const Inputs inputs{{"C:\\v\\a_L.avi"}, {"C:\\v\\a_R.avi"}};
+  const Inputs& inputs = c.inputs;
   if (c.destroyed.empty()) {
     runWith(drives, options, inputs, nullptr, written);
   } else {
@@ -482,7 +495,28 @@ INSTANTIATE_TEST_SUITE_P(DefaultOptions, EncoderOverwrite,
                                                            o.CheckBox_ffmpeg_make = true;
                                                            o.Edit_Video_Extension = ".avi";
                                                          },
-                                                         ""}),
+                                                         ""},
+                                           // A deinterlace job may write only the intermediate
+                                           // that its own pair reads, never an input.
+                                           OverwriteCase{"DeinterlaceJobSavesOverTheRightInput",
+                                                         deinterlaceJobs,
+                                                         "C:\\v\\DI_a.avi",
+                                                         {{"C:\\v\\a.avi"}, {"C:\\v\\DI_a.avi"}}},
+                                           OverwriteCase{"DeinterlaceJobSavesOverAnotherPairsInput",
+                                                         deinterlaceStereoJobs,
+                                                         "C:\\v\\DI_m.avi",
+                                                         {{"C:\\v\\m.avi", "C:\\v\\DI_m.avi"}, {}}},
+                                           OverwriteCase{"TwoPairsShareADeinterlaceIntermediate",
+                                                         [](ConversionOptions& o) {
+                                                           deinterlaceStereoJobs(o);
+                                                           o.RadioGroup_Import_Options = 1;
+                                                         },
+                                                         "C:\\v\\DI_m.avi",
+                                                         {{"C:\\v\\m.avi", "C:\\v\\m.mp4"}, {}}},
+                                           OverwriteCase{"DeinterlaceJobsOfTheirOwnPairs",
+                                                         deinterlaceStereoJobs,
+                                                         "",
+                                                         {{"C:\\v\\m.avi", "C:\\v\\n.avi"}, {}}}),
                          [](const auto& info) { return info.param.name; });
 
 struct SettingsCase {
