@@ -163,6 +163,12 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
       pairedByPosition ? winpath::Folder(folders.RightDialogFirstFile) : folders.PathLeft;
 
   HostFiles& files = services.files;
+  InputFileKeys inputs;
+  for (const auto* selection : {&left, &right}) {
+    for (const auto& file : *selection) {
+      inputs.insert(winpath::CaseKey(file));
+    }
+  }
   if (run.JobListsWanted) {
     run.VcfDeintLines = readVcf(files, options.VcfDeintPath, "VCF for deinterlacing");
     run.VcfSeparateLines = readVcf(files, options.VcfSeparatePath, "VCF for separate output");
@@ -203,11 +209,11 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
     appendBlending(options, pair, run);
     appendGeometry(options, pair, run);
     if (options.CheckBox_Output_DI) {
-      writeScript(files, run, pair.DeintScriptPathL, pair.ScriptDeintL);
-      writeScript(files, run, pair.DeintScriptPathR, pair.ScriptDeintR);
+      writeScript(files, run, inputs, pair.DeintScriptPathL, pair.ScriptDeintL);
+      writeScript(files, run, inputs, pair.DeintScriptPathR, pair.ScriptDeintR);
     }
     buildRateTail(options, pair, run);
-    writePairScripts(options, pair, run, files);
+    writePairScripts(options, pair, run, files, inputs);
     recordOpenedFiles(options, pair, *selections, run);
 
     if (run.BatWanted) {

@@ -58,6 +58,11 @@ DigitRun digitRun(const std::string& path) {
   return {begin, end};
 }
 
+std::string escapePercent(std::string text) {
+  replaceAll(text, "%", "%%");
+  return text;
+}
+
 long long runValue(const std::string& path, const DigitRun& run) {
   return parseStrictInt(path.substr(run.begin, run.end - run.begin));
 }
@@ -86,7 +91,9 @@ PictureRange picturePattern(const std::string& firstPath, const std::string& las
   // img9 .. img10 is an unpadded numbering: "%02d" would look for img09.
   const std::string field =
       firstDigits < lastDigits ? "%d" : "%0" + std::to_string(lastDigits) + "d";
-  range.pattern = lastPath.substr(0, lastRun.begin) + field + lastPath.substr(lastRun.end);
+  // ImageSource formats the pattern printf-style, so a "%" of the path itself must be doubled.
+  range.pattern = escapePercent(lastPath.substr(0, lastRun.begin)) + field +
+                  escapePercent(lastPath.substr(lastRun.end));
   return range;
 }
 

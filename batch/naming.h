@@ -23,7 +23,7 @@ struct PictureRange {
 // The sequence from the selected picture `firstPath` to `lastPath` (full paths). The digit run
 // is the one nearest to the left of the last "."; a path without one throws UserError
 // "'' is not a valid integer value". An unpadded numbering (a shorter run in the first path)
-// gets the field "%d", any other "%0<N>d".
+// gets the field "%d", any other "%0<N>d"; a "%" of the path itself is written "%%".
 PictureRange picturePattern(const std::string& firstPath, const std::string& lastPath);
 
 // The separated left and right files of an MVC clip, when both of one candidate pair exist.

@@ -2,6 +2,7 @@
 
 #include "model/optionitems.h"
 
+#include "platform/error.h"
 #include "platform/winpath.h"
 
 namespace qm {
@@ -30,7 +31,8 @@ void appendColour(LineBuffer& script, const std::string& colour) {
 
 // Builds both pass scripts from `view` and writes them at the Deshake names of `scriptPath`.
 void writePassScripts(const ConversionOptions& options, ClipPair& pair, RunBuffers& run,
-                      HostFiles& files, const LineBuffer& view, const std::string& scriptPath) {
+                      HostFiles& files, const InputFileKeys& inputs, const LineBuffer& view,
+                      const std::string& scriptPath) {
   // One log for both views and passes, beside the left script.
   const std::string log = Folder(pair.ScriptPathL) + "Deshaker.log";
   const std::string plugin =
@@ -46,8 +48,8 @@ void writePassScripts(const ConversionOptions& options, ClipPair& pair, RunBuffe
   };
   build(pair.ScriptDeshake1, options.DeshakePart1a);
   build(pair.ScriptDeshake2, options.DeshakePart1b);
-  writeScript(files, run, deshakeName(scriptPath, "Deshake_1_"), pair.ScriptDeshake1);
-  writeScript(files, run, deshakeName(scriptPath, "Deshake_2_"), pair.ScriptDeshake2);
+  writeScript(files, run, inputs, deshakeName(scriptPath, "Deshake_1_"), pair.ScriptDeshake1);
+  writeScript(files, run, inputs, deshakeName(scriptPath, "Deshake_2_"), pair.ScriptDeshake2);
 }
 
 void clearBuffers(ClipPair& pair) {
@@ -60,14 +62,20 @@ void clearBuffers(ClipPair& pair) {
 
 } // namespace
 
-void writeScript(HostFiles& files, RunBuffers& run, const std::string& path,
-                 const LineBuffer& lines) {
+void writeScript(HostFiles& files, RunBuffers& run, const InputFileKeys& inputs,
+                 const std::string& path, const LineBuffer& lines) {
+  // An input may well be a script itself (m.avs, a_L.avs): replacing it would lose the
+  // user's file.
+  if (inputs.contains(winpath::CaseKey(path))) {
+    throw UserError("Cannot create file \"" + path +
+                    "\". It is one of the chosen input files, and writing it would destroy it.");
+  }
   files.writeLines(path, lines);
   run.ScriptsWritten.push_back(path);
 }
 
 void writePairScripts(const ConversionOptions& options, ClipPair& pair, RunBuffers& run,
-                      HostFiles& files) {
+                      HostFiles& files, const InputFileKeys& inputs) {
   for (LineBuffer* script : {&pair.ScriptL, &pair.ScriptR, &pair.ScriptLR, &pair.ScriptOU}) {
     script->addAll(pair.ScriptRate);
   }
@@ -80,33 +88,33 @@ void writePairScripts(const ConversionOptions& options, ClipPair& pair, RunBuffe
   case kOutputSeparate:
     if (options.CheckBox_Deshake) {
       // The left view's pass scripts first, each view at the names of the file it belongs to.
-      writePassScripts(options, pair, run, files, pair.ScriptL,
+      writePassScripts(options, pair, run, files, inputs, pair.ScriptL,
                        reverse ? pair.ScriptPathR : pair.ScriptPathL);
-      writePassScripts(options, pair, run, files, pair.ScriptR,
+      writePassScripts(options, pair, run, files, inputs, pair.ScriptR,
                        reverse ? pair.ScriptPathL : pair.ScriptPathR);
     } else {
       appendColour(pair.ScriptL, colour);
       appendColour(pair.ScriptR, colour);
-      writeScript(files, run, pair.ScriptPathL, firstView);
-      writeScript(files, run, pair.ScriptPathR, reverse ? pair.ScriptL : pair.ScriptR);
+      writeScript(files, run, inputs, pair.ScriptPathL, firstView);
+      writeScript(files, run, inputs, pair.ScriptPathR, reverse ? pair.ScriptL : pair.ScriptR);
     }
     break;
   case kOutputMono:
     if (options.CheckBox_Deshake) {
-      writePassScripts(options, pair, run, files, firstView, pair.ScriptPathL);
+      writePassScripts(options, pair, run, files, inputs, firstView, pair.ScriptPathL);
     } else {
       appendColour(pair.ScriptL, colour);
       appendColour(pair.ScriptR, colour);
-      writeScript(files, run, pair.ScriptPathL, firstView);
+      writeScript(files, run, inputs, pair.ScriptPathL, firstView);
     }
     break;
   case kOutputSideBySide:
     appendColour(pair.ScriptLR, colour);
-    writeScript(files, run, pair.ScriptPathLR, pair.ScriptLR);
+    writeScript(files, run, inputs, pair.ScriptPathLR, pair.ScriptLR);
     break;
   case kOutputOverUnder:
     appendColour(pair.ScriptOU, colour);
-    writeScript(files, run, pair.ScriptPathOU, pair.ScriptOU);
+    writeScript(files, run, inputs, pair.ScriptPathOU, pair.ScriptOU);
     break;
   default:
     break;

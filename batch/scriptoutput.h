@@ -7,19 +7,24 @@
 #include "platform/linebuffer.h"
 
 #include <string>
+#include <unordered_set>
 
 namespace qm {
 
+// The chosen input files of a run, as winpath::CaseKey keys: no script may replace one.
+using InputFileKeys = std::unordered_set<std::string>;
+
 // Writes `lines` whole to the Windows path `path` and records it in run.ScriptsWritten.
-// Throws UserError "Cannot create file ..." when the file cannot be written.
-void writeScript(HostFiles& files, RunBuffers& run, const std::string& path,
-                 const LineBuffer& lines);
+// Throws UserError "Cannot create file ..." when the file cannot be written or is one of
+// `inputs`.
+void writeScript(HostFiles& files, RunBuffers& run, const InputFileKeys& inputs,
+                 const std::string& path, const LineBuffer& lines);
 
 // The last script step of a pair: merges the rate tail into the output scripts, adds the colour
 // line, builds the Deshaker pass scripts, writes the scripts the output format and Reverse L-R
 // choose, then empties the pair's nine buffers. A write that fails throws UserError; the files
 // written before stay.
 void writePairScripts(const ConversionOptions& options, ClipPair& pair, RunBuffers& run,
-                      HostFiles& files);
+                      HostFiles& files, const InputFileKeys& inputs);
 
 } // namespace qm

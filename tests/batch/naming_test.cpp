@@ -51,6 +51,7 @@ TEST(PicturePattern, ComesFromTheDigitRunNearestTheLastDot) {
       {"C:\\take2\\shot.png", "C:\\take2\\shot.png", "C:\\take%01d\\shot.png", 2, 2},
       {"C:\\p\\s07_a.tif", "C:\\p\\s12_a.tif", "C:\\p\\s%02d_a.tif", 7, 12},
       {"C:\\v2.1\\p\\a7b", "C:\\v2.1\\p\\a7b", "C:\\v%01d.1\\p\\a7b", 2, 2},
+      {"C:\\100%\\a%b01.png", "C:\\100%\\a%b12.png", "C:\\100%%\\a%%b%02d.png", 1, 12},
   };
   for (const auto& c : cases) {
     const PictureRange range = picturePattern(c.first, c.last);

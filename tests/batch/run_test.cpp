@@ -754,6 +754,34 @@ TEST(ConvertFiles, EndsWithTheErrorWhereItHappens) {
        "'4' is not an item of \"Output Format\".",
        {},
        false},
+      {"a mono script that would replace its own input",
+       [](ConversionOptions& o) {
+         o.RadioGroup_Input_Format = 3;
+         o.RadioGroup_Output_Format = 3;
+       },
+       {Files{"C:\\v\\m.avs"}},
+       [](TempDrives&) {},
+       "Cannot create file \"C:\\v\\m.avs\". It is one of the chosen input files, and writing "
+       "it would destroy it.",
+       {}},
+      {"a later pair's input named like an earlier pair's script",
+       [](ConversionOptions&) {},
+       {Files{"C:\\v\\a_L.avi", "C:\\v\\a_R.avs"}, Files{"C:\\v\\r.avi", "C:\\v\\q.avi"}},
+       [](TempDrives&) {},
+       "Cannot create file \"C:\\v\\a_R.avs\". It is one of the chosen input files, and writing "
+       "it would destroy it.",
+       {{"C:\\v\\a_L.avs", "AVISource(\"a_L.avi\")\n"}}},
+      {"a deinterlace script named like a chosen input, in another case",
+       [](ConversionOptions& o) {
+         o.RadioGroup_Input_Format = 3;
+         o.RadioGroup_Output_Format = 3;
+         o.CheckBox_Output_DI = true;
+       },
+       {Files{"C:\\v\\x.avi", "C:\\v\\di_x.avs"}},
+       [](TempDrives&) {},
+       "Cannot create file \"C:\\v\\DI_x.avs\". It is one of the chosen input files, and "
+       "writing it would destroy it.",
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
