@@ -245,6 +245,13 @@ TEST(SourceLines, NameTheInputsFromTheFolderTheirScriptLiesIn) {
        "AVISource(\"a_L.avi\")\nAVISource(\"D:\\w\\a_R.avi\")\n"},
       {"other drive, mono reversed", 3, true, "C:\\v\\a_L.avi", "D:\\w\\a_R.avi",
        "AVISource(\"a_L.avi\")\nAVISource(\"D:\\w\\a_R.avi\")\n"},
+      {"one network share in another case, side-by-side", 1, false, "\\\\SRV\\Share\\v\\a_L.avi",
+       "\\\\srv\\share\\v\\r\\a_R.avi", "AVISource(\"a_L.avi\")\nAVISource(\"r\\a_R.avi\")\n"},
+      {"another share, separate reversed", 0, true, "\\\\srv\\a\\v\\a_L.avi",
+       "\\\\srv\\b\\v\\a_R.avi",
+       "AVISource(\"\\\\srv\\a\\v\\a_L.avi\")\nAVISource(\"\\\\srv\\b\\v\\a_R.avi\")\n"},
+      {"drive letter and share, over-under", 2, false, "C:\\v\\a_L.avi", "\\\\srv\\b\\a_R.avi",
+       "AVISource(\"a_L.avi\")\nAVISource(\"\\\\srv\\b\\a_R.avi\")\n"},
   };
   for (const auto& c : cases) {
     ConversionOptions options;
