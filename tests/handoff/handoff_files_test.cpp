@@ -121,6 +121,13 @@ std::vector<FilesCase> filesCases() {
          listHeader(2) + job(1, "C:\\v\\DI_o.avs", "C:\\v\\DI_o.avi", "00083FE8", "") +
              job(2, "C:\\v\\DI_o_R.avs", "C:\\v\\DI_o_R.avi", "00083FE9", "") + kDone},
         {"D:\\vd2\\VirtualDub.jobs", listHeader(0) + kDone}}},
+      {"DeinterlacePhaseWithoutDeinterlaceHoldsNoJob",
+       [](ConversionOptions& o) {
+         o.CheckBox_Output_DI_Phase = true;
+         o.CheckBox_VD_MakeJobs = true;
+       },
+       {{"C:\\v\\a_L.avi"}, {"C:\\v\\a_R.avi"}},
+       {{"C:\\vd\\VirtualDub.jobs", listHeader(0) + kDone}}},
       {"ColourMatchStackedDeshakerTwoBlankFfmpegNoDotExtension",
        [](ConversionOptions& o) {
          o.RadioGroup_Output_Format = 1;
