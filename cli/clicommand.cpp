@@ -37,17 +37,27 @@ struct ConvertArguments {
   std::vector<std::string> right;
 };
 
-// Joins each single-value option with the token after it ("--offset -3" -> "--offset=-3").
+// Joins each single-value option with the token after it ("--offset -3" -> "--offset=-3"). An
+// empty value stays a token of its own: the parser takes "--opt=" for "--opt" and would use the
+// next argument as its value.
 std::vector<std::string> joinSingleValues(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
     const std::string token = argv[i];
-    const bool single = std::find(kSingleValueOptions.begin(), kSingleValueOptions.end(), token) !=
+    const std::string name = token.substr(0, token.find('='));
+    const bool single = std::find(kSingleValueOptions.begin(), kSingleValueOptions.end(), name) !=
                         kSingleValueOptions.end();
-    if (single && i + 1 < argc) {
-      args.push_back(token + "=" + argv[++i]);
-    } else {
+    const bool joined = name.size() < token.size();
+    if (!single || (!joined && i + 1 >= argc)) {
       args.push_back(token);
+      continue;
+    }
+    const std::string value = joined ? token.substr(name.size() + 1) : argv[++i];
+    if (value.empty()) {
+      args.push_back(name);
+      args.push_back(value);
+    } else {
+      args.push_back(name + "=" + value);
     }
   }
   return args;

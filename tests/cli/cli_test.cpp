@@ -104,6 +104,33 @@ TEST_F(Cli, ValuesMayBeginWithAMinus) {
   }
 }
 
+TEST_F(Cli, EmptyValuesAreValues) {
+  temp.put("C:\\v\\a_L.avi");
+  temp.put("C:\\v\\a_R.avi");
+  const auto settings = layout("[Output]\nMakeffmpeg=1\n");
+  const struct {
+    std::vector<std::string> form;
+    const char* line;
+  } cases[] = {
+      {{"--ffmpeg-params", "", "--extension", ".mkv"},
+       "\"ffmpeg.exe\" -i \"a_L.avs\"  \"a_L.mkv\""},
+      {{"--ffmpeg-params=", "--extension=.mkv"}, "\"ffmpeg.exe\" -i \"a_L.avs\"  \"a_L.mkv\""},
+      {{"--extension", ".mkv", "--ffmpeg-params="}, "\"ffmpeg.exe\" -i \"a_L.avs\"  \"a_L.mkv\""},
+      {{"--ffmpeg-params", "-y", "--extension", ""}, "\"ffmpeg.exe\" -i \"a_L.avs\" -y \"a_L\""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"--settings", settings};
+    args.insert(args.end(), c.form.begin(), c.form.end());
+    args.insert(args.end(), {"--left", "C:\\v\\a_L.avi", "--right", "C:\\v\\a_R.avi"});
+    const auto result = convert(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto text = temp.read("C:\\v\\a_L.bat");
+    const auto start = text.find("\"ffmpeg.exe\"");
+    ASSERT_NE(start, std::string::npos) << text;
+    EXPECT_EQ(text.substr(start, text.find('\r', start) - start), c.line);
+  }
+}
+
 TEST_F(Cli, ErrorsEndWithStatusOne) {
   temp.put("C:\\v\\a_L.avi");
   temp.put("C:\\v\\a_R.avi");
