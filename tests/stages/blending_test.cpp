@@ -147,6 +147,13 @@ const BlendCase kCases[] = {
      {"fr = FrameRate()", "SelectEven", "fn = FrameCount()", "AssumeFPS(fr)", "al=last",
       "AudioDubEx (last,al)", "Trim(1, fn)"},
      {"SelectEven", "AssumeFPS(fr)", "ar=last", "AudioDubEx (last,al)", "Trim(1, fn)"}},
+    // Nothing selected merges as "2 frames" does: one pass.
+    {"TimeLapseNoItemSelected", [](ConversionOptions& o) { timeLapse(o, -1, 1); }, "C:\\v\\a_R.avi",
+     join({{"fr = FrameRate()"},
+           kPass,
+           {"fn = FrameCount()", "AssumeFPS(fr)", "al=last", "AudioDubEx (last,al)",
+            "Trim(1, fn)"}}),
+     join({kPass, {"AssumeFPS(fr)", "ar=last", "AudioDubEx (last,al)", "Trim(1, fn)"}})},
     // Mono output: each view stands alone, counts its own frames and opens the right view
     // for "Use R audio".
     {"TimeLapseMonoRightSound",
