@@ -28,10 +28,14 @@ int RadioGroup::itemIndex() const {
 }
 
 void RadioGroup::setItemIndex(int index) {
+  QAbstractButton* button = m_buttons->button(index);
+  if (button == nullptr) {
+    index = -1;
+  }
   if (index == itemIndex()) {
     return;
   }
-  if (QAbstractButton* button = m_buttons->button(index)) {
+  if (button != nullptr) {
     button->setChecked(true);
     return;
   }

@@ -1,5 +1,6 @@
 // The window's behaviour: dependent controls, key-release copies, the edit commands, activation,
 // and "Convert files" started from the window.
+#include "app/radiogroup.h"
 #include "apptests.h"
 #include "batch/conversionbatch.h"
 #include "platform/error.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 
@@ -25,6 +27,8 @@ private slots:
   void checkBoxRules();
   void radioRules_data();
   void radioRules();
+  void radioGroupIndex_data();
+  void radioGroupIndex();
   void rulesFollowSettingsLoad();
   void keyReleaseCopies_data();
   void keyReleaseCopies();
@@ -142,6 +146,40 @@ void WindowTest::radioRules() {
 }
 
 // The settings load at start and a layout load restate every rule.
+void WindowTest::radioGroupIndex_data() {
+  QTest::addColumn<int>("from");
+  QTest::addColumn<int>("to");
+  QTest::addColumn<int>("selected");
+  QTest::addColumn<QList<int>>("signalled");
+  QTest::newRow("an item") << 0 << 2 << 2 << QList<int>{2};
+  QTest::newRow("none") << 1 << -1 << -1 << QList<int>{-1};
+  QTest::newRow("past the items") << 1 << 3 << -1 << QList<int>{-1};
+  QTest::newRow("below -1") << 1 << -4 << -1 << QList<int>{-1};
+  QTest::newRow("none, then past the items") << -1 << 3 << -1 << QList<int>{};
+  QTest::newRow("none, then below -1") << -1 << -4 << -1 << QList<int>{};
+  QTest::newRow("the same item") << 1 << 1 << 1 << QList<int>{};
+}
+
+// An index outside the items selects none, whatever was selected before; only a change is
+// signalled.
+void WindowTest::radioGroupIndex() {
+  QFETCH(int, from);
+  QFETCH(int, to);
+  QFETCH(int, selected);
+  QFETCH(QList<int>, signalled);
+  RadioGroup group("Group", {"a", "b", "c"}, 1);
+  group.setItemIndex(from);
+  QCOMPARE(group.itemIndex(), from);
+  QSignalSpy spy(&group, &RadioGroup::itemIndexChanged);
+  group.setItemIndex(to);
+  QCOMPARE(group.itemIndex(), selected);
+  QList<int> emitted;
+  for (const auto& arguments : spy) {
+    emitted << arguments.at(0).toInt();
+  }
+  QCOMPARE(emitted, signalled);
+}
+
 void WindowTest::rulesFollowSettingsLoad() {
   WindowFixture f;
   f.drives.put(WindowFixture::kSettings, qm::test::crlf(R"([Input]
