@@ -33,8 +33,10 @@ void appendColour(LineBuffer& script, const std::string& colour) {
 void writePassScripts(const ConversionOptions& options, ClipPair& pair, RunBuffers& run,
                       HostFiles& files, const InputFileKeys& inputs, const LineBuffer& view,
                       const std::string& scriptPath) {
-  // One log for both views and passes, beside the left script.
-  const std::string log = Folder(pair.ScriptPathL) + "Deshaker.log";
+  // The log lies beside the left script, one per view: the two passes of a view share it, and
+  // views that two VirtualDubs analyse at the same time never write the same log.
+  const std::string log =
+      Folder(pair.ScriptPathL) + "Deshaker_" + winpath::NoExt(Name(scriptPath)) + ".log";
   const std::string plugin =
       "LoadVirtualDubPlugin (\"" + options.Label_VDub_Plugin + "\", \"deshaker\", preroll=0)";
   const std::string colour = colourLine(options);
@@ -69,6 +71,14 @@ void writeScript(HostFiles& files, RunBuffers& run, const InputFileKeys& inputs,
   if (inputs.contains(winpath::CaseKey(path))) {
     throw UserError("Cannot create file \"" + path +
                     "\". It is one of the chosen input files, and writing it would destroy it.");
+  }
+  // Two inputs of one run can lead to the same script name (a.avi and a.mts in one folder):
+  // the second would silently replace the first pair's script.
+  if (!run.ScriptKeysWritten.insert(winpath::CaseKey(path)).second) {
+    throw UserError("Cannot create file \"" + path +
+                    "\". This run has already written it for another input, and writing it "
+                    "again would replace it. Rename one of the inputs or convert them in "
+                    "separate runs.");
   }
   files.writeLines(path, lines);
   run.ScriptsWritten.push_back(path);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace qm {
@@ -42,8 +43,10 @@ struct RunBuffers {
   std::vector<EncoderCall> FfmpegCalls;
   std::vector<EncoderCall> JobCalls;
 
-  // Windows paths of the scripts the run has written, in the order written.
+  // Windows paths of the scripts the run has written, in the order written, and the same paths
+  // as winpath::CaseKey keys.
   std::vector<std::string> ScriptsWritten;
+  std::unordered_set<std::string> ScriptKeysWritten;
   // Windows paths of the video files the run's scripts open (inputs and intermediates).
   std::vector<std::string> FilesOpenedByScripts;
 };

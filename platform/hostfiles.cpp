@@ -66,9 +66,17 @@ void HostFiles::writeText(const std::string& winPath, const std::string& text) {
     cannotCreate(winPath, "The drive of the path is not known.");
   }
   // A read-only file is not replaced, as on Windows, although a rename would succeed here.
+  // The permission bits are tested too, since access() grants everything to root.
   std::error_code statError;
-  if (std::filesystem::exists(*host, statError) && ::access(host->c_str(), W_OK) != 0) {
-    cannotCreate(winPath, reason(errno));
+  const auto status = std::filesystem::status(*host, statError);
+  if (!statError && std::filesystem::is_regular_file(status)) {
+    using std::filesystem::perms;
+    const bool writable =
+        (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) !=
+        perms::none;
+    if (!writable || ::access(host->c_str(), W_OK) != 0) {
+      cannotCreate(winPath, reason(EACCES));
+    }
   }
   static std::atomic<unsigned> counter{0};
   auto temporary = *host;

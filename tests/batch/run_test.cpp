@@ -29,14 +29,16 @@ ConversionOptions baseOptions() {
   return options;
 }
 
-// The expected text of a Deshaker pass script over a view that is only `source`, with the
-// log beside the left script in C:\v\.
-std::string passScript(const std::string& source, int pass, const std::string& colour = "") {
+// The expected text of a Deshaker pass script over a view that is only `source`, written at the
+// Deshake names of the script `view` (a_L for a_L.avs), with that view's log beside the left
+// script in C:\v\.
+std::string passScript(const std::string& source, int pass, const std::string& view,
+                       const std::string& colour = "") {
   return source +
          "\nConvertToRGB32\n"
          "LoadVirtualDubPlugin (\"C:\\vd\\plugins\\Deshaker.vdf\", \"deshaker\", preroll=0)\n"
          "deshaker(\"18|" +
-         std::to_string(pass) + "|30|C:\\v\\Deshaker.log|0|1\")\n" + colour;
+         std::to_string(pass) + "|30|C:\\v\\Deshaker_" + view + ".log|0|1\")\n" + colour;
 }
 
 // One run on fresh drives: every file the dialogs return exists (empty), as do `existing`.
@@ -305,26 +307,26 @@ TEST(ConvertFiles, ScriptOutputByFormatDeshakerAndReverse) {
        options(0, true, false, 2),
        {kLeftAR, kRightSub},
        {},
-       {{"C:\\v\\Deshake_1_a_L.avs", passScript(left, 1, "ConvertToYUY2\n")},
-        {"C:\\v\\Deshake_2_a_L.avs", passScript(left, 2, "ConvertToYUY2\n")},
-        {"C:\\v\\r\\Deshake_1_a_R.avs", passScript(right, 1, "ConvertToYUY2\n")},
-        {"C:\\v\\r\\Deshake_2_a_R.avs", passScript(right, 2, "ConvertToYUY2\n")}}},
+       {{"C:\\v\\Deshake_1_a_L.avs", passScript(left, 1, "a_L", "ConvertToYUY2\n")},
+        {"C:\\v\\Deshake_2_a_L.avs", passScript(left, 2, "a_L", "ConvertToYUY2\n")},
+        {"C:\\v\\r\\Deshake_1_a_R.avs", passScript(right, 1, "a_R", "ConvertToYUY2\n")},
+        {"C:\\v\\r\\Deshake_2_a_R.avs", passScript(right, 2, "a_R", "ConvertToYUY2\n")}}},
       {"separate with the Deshaker, reversed",
        options(0, true, true, 0),
        {kLeftAR, kRightSub},
        {},
-       {{"C:\\v\\r\\Deshake_1_a_R.avs", passScript(leftFromR, 1)},
-        {"C:\\v\\r\\Deshake_2_a_R.avs", passScript(leftFromR, 2)},
-        {"C:\\v\\Deshake_1_a_L.avs", passScript(rightFromL, 1)},
-        {"C:\\v\\Deshake_2_a_L.avs", passScript(rightFromL, 2)}}},
+       {{"C:\\v\\r\\Deshake_1_a_R.avs", passScript(leftFromR, 1, "a_R")},
+        {"C:\\v\\r\\Deshake_2_a_R.avs", passScript(leftFromR, 2, "a_R")},
+        {"C:\\v\\Deshake_1_a_L.avs", passScript(rightFromL, 1, "a_L")},
+        {"C:\\v\\Deshake_2_a_L.avs", passScript(rightFromL, 2, "a_L")}}},
       {"separate from mono input with the Deshaker, reversed",
        monoInput(options(0, true, true, 0)),
        {monoFile},
        {},
-       {{"C:\\v\\Deshake_1_m_R.avs", passScript(mono, 1)},
-        {"C:\\v\\Deshake_2_m_R.avs", passScript(mono, 2)},
-        {"C:\\v\\Deshake_1_m_L.avs", passScript(mono, 1)},
-        {"C:\\v\\Deshake_2_m_L.avs", passScript(mono, 2)}}},
+       {{"C:\\v\\Deshake_1_m_R.avs", passScript(mono, 1, "m_R")},
+        {"C:\\v\\Deshake_2_m_R.avs", passScript(mono, 2, "m_R")},
+        {"C:\\v\\Deshake_1_m_L.avs", passScript(mono, 1, "m_L")},
+        {"C:\\v\\Deshake_2_m_L.avs", passScript(mono, 2, "m_L")}}},
       {"mono, no colour item selected",
        options(3, false, false, -1),
        {kLeftAR, kRightSub},
@@ -339,20 +341,20 @@ TEST(ConvertFiles, ScriptOutputByFormatDeshakerAndReverse) {
        options(3, true, false, 4),
        {kLeftAR, kRightSub},
        {},
-       {{"C:\\v\\Deshake_1_a_L.avs", passScript(left, 1, "ConvertToRGB32\n")},
-        {"C:\\v\\Deshake_2_a_L.avs", passScript(left, 2, "ConvertToRGB32\n")}}},
+       {{"C:\\v\\Deshake_1_a_L.avs", passScript(left, 1, "a_L", "ConvertToRGB32\n")},
+        {"C:\\v\\Deshake_2_a_L.avs", passScript(left, 2, "a_L", "ConvertToRGB32\n")}}},
       {"mono with the Deshaker, reversed",
        options(3, true, true, 0),
        {kLeftAR, kRightSub},
        {},
-       {{"C:\\v\\Deshake_1_a_L.avs", passScript(rightFromL, 1)},
-        {"C:\\v\\Deshake_2_a_L.avs", passScript(rightFromL, 2)}}},
+       {{"C:\\v\\Deshake_1_a_L.avs", passScript(rightFromL, 1, "a_L")},
+        {"C:\\v\\Deshake_2_a_L.avs", passScript(rightFromL, 2, "a_L")}}},
       {"mono from mono input with the Deshaker, reversed",
        monoInput(options(3, true, true, 0)),
        {monoFile},
        {},
-       {{"C:\\v\\Deshake_1_m.avs", passScript(mono, 1)},
-        {"C:\\v\\Deshake_2_m.avs", passScript(mono, 2)}}},
+       {{"C:\\v\\Deshake_1_m.avs", passScript(mono, 1, "m")},
+        {"C:\\v\\Deshake_2_m.avs", passScript(mono, 2, "m")}}},
   };
   for (const auto& c : cases) {
     checkWholeFiles(c);
@@ -782,6 +784,32 @@ TEST(ConvertFiles, EndsWithTheErrorWhereItHappens) {
        "Cannot create file \"C:\\v\\DI_x.avs\". It is one of the chosen input files, and "
        "writing it would destroy it.",
        {}},
+      {"two inputs that lead to the same script",
+       [](ConversionOptions& o) {
+         o.RadioGroup_Input_Format = 3;
+         o.RadioGroup_Output_Format = 3;
+         o.RadioGroup_Import_Options = 1;
+       },
+       {Files{"C:\\v\\m.avi", "C:\\v\\m.mp4"}},
+       [](TempDrives&) {},
+       "Cannot create file \"C:\\v\\m.avs\". This run has already written it for another input, "
+       "and writing it again would replace it. Rename one of the inputs or convert them in "
+       "separate runs.",
+       {{"C:\\v\\m.avs", "DirectShowSource(\"m.avi\")\n"}}},
+      {"a deinterlace script another pair has written",
+       [](ConversionOptions& o) {
+         o.RadioGroup_Input_Format = 3;
+         o.RadioGroup_Output_Format = 3;
+         o.CheckBox_Output_DI = true;
+       },
+       {Files{"C:\\v\\m.avi", "C:\\v\\m_R.avi"}},
+       [](TempDrives&) {},
+       "Cannot create file \"C:\\v\\DI_m_R.avs\". This run has already written it for another "
+       "input, and writing it again would replace it. Rename one of the inputs or convert them "
+       "in separate runs.",
+       {{"C:\\v\\DI_m.avs", "AVISource(\"m.avi\")\n"},
+        {"C:\\v\\DI_m_R.avs", "AVISource(\"m.avi\")\n"},
+        {"C:\\v\\m.avs", "AVISource(\"DI_m.avi\")\n"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -808,6 +836,23 @@ TEST(ConvertFiles, EndsWithTheErrorWhereItHappens) {
       EXPECT_EQ(h.folders.PathLeft, winpath::Folder(c.answers.front()->front()));
     }
   }
+}
+
+TEST(ConvertFiles, ReadOnlyScriptIsNotReplaced) {
+  Harness h({Files{"C:\\v\\a_L.avi", "C:\\v\\b_L.avi"}, Files{"C:\\v\\a_R.avi", "C:\\v\\b_R.avi"}});
+  h.drives.put("C:\\v\\b_L.avs", "old\r\n");
+  std::filesystem::permissions(h.drives.host("C:\\v\\b_L.avs"),
+                               std::filesystem::perms::owner_read |
+                                   std::filesystem::perms::group_read |
+                                   std::filesystem::perms::others_read);
+  try {
+    h.run(baseOptions());
+    ADD_FAILURE() << "no error";
+  } catch (const UserError& e) {
+    EXPECT_STREQ(e.what(), "Cannot create file \"C:\\v\\b_L.avs\". Permission denied");
+  }
+  EXPECT_EQ(h.writes, (Files{"C:\\v\\a_L.avs", "C:\\v\\a_R.avs"}));
+  EXPECT_EQ(h.drives.read("C:\\v\\b_L.avs"), "old\r\n");
 }
 
 TEST(ConvertFiles, ReportsProgressAndWhatTheScriptsOpen) {

@@ -513,13 +513,6 @@ INSTANTIATE_TEST_SUITE_P(DefaultOptions, EncoderOverwrite,
                                                          deinterlaceStereoJobs,
                                                          "C:\\v\\DI_m.avi",
                                                          {{"C:\\v\\m.avi", "C:\\v\\DI_m.avi"}, {}}},
-                                           OverwriteCase{"TwoPairsShareADeinterlaceIntermediate",
-                                                         [](ConversionOptions& o) {
-                                                           deinterlaceStereoJobs(o);
-                                                           o.RadioGroup_Import_Options = 1;
-                                                         },
-                                                         "C:\\v\\DI_m.avi",
-                                                         {{"C:\\v\\m.avi", "C:\\v\\m.mp4"}, {}}},
                                            OverwriteCase{"DeinterlaceJobsOfTheirOwnPairs",
                                                          deinterlaceStereoJobs,
                                                          "",

@@ -217,6 +217,9 @@ TEST(HostFiles, FailuresNameThePathAndLeaveNothingBehind) {
   EXPECT_EQ(messageOf([&] { temp.files().readText("C:\\v\\none.vcf"); }),
             "Cannot open file \"C:\\v\\none.vcf\". No such file or directory");
   EXPECT_EQ(messageOf([&] { temp.files().readText(""); }).rfind("Cannot open file \"\". ", 0), 0u);
+  std::filesystem::permissions(temp.host("C:\\v\\keep.avs"), std::filesystem::perms::owner_read);
+  EXPECT_EQ(messageOf([&] { temp.files().writeText("C:\\v\\keep.avs", "x"); }),
+            "Cannot create file \"C:\\v\\keep.avs\". Permission denied");
   EXPECT_EQ(temp.read("C:\\v\\keep.avs"), "whole");
   EXPECT_EQ(temp.allFiles(), (std::vector<std::string>{"C:\\v\\keep.avs"}));
 }

@@ -379,7 +379,7 @@ Overlay(c01, c02, mode="blend", opacity=0.5)
 AudioDub (last,al)
 ConvertToRGB32
 LoadVirtualDubPlugin ("C:\vd\Deshaker.vdf", "deshaker", preroll=0)
-deshaker("18|2|30|C:\v\Deshaker.log|0|1")
+deshaker("18|2|30|C:\v\Deshaker_a_R.log|0|1")
 )"}}},
 };
 
