@@ -6,7 +6,6 @@
 #include "stages/sourcelines.h"
 
 namespace qm {
-namespace {} // namespace
 
 std::string inputSourceLine(const ConversionOptions& options, const ClipPair& pair, View view,
                             const std::string& folderPrefix) {
