@@ -276,10 +276,12 @@ void TSDIAppForm::FormActivate() {
     const qm::SettingsContext context{m_services.exeFolder, presetCount()};
     const auto messages = qm::LoadSettings(m_services.files, qm::SettingsPath(m_services.exeFolder),
                                            loaded, context, m_pickerFolders);
-    qm::fillPresetFields(loaded, m_presets, m_presetItems);
     apply(loaded);
     showMessages(messages);
   });
+  // Apart, so that a preset file that cannot be read loses none of the loaded options, which
+  // the save at close would otherwise replace with the defaults.
+  ComboBox_FF_codecChange();
 }
 
 void TSDIAppForm::closeEvent(QCloseEvent* event) {
@@ -347,9 +349,9 @@ void TSDIAppForm::LoadLayout1Click() {
     if (!messages) {
       return;
     }
-    qm::fillPresetFields(loaded, m_presets, m_presetItems);
     apply(loaded);
     showMessages(*messages);
+    ComboBox_FF_codecChange();
   });
 }
 

@@ -89,8 +89,10 @@ void fillPresetFields(ConversionOptions& options, const PresetStore& store,
   const std::string name = index >= 0 && index < static_cast<int>(items.size())
                                ? items[static_cast<std::size_t>(index)]
                                : std::string();
-  options.Edit_coding_presets = store.parameters(name);
-  options.Edit_Video_Extension = store.extension(name);
+  // No preset has an empty name, so nothing need be read; a preset file that cannot be read is
+  // then reported only where a preset is asked for.
+  options.Edit_coding_presets = name.empty() ? std::string() : store.parameters(name);
+  options.Edit_Video_Extension = name.empty() ? std::string() : store.extension(name);
   options.Edit_preset_name = name;
 }
 

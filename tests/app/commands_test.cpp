@@ -10,6 +10,9 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <filesystem>
+#include <fstream>
+
 class CommandsTest : public QObject {
   Q_OBJECT
 
@@ -17,6 +20,8 @@ private slots:
   void closeSavesSettings_data();
   void closeSavesSettings();
   void badRateReportedAtStart();
+  void unreadablePresetsKeepTheSettings_data();
+  void unreadablePresetsKeepTheSettings();
   void layoutRoundTrip();
   void pickers_data();
   void pickers();
@@ -42,6 +47,36 @@ std::string text(WindowFixture& f, const char* name) {
   }
   return f.find<QLineEdit>(name)->text().toStdString();
 }
+
+// Makes the file at `winPath` one that is there but cannot be read: without read permission or,
+// for a user whom permissions do not stop, a link to a kernel setting that is write-only even
+// for the administrator. False when neither is possible here.
+bool makeUnreadable(qm::test::TempDrives& drives, const std::string& winPath) {
+  namespace fs = std::filesystem;
+  const fs::path host = drives.host(winPath);
+  fs::permissions(host, fs::perms::owner_write);
+  if (!std::ifstream(host)) {
+    return true;
+  }
+  const fs::path writeOnly = "/proc/sys/vm/drop_caches";
+  std::error_code error;
+  if (!fs::is_regular_file(writeOnly, error) || std::ifstream(writeOnly)) {
+    return false;
+  }
+  fs::remove(host);
+  fs::create_symlink(writeOnly, host);
+  return true;
+}
+
+// Removes a file when the test ends, passed or not, so that nothing follows a link out of the
+// temporary drives to change what it points at.
+struct RemovedAtEnd {
+  std::filesystem::path host;
+  ~RemovedAtEnd() {
+    std::error_code ignored;
+    std::filesystem::remove(host, ignored);
+  }
+};
 
 } // namespace
 
@@ -98,6 +133,40 @@ void CommandsTest::badRateReportedAtStart() {
   QCOMPARE(text(f, "Label_ffmpeg"), std::string("C:\\ff\\ffmpeg.exe"));
   QCOMPARE(text(f, "Edit_FR_Num"), std::string("25.5"));
   QCOMPARE(f.window().options().UserFrNum, 30000);
+}
+
+void CommandsTest::unreadablePresetsKeepTheSettings_data() {
+  QTest::addColumn<bool>("byLayout");
+  QTest::newRow("at start") << false;
+  QTest::newRow("by a layout") << true;
+}
+
+// A preset file that cannot be read is reported, and the loaded options stand all the same, so
+// that the save at close keeps them.
+void CommandsTest::unreadablePresetsKeepTheSettings() {
+  QFETCH(bool, byLayout);
+  WindowFixture f;
+  const std::string options = qm::test::crlf("[Output]\nFormat=2\nCodec=0\n");
+  f.drives.put(WindowFixture::kPresets, qm::test::crlf("[Presets]\na=-c:v a\n"));
+  f.drives.put(byLayout ? "C:\\lay\\two.lay" : WindowFixture::kSettings, options);
+  const RemovedAtEnd presets{f.drives.host(WindowFixture::kPresets)};
+  if (!byLayout && !makeUnreadable(f.drives, WindowFixture::kPresets)) {
+    QSKIP("no unreadable file can be made here");
+  }
+  f.start();
+  if (byLayout) {
+    if (!makeUnreadable(f.drives, WindowFixture::kPresets)) {
+      QSKIP("no unreadable file can be made here");
+    }
+    f.dialogs.answer(std::vector<std::string>{"C:\\lay\\two.lay"});
+    f.window().LoadLayout1Click();
+  }
+  QCOMPARE(f.prompts.messages,
+           QStringList{"Cannot open file \"C:\\prog\\quillmere.prs\". Permission denied"});
+  QCOMPARE(f.window().options().RadioGroup_Output_Format, 2);
+  f.window().close();
+  const auto ini = qm::IniFile::fromText(f.drives.read(WindowFixture::kSettings));
+  QCOMPARE(ini.value("Output", "Format"), std::optional<std::string>("2"));
 }
 
 // A saved layout, loaded after other changes, brings back every stored option.
