@@ -4,6 +4,7 @@
 #include "platform/error.h"
 #include "support/testsupport.h"
 
+#include <filesystem>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -423,6 +424,7 @@ User FR Den=1001
 }
 
 TEST(SaveSettings, FailedSaveLeavesTheEarlierFile) {
+  const char* const kReadOnly = "C:\\Quillmere\\read-only.ini";
   struct Case {
     const char* name;
     const char* path;
@@ -440,11 +442,15 @@ TEST(SaveSettings, FailedSaveLeavesTheEarlierFile) {
        [](ConversionOptions& o) { o.FilePrefix = "two\r\nlines"; },
        "Unable to write to C:\\Quillmere\\quillmere.ini: the value of \"Prefix\" holds a line "
        "break, which the file cannot store."},
+      {"read-only file", kReadOnly, [](ConversionOptions&) {},
+       "Unable to write to C:\\Quillmere\\read-only.ini"},
   };
   const std::string earlier = "[Output]\r\nFormat=1\r\n";
   for (const auto& c : cases) {
     test::TempDrives drives;
     drives.put(kPath, earlier);
+    drives.put(kReadOnly, earlier);
+    std::filesystem::permissions(drives.host(kReadOnly), std::filesystem::perms::owner_read);
     drives.makeFolder("C:\\Quillmere\\blocked.ini");
     try {
       SaveSettings(drives.files(), c.path, changed(optionsAtStart(kExe), c.change));
@@ -453,7 +459,8 @@ TEST(SaveSettings, FailedSaveLeavesTheEarlierFile) {
       EXPECT_EQ(std::string(e.what()), c.message) << c.name;
     }
     EXPECT_EQ(drives.read(kPath), earlier) << c.name;
-    EXPECT_EQ(drives.allFiles(), std::vector<std::string>{kPath}) << c.name;
+    EXPECT_EQ(drives.read(kReadOnly), earlier) << c.name;
+    EXPECT_EQ(drives.allFiles(), (std::vector<std::string>{kPath, kReadOnly})) << c.name;
   }
 }
 
