@@ -112,13 +112,13 @@ private:
   std::optional<std::vector<std::string>> m_right;
 };
 
-void addDrive(DriveMap& map, const std::string& spec) {
-  const bool ok = spec.size() >= 4 && std::isalpha(static_cast<unsigned char>(spec[0])) &&
-                  spec[1] == ':' && spec[2] == '=';
+void addDrive(DriveMap& map, const std::string& mapping) {
+  const bool ok = mapping.size() >= 4 && std::isalpha(static_cast<unsigned char>(mapping[0])) &&
+                  mapping[1] == ':' && mapping[2] == '=';
   if (!ok) {
-    throw CLI::ValidationError("--drive takes X:=DIR, not \"" + spec + "\"");
+    throw CLI::ValidationError("--drive takes X:=DIR, not \"" + mapping + "\"");
   }
-  map.map(spec[0], std::filesystem::absolute(spec.substr(3)).lexically_normal());
+  map.map(mapping[0], std::filesystem::absolute(mapping.substr(3)).lexically_normal());
 }
 
 int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder, std::ostream& out,

@@ -12,7 +12,7 @@ using TextField = std::string ConversionOptions::*;
 const FileFilter kAllFilesUpper{"All Files (*.*)", "*.*"};
 const FileFilter kAllFiles{"All files (*.*)", "*.*"};
 
-struct PickerSpec {
+struct PickerDialog {
   const char* name;
   const char* title;
   std::vector<FileFilter> filters;
@@ -24,9 +24,9 @@ struct PickerSpec {
   TextField shownIn;
 };
 
-const PickerSpec& specOf(ToolPicker picker) {
+const PickerDialog& dialogOf(ToolPicker picker) {
   using O = ConversionOptions;
-  static const std::array<PickerSpec, 6> kSpecs{{
+  static const std::array<PickerDialog, 6> kDialogs{{
       {"OpenDialog_vcf_left",
        "Select VirtualDub vcf file for deinterlacing video",
        {kAllFilesUpper},
@@ -70,21 +70,21 @@ const PickerSpec& specOf(ToolPicker picker) {
        &O::Label_VDub_Plugin,
        nullptr},
   }};
-  return kSpecs[static_cast<std::size_t>(picker)];
+  return kDialogs[static_cast<std::size_t>(picker)];
 }
 
 } // namespace
 
 OpenDialogRequest pickerRequest(ToolPicker picker, const ConversionOptions& options,
                                 const PickerFolders& folders) {
-  const PickerSpec& spec = specOf(picker);
+  const PickerDialog& dialog = dialogOf(picker);
   OpenDialogRequest request;
-  request.name = spec.name;
-  request.title = spec.title;
-  request.filters = spec.filters;
-  request.multiSelect = spec.multiSelect;
-  if (spec.startFrom != nullptr) {
-    request.initialFolder = winpath::Folder(options.*spec.startFrom);
+  request.name = dialog.name;
+  request.title = dialog.title;
+  request.filters = dialog.filters;
+  request.multiSelect = dialog.multiSelect;
+  if (dialog.startFrom != nullptr) {
+    request.initialFolder = winpath::Folder(options.*dialog.startFrom);
   } else if (picker == ToolPicker::Ffmpeg) {
     request.initialFolder = folders.ffmpeg;
   }
@@ -97,10 +97,10 @@ bool runToolPicker(ToolPicker picker, FileDialogs& dialogs, ConversionOptions& o
   if (!chosen || chosen->empty()) {
     return false;
   }
-  const PickerSpec& spec = specOf(picker);
-  options.*spec.store = chosen->front();
-  if (spec.shownIn != nullptr) {
-    options.*spec.shownIn = options.*spec.store;
+  const PickerDialog& dialog = dialogOf(picker);
+  options.*dialog.store = chosen->front();
+  if (dialog.shownIn != nullptr) {
+    options.*dialog.shownIn = options.*dialog.store;
   }
   return true;
 }
