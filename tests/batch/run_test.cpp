@@ -1,6 +1,7 @@
 #include "batch/conversionbatch.h"
 #include "platform/error.h"
 #include "platform/winpath.h"
+#include "support/runharness.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ namespace {
 using test::crlf;
 using test::FakeDialogs;
 using test::TempDrives;
+using test::RunHarness;
 
 using Answer = std::optional<std::vector<std::string>>;
 using Files = std::vector<std::string>;
@@ -44,29 +46,22 @@ std::string passScript(const std::string& source, int pass, const std::string& v
 // One run on fresh drives: every file the dialogs return exists (empty), as do `existing`.
 struct Harness {
   TempDrives drives;
-  FakeDialogs dialogs;
-  RememberedFolders folders{"C:\\start", "C:\\start", ""};
-  Files writes;
-  std::vector<std::pair<int, int>> progress;
+  RunHarness harness{drives};
+  FakeDialogs& dialogs = harness.dialogs;
+  RememberedFolders& folders = harness.folders;
+  Files& writes = harness.writes;
+  std::vector<std::pair<int, int>>& progress = harness.progress;
 
   explicit Harness(const std::vector<Answer>& answers, const Files& existing = {}) {
     for (const auto& answer : answers) {
-      dialogs.answer(answer);
-      for (const auto& file : answer.value_or(Files{})) {
-        drives.put(file);
-      }
+      harness.answer(answer);
     }
     for (const auto& file : existing) {
       drives.put(file);
     }
-    drives.files().setWriteListener([this](const std::string& path) { writes.push_back(path); });
   }
 
-  RunOutcome run(const ConversionOptions& options) {
-    RunServices services{dialogs, drives.files(), nullptr,
-                         [this](int done, int total) { progress.emplace_back(done, total); }};
-    return runConversion(options, services, folders);
-  }
+  RunOutcome run(const ConversionOptions& options) { return harness.run(options); }
 };
 
 Files selectionFiles(const std::vector<Answer>& answers, const Files& existing) {
@@ -629,8 +624,7 @@ TEST(ConvertFiles, StopsSilentlyWhereMvcSeparatedFilesAreMissing) {
     options.CheckBox_MVC_Ref = true;
     options.CheckBox_ffmpeg_make = true;
     options.CheckBox_Execute_ffmpeg = true;
-    RunServices services{h.dialogs, h.drives.files(), &launcher, {}};
-    const RunOutcome outcome = runConversion(options, services, h.folders);
+    const RunOutcome outcome = h.harness.run(options, &launcher);
     EXPECT_EQ(outcome.end, RunOutcome::End::MvcMissing);
     EXPECT_EQ(outcome.missingFile, c.missing);
     const Files written{"C:\\rec\\a_L.avs", "C:\\rec\\a_R.avs"};

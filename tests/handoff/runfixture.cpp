@@ -1,5 +1,7 @@
 #include "runfixture.h"
 
+#include "support/runharness.h"
+
 namespace qm::test {
 
 const char* const kDeintVcf = "VirtualDub.video.SetMode(3);\n";
@@ -21,8 +23,12 @@ ConversionOptions handoffOptions() {
 
 RunOutcome runWith(TempDrives& drives, const ConversionOptions& options, const Inputs& inputs,
                    Launcher* launcher, std::vector<std::string>& written) {
-  for (const auto* list : {&inputs.left, &inputs.right}) {
-    for (const std::string& file : *list) {
+  RunHarness harness(drives);
+  harness.answer(inputs.left, "clip");
+  if (options.RadioGroup_Input_Format == 0 && !options.CheckBox_MVC_Ref) {
+    harness.answer(inputs.right, "clip");
+  } else {
+    for (const std::string& file : inputs.right) {
       drives.put(file, "clip");
     }
   }
@@ -31,20 +37,10 @@ RunOutcome runWith(TempDrives& drives, const ConversionOptions& options, const I
   drives.put("C:\\vd\\lr.vcf", crlf(kLRVcf));
   drives.put("C:\\vd\\empty.vcf", "");
   drives.makeFolder("D:\\vd2");
-
-  FakeDialogs dialogs;
-  dialogs.answer(inputs.left);
-  if (options.RadioGroup_Input_Format == 0 && !options.CheckBox_MVC_Ref) {
-    dialogs.answer(inputs.right);
-  }
-  struct Listening {
-    HostFiles& files;
-    ~Listening() { files.setWriteListener({}); }
-  } listening{drives.files()};
-  drives.files().setWriteListener([&](const std::string& path) { written.push_back(path); });
-  RunServices services{dialogs, drives.files(), launcher, {}};
-  RememberedFolders folders;
-  return runConversion(options, services, folders);
+  harness.folders = {};
+  const RunOutcome outcome = harness.run(options, launcher);
+  written.insert(written.end(), harness.writes.begin(), harness.writes.end());
+  return outcome;
 }
 
 } // namespace qm::test

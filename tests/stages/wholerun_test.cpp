@@ -1,6 +1,7 @@
 #include "batch/conversionbatch.h"
 #include "platform/error.h"
 #include "platform/winpath.h"
+#include "support/runharness.h"
 #include "support/testsupport.h"
 
 #include <algorithm>
@@ -391,20 +392,15 @@ struct Outcome {
 
 Outcome runOnFreshDrives(const RunCase& c) {
   Outcome outcome;
-  FakeDialogs dialogs;
+  RunHarness harness(*outcome.drives);
   for (const auto& answer : c.answers) {
-    dialogs.answer(answer);
-    for (const auto& file : answer.value_or(Files{})) {
-      outcome.drives->put(file);
-    }
+    harness.answer(answer);
   }
   outcome.drives->put("C:\\vd\\Deshaker.vdf");
   ConversionOptions options;
   c.set(options);
-  RunServices services{dialogs, outcome.drives->files(), nullptr, {}};
-  RememberedFolders folders{"C:\\", "C:\\", ""};
   try {
-    outcome.result = runConversion(options, services, folders);
+    outcome.result = harness.run(options);
   } catch (const UserError& error) {
     outcome.error = error.what();
   }

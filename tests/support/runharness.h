@@ -1,0 +1,35 @@
+#pragma once
+
+#include "batch/conversionbatch.h"
+#include "support/testsupport.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qm::test {
+
+// "Convert files" runs on a TempDrives: the input dialogs answer from a queue, every file an
+// answer names exists, and every file a run writes and every progress report is recorded.
+class RunHarness {
+public:
+  explicit RunHarness(TempDrives& drives);
+
+  // Queues the answer of the next input dialog (nothing: the user cancels) and creates each
+  // of its files with `content`.
+  void answer(const std::optional<std::vector<std::string>>& files,
+              const std::string& content = "");
+  // One run of `options`; starts go to `launcher` (none when null).
+  RunOutcome run(const ConversionOptions& options, Launcher* launcher = nullptr);
+
+  FakeDialogs dialogs;
+  RememberedFolders folders{"C:\\start", "C:\\start", ""};
+  std::vector<std::string> writes;
+  std::vector<std::pair<int, int>> progress;
+
+private:
+  TempDrives& m_drives;
+};
+
+} // namespace qm::test
