@@ -4,6 +4,7 @@
 
 #include "platform/strictint.h"
 #include "platform/winpath.h"
+#include "stages/sourcelines.h"
 
 #include <cstdint>
 #include <string>
@@ -71,12 +72,12 @@ void appendStack(const ConversionOptions& options, ClipPair& pair) {
   const std::string stackLine = std::string(sideBySide ? "StackHorizontal" : "StackVertical") +
                                 (options.CheckBox_Reverse_LR ? "(b,a)" : "(a,b)");
   if (options.CheckBox_Output_DI) {
-    stacked.add("a=AVISource(\"" +
-                winpath::RelativeFolder(folder, winpath::Folder(pair.DeintScriptPathL)) +
-                pair.DeintClipL + "\")");
-    stacked.add("b=AVISource(\"" +
-                winpath::RelativeFolder(folder, winpath::Folder(pair.DeintScriptPathR)) +
-                pair.DeintClipR + "\")");
+    // VirtualDub writes each intermediate AVI beside its intermediate script.
+    const auto intermediate = [&](const std::string& script, const std::string& clip) {
+      return aviSourceLine(winpath::RelativeFolder(folder, winpath::Folder(script)) + clip);
+    };
+    stacked.add("a=" + intermediate(pair.DeintScriptPathL, pair.DeintClipL));
+    stacked.add("b=" + intermediate(pair.DeintScriptPathR, pair.DeintClipR));
     stacked.add(stackLine);
   }
   stacked.addAll(pair.ScriptL);
