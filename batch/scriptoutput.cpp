@@ -1,5 +1,6 @@
 #include "batch/scriptoutput.h"
 
+#include "model/deshakenames.h"
 #include "model/optionitems.h"
 
 #include "platform/error.h"
@@ -17,10 +18,6 @@ std::string colourLine(const ConversionOptions& options) {
     return {};
   }
   return "ConvertTo" + colourItemCaption(options.ComboBox_Colour);
-}
-
-std::string deshakeName(const std::string& scriptPath, const char* prefix) {
-  return Folder(scriptPath) + prefix + Name(scriptPath);
 }
 
 void appendColour(LineBuffer& script, const std::string& colour) {
@@ -50,8 +47,8 @@ void writePassScripts(const ConversionOptions& options, ClipPair& pair, RunBuffe
   };
   build(pair.ScriptDeshake1, options.DeshakePart1a);
   build(pair.ScriptDeshake2, options.DeshakePart1b);
-  writeScript(files, run, inputs, deshakeName(scriptPath, "Deshake_1_"), pair.ScriptDeshake1);
-  writeScript(files, run, inputs, deshakeName(scriptPath, "Deshake_2_"), pair.ScriptDeshake2);
+  writeScript(files, run, inputs, DeshakeName(scriptPath, 1), pair.ScriptDeshake1);
+  writeScript(files, run, inputs, DeshakeName(scriptPath, 2), pair.ScriptDeshake2);
 }
 
 void clearBuffers(ClipPair& pair) {

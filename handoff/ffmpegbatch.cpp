@@ -1,5 +1,6 @@
 #include "handoff/ffmpegbatch.h"
 
+#include "model/deshakenames.h"
 #include "model/optionitems.h"
 
 #include "platform/winpath.h"
@@ -10,13 +11,6 @@ namespace {
 using winpath::Folder;
 using winpath::Name;
 using winpath::WithExt;
-
-bool usesDeshakerPasses(const ConversionOptions& options) {
-  // Pass scripts exist only for separate and mono output; the stacked formats get the plain
-  // encoding line.
-  return options.CheckBox_Deshake && (options.RadioGroup_Output_Format == kOutputSeparate ||
-                                      options.RadioGroup_Output_Format == kOutputMono);
-}
 
 std::string ffmpegProgram(const ConversionOptions& options) {
   if (options.Label_ffmpeg.empty() || options.Label_ffmpeg == " ") {
@@ -59,9 +53,9 @@ std::string ffmpegLine(const ConversionOptions& options, const std::string& batc
 void addEncoding(const ConversionOptions& options, const std::string& script,
                  const std::string& outputFolder, RunBuffers& run) {
   const std::string output = outputFolder + WithExt(Name(script), options.Edit_Video_Extension);
-  if (usesDeshakerPasses(options)) {
-    run.FfmpegCalls.push_back({Folder(script) + "Deshake_1_" + Name(script), "", false});
-    run.FfmpegCalls.push_back({Folder(script) + "Deshake_2_" + Name(script), output, false});
+  if (writesDeshakerPasses(options)) {
+    run.FfmpegCalls.push_back({DeshakeName(script, 1), "", false});
+    run.FfmpegCalls.push_back({DeshakeName(script, 2), output, false});
   } else {
     run.FfmpegCalls.push_back({script, output, false});
   }

@@ -1,5 +1,6 @@
 #include "handoff/joblist.h"
 
+#include "model/deshakenames.h"
 #include "model/optionitems.h"
 
 #include "platform/winpath.h"
@@ -24,19 +25,16 @@ struct JobPlan {
 void addOutputJobs(const ConversionOptions& options, const std::string& script,
                    const LineBuffer& vcf, std::vector<JobPlan>& jobs) {
   const std::string output = WithExt(script, ".avi");
-  const bool passes =
-      options.CheckBox_Deshake && (options.RadioGroup_Output_Format == kOutputSeparate ||
-                                   options.RadioGroup_Output_Format == kOutputMono);
-  if (!passes) {
+  if (!writesDeshakerPasses(options)) {
     jobs.push_back({script, output, &vcf, false});
     return;
   }
   // The run writes only the pass scripts. Pass 1 writes the Deshaker log that pass 2 reads, and a
   // list runs its jobs one after the other, so pass 1 goes first in the same list. VirtualDub
   // saves what pass 1 shows under the pass script's own name; pass 2 saves the view's file.
-  const std::string pass1 = Folder(script) + "Deshake_1_" + Name(script);
+  const std::string pass1 = DeshakeName(script, 1);
   jobs.push_back({pass1, WithExt(pass1, ".avi"), &vcf, false});
-  jobs.push_back({Folder(script) + "Deshake_2_" + Name(script), output, &vcf, false});
+  jobs.push_back({DeshakeName(script, 2), output, &vcf, false});
 }
 
 // The jobs of one pair, in their order. Their number does not depend on the pair's names.

@@ -1,0 +1,18 @@
+#include "model/deshakenames.h"
+
+#include "model/optionitems.h"
+#include "platform/winpath.h"
+
+namespace qm {
+
+bool writesDeshakerPasses(const ConversionOptions& options) {
+  return options.CheckBox_Deshake && (options.RadioGroup_Output_Format == kOutputSeparate ||
+                                      options.RadioGroup_Output_Format == kOutputMono);
+}
+
+std::string DeshakeName(const std::string& scriptPath, int pass) {
+  return winpath::Folder(scriptPath) + "Deshake_" + std::to_string(pass) + "_" +
+         winpath::Name(scriptPath);
+}
+
+} // namespace qm
