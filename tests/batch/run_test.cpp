@@ -15,8 +15,8 @@ namespace {
 
 using test::crlf;
 using test::FakeDialogs;
-using test::TempDrives;
 using test::RunHarness;
+using test::TempDrives;
 
 using Answer = std::optional<std::vector<std::string>>;
 using Files = std::vector<std::string>;
