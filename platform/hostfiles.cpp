@@ -27,7 +27,8 @@ std::string reason(int error) {
 
 } // namespace
 
-HostFiles::HostFiles(DriveMap driveMap) : m_driveMap(std::move(driveMap)) {}
+HostFiles::HostFiles(DriveMap driveMap, DiskWrites& writes)
+    : m_driveMap(std::move(driveMap)), m_writes(&writes) {}
 
 bool HostFiles::exists(const std::string& winPath) const {
   const auto host = m_driveMap.toHost(winPath);
@@ -78,30 +79,33 @@ void HostFiles::writeText(const std::string& winPath, const std::string& text) {
       cannotCreate(winPath, reason(EACCES));
     }
   }
+  // The temporary name is short, so that it fits wherever the target's name fits.
   static std::atomic<unsigned> counter{0};
-  auto temporary = *host;
-  temporary += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      cannotCreate(winPath, reason(errno));
-    }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-      const int error = errno;
-      out.close();
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      cannotCreate(winPath, reason(error));
+  const std::string stem = "~qm" + std::to_string(::getpid()) + "-";
+  std::filesystem::path temporary;
+  for (int attempt = 1;; ++attempt) {
+    temporary = host->parent_path() / (stem + std::to_string(counter++) + ".tmp");
+    try {
+      m_writes->createFile(temporary, text);
+      break;
+    } catch (const std::system_error& e) {
+      // A file of that name that is not ours is left alone; the next number is tried.
+      if (e.code() == std::errc::file_exists && attempt < 100) {
+        continue;
+      }
+      if (e.code() != std::errc::file_exists) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+      }
+      cannotCreate(winPath, reason(e.code().value()));
     }
   }
-  std::error_code ec;
-  std::filesystem::rename(temporary, *host, ec);
-  if (ec) {
+  try {
+    m_writes->replaceFile(temporary, *host);
+  } catch (const std::system_error& e) {
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
-    cannotCreate(winPath, ec.message());
+    cannotCreate(winPath, reason(e.code().value()));
   }
   if (m_listener) {
     m_listener(winPath);

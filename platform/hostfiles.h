@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/diskwrites.h"
 #include "platform/drivemap.h"
 #include "platform/linebuffer.h"
 
@@ -13,7 +14,7 @@ namespace qm {
 // failed write never leaves a half-written file and the earlier file stays as it was.
 class HostFiles {
 public:
-  explicit HostFiles(DriveMap driveMap);
+  explicit HostFiles(DriveMap driveMap, DiskWrites& writes = systemDiskWrites());
 
   const DriveMap& driveMap() const { return m_driveMap; }
 
@@ -32,6 +33,7 @@ public:
 
 private:
   DriveMap m_driveMap;
+  DiskWrites* m_writes;
   std::function<void(const std::string&)> m_listener;
 };
 

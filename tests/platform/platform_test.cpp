@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +223,51 @@ TEST(HostFiles, FailuresNameThePathAndLeaveNothingBehind) {
             "Cannot create file \"C:\\v\\keep.avs\". Permission denied");
   EXPECT_EQ(temp.read("C:\\v\\keep.avs"), "whole");
   EXPECT_EQ(temp.allFiles(), (std::vector<std::string>{"C:\\v\\keep.avs"}));
+}
+
+TEST(HostFiles, AFailedCreateOrRenameKeepsTheEarlierFileAndNoTemporary) {
+  const struct {
+    int failingOperation;
+    const char* reason;
+  } cases[] = {{1, "No space left on device"}, {2, "Input/output error"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    test::FaultyDiskWrites faults;
+    test::TempDrives temp(faults);
+    temp.put("C:\\v\\a.avs", "earlier");
+    faults.failAt(c.failingOperation);
+    try {
+      temp.files().writeText("C:\\v\\a.avs", "the new text of the script");
+      ADD_FAILURE() << "the write did not fail";
+    } catch (const UserError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                std::string("Cannot create file \"C:\\v\\a.avs\". ") + c.reason);
+    }
+    EXPECT_EQ(faults.operations(), c.failingOperation);
+    EXPECT_EQ(temp.read("C:\\v\\a.avs"), "earlier");
+    EXPECT_EQ(temp.allFiles(), (std::vector<std::string>{"C:\\v\\a.avs"}));
+  }
+}
+
+TEST(HostFiles, TheTemporaryNameFitsWhereverTheTargetsNameFits) {
+  test::TempDrives temp;
+  const std::string longName = "C:\\v\\" + std::string(251, 'n') + ".avs"; // 255 bytes
+  temp.makeFolder("C:\\v");
+  temp.files().writeText(longName, "whole");
+  EXPECT_EQ(temp.read(longName), "whole");
+  EXPECT_EQ(temp.allFiles(), (std::vector<std::string>{longName}));
+}
+
+TEST(DiskWrites, CreatingNeverReplacesAnExistingFile) {
+  test::TempDrives temp;
+  temp.put("C:\\v\\mine.txt", "someone's");
+  try {
+    systemDiskWrites().createFile(temp.host("C:\\v\\mine.txt"), "ours");
+    ADD_FAILURE() << "an existing file was opened";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code(), std::errc::file_exists);
+  }
+  EXPECT_EQ(temp.read("C:\\v\\mine.txt"), "someone's");
 }
 
 } // namespace

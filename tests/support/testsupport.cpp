@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ DriveMap mapFor(const std::filesystem::path& root) {
 
 } // namespace
 
-TempDrives::TempDrives() : m_root(makeRoot()), m_files(mapFor(m_root)) {}
+TempDrives::TempDrives(DiskWrites& writes) : m_root(makeRoot()), m_files(mapFor(m_root), writes) {}
 
 TempDrives::~TempDrives() {
   std::error_code ignored;
@@ -98,6 +99,32 @@ std::vector<std::string> TempDrives::allFiles() const {
   }
   std::sort(result.begin(), result.end());
   return result;
+}
+
+void FaultyDiskWrites::failAt(int n) {
+  m_failAt = n;
+  m_count = 0;
+}
+
+bool FaultyDiskWrites::failsNow() {
+  return ++m_count == m_failAt;
+}
+
+void FaultyDiskWrites::createFile(const std::filesystem::path& path, std::string_view text) {
+  if (!failsNow()) {
+    systemDiskWrites().createFile(path, text);
+    return;
+  }
+  systemDiskWrites().createFile(path, text.substr(0, text.size() / 2));
+  throw std::system_error(std::make_error_code(std::errc::no_space_on_device), path.string());
+}
+
+void FaultyDiskWrites::replaceFile(const std::filesystem::path& from,
+                                   const std::filesystem::path& to) {
+  if (failsNow()) {
+    throw std::system_error(std::make_error_code(std::errc::io_error), to.string());
+  }
+  systemDiskWrites().replaceFile(from, to);
 }
 
 std::string crlf(const std::string& text) {

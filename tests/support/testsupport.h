@@ -16,7 +16,7 @@ namespace qm::test {
 // (and nothing else mapped), and a HostFiles over that map.
 class TempDrives {
 public:
-  TempDrives();
+  explicit TempDrives(DiskWrites& writes = systemDiskWrites());
   ~TempDrives();
   TempDrives(const TempDrives&) = delete;
   TempDrives& operator=(const TempDrives&) = delete;
@@ -37,6 +37,25 @@ public:
 private:
   std::filesystem::path m_root;
   HostFiles m_files;
+};
+
+// The real disk, except that one chosen operation fails: a file creation writes the first half
+// of its text and then fails as a full disk would; a rename fails and moves nothing.
+class FaultyDiskWrites : public DiskWrites {
+public:
+  // Counting from now, the `n`-th operation fails (1 is the next one); 0 fails none.
+  void failAt(int n);
+  // The operations since the last failAt.
+  int operations() const { return m_count; }
+
+  void createFile(const std::filesystem::path& path, std::string_view text) override;
+  void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) override;
+
+private:
+  bool failsNow();
+
+  int m_failAt = 0;
+  int m_count = 0;
 };
 
 // Turns a text with LF line ends (a raw string in a test) into CR LF line ends.
