@@ -124,6 +124,10 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
   checkChoice(options.RadioGroup_Input_Format, 4, "Input Format");
   checkChoice(options.RadioGroup_Import_Options, 3, "Import options");
   checkChoice(options.RadioGroup_Output_Format, 4, "Output Format");
+  // The host cuts a file name at a NUL byte, so the scripts would land under another name.
+  if (options.FilePrefix.find('\0') != std::string::npos) {
+    throw UserError("The file prefix holds a NUL character, which no file name can hold.");
+  }
 
   RunBuffers run;
   run.JobListsWanted = options.CheckBox_VD_MakeJobs;
