@@ -64,7 +64,11 @@ std::string escapePercent(std::string text) {
 }
 
 long long runValue(const std::string& path, const DigitRun& run) {
-  return parseStrictInt(path.substr(run.begin, run.end - run.begin));
+  try {
+    return parseStrictInt(path.substr(run.begin, run.end - run.begin));
+  } catch (const UserError& e) {
+    throw UserError("Cannot read the picture number of \"" + path + "\": " + e.what());
+  }
 }
 
 } // namespace

@@ -21,8 +21,9 @@ struct PictureRange {
 };
 
 // The sequence from the selected picture `firstPath` to `lastPath` (full paths). The digit run
-// is the one nearest to the left of the last "."; a path without one throws UserError
-// "'' is not a valid integer value". An unpadded numbering (a shorter run in the first path)
+// is the one nearest to the left of the last "."; a path without one, or whose number does not
+// fit 32 bits, throws UserError "Cannot read the picture number of "<path>": '<digits>' is not a
+// valid integer value". An unpadded numbering (a shorter run in the first path)
 // gets the field "%d", any other "%0<N>d"; a "%" of the path itself is written "%%".
 PictureRange picturePattern(const std::string& firstPath, const std::string& lastPath);
 

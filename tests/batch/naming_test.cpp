@@ -66,9 +66,13 @@ TEST(PicturePattern, WithoutANumberIsAnError) {
     const char* path;
     const char* message;
   } cases[] = {
-      {"C:\\p\\shot.png", "'' is not a valid integer value"},
-      {"C:\\p\\shot", "'' is not a valid integer value"},
-      {"C:\\p\\img99999999999.png", "'99999999999' is not a valid integer value"},
+      {"C:\\p\\shot.png",
+       "Cannot read the picture number of \"C:\\p\\shot.png\": '' is not a valid integer value"},
+      {"C:\\p\\shot",
+       "Cannot read the picture number of \"C:\\p\\shot\": '' is not a valid integer value"},
+      {"C:\\p\\img99999999999.png",
+       "Cannot read the picture number of \"C:\\p\\img99999999999.png\": '99999999999' is not a "
+       "valid integer value"},
   };
   for (const auto& c : cases) {
     try {

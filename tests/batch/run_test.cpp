@@ -685,7 +685,7 @@ TEST(ConvertFiles, EndsWithTheErrorWhereItHappens) {
        },
        {Files{"C:\\p\\shot.png"}},
        [](TempDrives&) {},
-       "'' is not a valid integer value",
+       "Cannot read the picture number of \"C:\\p\\shot.png\": '' is not a valid integer value",
        {}},
       {"an offset that is not a number",
        [](ConversionOptions& o) { o.Edit_Offset = "3x"; },
