@@ -27,6 +27,11 @@ bool equalNoCase(const std::string& a, const std::string& b) {
 
 // The section name of a "[name]" line, or nothing for any other line.
 bool sectionOf(const std::string& line, std::string& name) {
+  // Every lookup scans the lines for sections: reject the others before copying anything.
+  const auto first = line.find_first_not_of(" \t");
+  if (first == std::string::npos || line[first] != '[') {
+    return false;
+  }
   const std::string t = trimBlanks(line);
   if (t.size() < 2 || t.front() != '[' || t.back() != ']') {
     return false;
