@@ -1,0 +1,552 @@
+#include "cli/clicommand.h"
+#include "model/conversionoptions.h"
+#include "support/testsupport.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+// Whole runs of `quillmere-cli convert` on bad input: odd names, missing folders, read-only
+// targets, broken settings and .vcf files. Each row says how the run ends and which files it
+// writes; every row also checks that the run touched nothing else and left no temporary file.
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+using test::crlf;
+using test::TempDrives;
+
+constexpr const char* kSettings = "C:\\cfg\\test.lay";
+constexpr const char* kPresets = "C:\\cfg\\quillmere.prs";
+constexpr uid_t kNobody = 65534;
+
+struct CliResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+CliResult runInProcess(std::vector<std::string> args) {
+  args.insert(args.begin(), "quillmere-cli");
+  std::vector<char*> argv;
+  for (auto& arg : args) {
+    argv.push_back(arg.data());
+  }
+  std::ostringstream out;
+  std::ostringstream err;
+  CliResult result;
+  result.status = runCli(static_cast<int>(argv.size()), argv.data(), out, err);
+  result.out = out.str();
+  result.err = err.str();
+  return result;
+}
+
+void writeAll(int fd, const std::string& data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n <= 0) {
+      return;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// Runs `args` in a child process that, when this one is root, first becomes the unprivileged
+// user nobody, so that permission bits stop it as they stop any user; `root` is handed to
+// nobody beforehand. The child sends the size of its standard output, that output and its
+// standard error through a pipe, and exits with the run's status.
+CliResult runUnprivileged(const std::vector<std::string>& args, const fs::path& root) {
+  const bool asRoot = ::geteuid() == 0;
+  if (asRoot) {
+    ::lchown(root.c_str(), kNobody, kNobody);
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      ::lchown(entry.path().c_str(), kNobody, kNobody);
+    }
+  }
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) {
+    return {-1, "", "pipe failed"};
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipeFds[0]);
+    if (asRoot &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      writeAll(pipeFds[1], "0\ncould not become nobody");
+      ::_exit(126);
+    }
+    const CliResult result = runInProcess(args);
+    writeAll(pipeFds[1], std::to_string(result.out.size()) + "\n" + result.out + result.err);
+    ::_exit(result.status);
+  }
+  ::close(pipeFds[1]);
+  if (pid < 0) {
+    ::close(pipeFds[0]);
+    return {-1, "", "fork failed"};
+  }
+  std::string message;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+    message.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(pipeFds[0]);
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  CliResult result;
+  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -WTERMSIG(wstatus);
+  const auto newline = message.find('\n');
+  if (newline == std::string::npos) {
+    result.err = "the child sent nothing";
+    return result;
+  }
+  const auto outSize = std::stoul(message.substr(0, newline));
+  result.out = message.substr(newline + 1, outSize);
+  result.err = message.substr(newline + 1 + outSize);
+  return result;
+}
+
+// Every file under `root`, relative to it, with its bytes.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      files[entry.path().lexically_relative(root).string()] = bytes.str();
+    }
+  }
+  return files;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    result.push_back(line);
+  }
+  return result;
+}
+
+// The settings and the command line of one run; the options --settings and --presets are added.
+struct Invocation {
+  std::string settings; // the bytes of kSettings
+  std::vector<std::string> args;
+  bool unprivileged = false;
+};
+
+struct Row {
+  const char* name;
+  std::function<Invocation(TempDrives&)> prepare;
+  int status;
+  std::string err;                  // the whole of standard error
+  std::vector<std::string> written; // the whole of standard output, in order
+  // Exact texts (LF line ends) of some of the written files.
+  std::vector<std::pair<std::string, std::string>> texts = {};
+  std::function<void(TempDrives&)> check = nullptr;
+
+  friend void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+};
+
+std::string repeat(const std::string& text, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i) {
+    result += text;
+  }
+  return result;
+}
+
+std::string everyByte() {
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) {
+    bytes += static_cast<char>(b);
+  }
+  return bytes;
+}
+
+// A pair of existing inputs, given as Windows paths.
+std::vector<std::string> pairOf(TempDrives& temp, const std::string& left,
+                                const std::string& right) {
+  temp.put(left);
+  temp.put(right);
+  return {"--left", left, "--right", right};
+}
+
+// Job lists on, with the three .vcf settings naming `separate` and, for the two other
+// settings, C:\vd\other.vcf (which exists). The prefix keeps VirtualDub's outputs off the inputs.
+std::string jobSettings(TempDrives& temp, const std::string& separate) {
+  temp.put("C:\\vd\\other.vcf", crlf("VirtualDub.audio.SetMode(0);\n"));
+  return crlf("[Output]\nMakeVDJobs=1\n[File]\nPrefix=o_\nVCF separate=" + separate +
+              "\nVCF deint=C:\\vd\\other.vcf\nVCF LR=C:\\vd\\other.vcf\n");
+}
+
+// The lines each job of the job list copies from its .vcf file: those between its Open line
+// and the subset line that follows them.
+std::vector<std::vector<std::string>> copiedVcfLines(const std::string& jobList) {
+  std::vector<std::vector<std::string>> jobs;
+  bool inJob = false;
+  for (std::string line : lines(jobList)) {
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+    if (line.rfind("VirtualDub.Open(", 0) == 0) {
+      jobs.emplace_back();
+      inJob = true;
+    } else if (line == "VirtualDub.subset.Delete();") {
+      inJob = false;
+    } else if (inJob) {
+      jobs.back().push_back(line);
+    }
+  }
+  return jobs;
+}
+
+// Every index key a layout stores (radio groups and combo boxes), all set to `value`.
+std::string everyIndexKey(int value) {
+  const std::string v = std::to_string(value);
+  return crlf("[Input]\nFormat=" + v + "\nImport Options=" + v +
+              "\n[Frames]\nProgressive Frame Rates=" + v + "\nPitch=" + v + "\nRepeat=" + v +
+              "\nBlend=" + v + "\nBlendNumber=" + v + "\n[Output]\nFormat=" + v +
+              "\nColourMatch=" + v + "\nColour=" + v + "\nCodec=" + v + "\n");
+}
+
+const std::string kSpecialFolder = "C:\\in %&^()!; \xE9";
+const std::string kSpecialName = "clip %1 & ^ (a) ! ; \xE9";
+// Two folder chains of well over 300 characters each, side by side below C:\deep.
+const std::string kLongA = "C:\\deep" + repeat("\\a folder name of some forty characters...", 8);
+const std::string kLongB = "C:\\deep" + repeat("\\b folder name of some forty characters...", 8);
+const std::string kBackToDeep = repeat("..\\", 8);
+// With "_L.avi" a file name of 250 bytes.
+const std::string k244 = std::string(244, 'n');
+// With "Deshake Part 2=" a line of 100,000 characters.
+const std::string kLongLine = "|" + std::string(100000 - 17, 'x') + "\"";
+const std::string kVcfLine = "VirtualDub.video.filters.instance[0].Config(";
+
+std::string vcfOf(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    text += kVcfLine + std::to_string(i) + ");\r\n";
+  }
+  return text;
+}
+
+const Row kRows[] = {
+    // Names: the scripts name their inputs as they are; only the batch file doubles "%".
+    {"SpecialCharactersInNames",
+     [](TempDrives& temp) {
+       temp.put(kSpecialFolder + "\\" + kSpecialName + "_L.avi");
+       temp.put(kSpecialFolder + "\\r\\" + kSpecialName + "_R.avi");
+       const std::string hostLeft =
+           (temp.root() / "c" / ("in %&^()!; \xE9/" + kSpecialName + "_L.avi")).string();
+       return Invocation{crlf("[Output]\nFormat=1\nMakeffmpeg=1\n"),
+                         {"--ffmpeg-params", "-c:v utvideo", "--extension", ".avi", "--left",
+                          hostLeft, "--right", kSpecialFolder + "\\r\\" + kSpecialName + "_R.avi"}};
+     },
+     0,
+     "",
+     {kSpecialFolder + "\\" + kSpecialName + "_LR.avs",
+      kSpecialFolder + "\\" + kSpecialName + "_LR.bat"},
+     {{kSpecialFolder + "\\" + kSpecialName + "_LR.avs",
+       "AVISource(\"" + kSpecialName + "_L.avi\")\na=last\nAVISource(\"r\\" + kSpecialName +
+           "_R.avi\")\nb=last\nStackHorizontal(a,b)\n"},
+      {kSpecialFolder + "\\" + kSpecialName + "_LR.bat",
+       "@echo off\nREM Exact versions avisynth 2.5.8 and ffmpeg version 2.5.2 32-bit are "
+       "required!\n\"ffmpeg.exe\" -i \"clip %%1 & ^ (a) ! ; \xE9_LR.avs\" -c:v utvideo "
+       "\"clip %%1 & ^ (a) ! ; \xE9_LR.avi\"\n"}}},
+    {"PathsOfSeveralHundredCharacters",
+     [](TempDrives& temp) {
+       return Invocation{crlf("[Output]\nFormat=1\n"),
+                         pairOf(temp, kLongA + "\\x_L.avi", kLongB + "\\x_R.avi")};
+     },
+     0,
+     "",
+     {kLongA + "\\x_LR.avs"},
+     {{kLongA + "\\x_LR.avs", "AVISource(\"x_L.avi\")\na=last\nAVISource(\"" + kBackToDeep +
+                                  repeat("b folder name of some forty characters...\\", 8) +
+                                  "x_R.avi\")\nb=last\nStackHorizontal(a,b)\n"}}},
+    // A script beside a 250-byte input name has a 250-byte name; its temporary must fit too.
+    {"FileNameOf250Bytes",
+     [](TempDrives& temp) {
+       return Invocation{"",
+                         pairOf(temp, "C:\\v\\" + k244 + "_L.avi", "C:\\v\\" + k244 + "_R.avi")};
+     },
+     0,
+     "",
+     {"C:\\v\\" + k244 + "_L.avs", "C:\\v\\" + k244 + "_R.avs"},
+     {{"C:\\v\\" + k244 + "_R.avs", "AVISource(\"" + k244 + "_R.avi\")\n"}}},
+    {"ScriptNameOver255Bytes",
+     [](TempDrives& temp) {
+       return Invocation{crlf("[File]\nPrefix=prefix_\n"),
+                         pairOf(temp, "C:\\v\\" + k244 + "_L.avi", "C:\\v\\" + k244 + "_R.avi")};
+     },
+     1,
+     "Cannot create file \"C:\\v\\prefix_" + k244 + "_L.avs\". File name too long\n",
+     {}},
+
+    // Folders that are not there: what was written before stays whole, nothing follows.
+    {"InputInMissingFolder",
+     [](TempDrives& temp) {
+       temp.put("C:\\v\\a_L.avi");
+       return Invocation{"", {"--left", "C:\\v\\a_L.avi", "--right", "C:\\gone\\a_R.avi"}};
+     },
+     1,
+     "Cannot create file \"C:\\gone\\a_R.avs\". No such file or directory\n",
+     {"C:\\v\\a_L.avs"},
+     {{"C:\\v\\a_L.avs", "AVISource(\"a_L.avi\")\n"}}},
+    {"PrefixNamingMissingFolder",
+     [](TempDrives& temp) {
+       return Invocation{crlf("[File]\nPrefix=out\\\n"),
+                         pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
+     },
+     1,
+     "Cannot create file \"C:\\v\\out\\a_L.avs\". No such file or directory\n",
+     {}},
+
+    // Read-only targets.
+    {"ReadOnlyTargetFile",
+     [](TempDrives& temp) {
+       temp.put("C:\\v\\a_R.avs", crlf("old\n"));
+       fs::permissions(temp.host("C:\\v\\a_R.avs"), fs::perms(0444));
+       return Invocation{"", pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
+     },
+     1,
+     "Cannot create file \"C:\\v\\a_R.avs\". Permission denied\n",
+     {"C:\\v\\a_L.avs"},
+     {{"C:\\v\\a_L.avs", "AVISource(\"a_L.avi\")\n"}}},
+    {"ReadOnlyTargetFolder",
+     [](TempDrives& temp) {
+       auto args = pairOf(temp, "C:\\v\\a_L.avi", "C:\\ro\\a_R.avi");
+       fs::permissions(temp.host("C:\\ro"), fs::perms(0555));
+       return Invocation{"", args, true};
+     },
+     1,
+     "Cannot create file \"C:\\ro\\a_R.avs\". Permission denied\n",
+     {"C:\\v\\a_L.avs"},
+     {{"C:\\v\\a_L.avs", "AVISource(\"a_L.avi\")\n"}}},
+
+    // Settings files.
+    {"SettingsOfEveryByteValue",
+     [](TempDrives& temp) {
+       return Invocation{everyByte() + "\r\n[Output]\r\nFormat=1\r\n" + everyByte(),
+                         pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
+     },
+     0,
+     "",
+     {"C:\\v\\a_LR.avs"},
+     {{"C:\\v\\a_LR.avs",
+       "AVISource(\"a_L.avi\")\na=last\nAVISource(\"a_R.avi\")\nb=last\nStackHorizontal(a,b)\n"}}},
+    // No file name can hold a NUL byte: the host would cut the name there.
+    {"PrefixHoldingANulByte",
+     [](TempDrives& temp) {
+       return Invocation{std::string("[File]\r\nPrefix=x\0y\r\n", 21),
+                         pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
+     },
+     1,
+     "The file prefix holds a NUL character, which no file name can hold.\n",
+     {}},
+    {"SettingsOfTenMegabytes",
+     [](TempDrives& temp) {
+       const std::string filler = "; " + std::string(96, '-') + "\r\n";
+       return Invocation{"[Pad]\r\n" + repeat(filler, 10 * 1024 * 1024 / 100) +
+                             "[Output]\r\nFormat=2\r\n",
+                         pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
+     },
+     0,
+     "",
+     {"C:\\v\\a_OU.avs"},
+     {{"C:\\v\\a_OU.avs",
+       "AVISource(\"a_L.avi\")\na=last\nAVISource(\"a_R.avi\")\nb=last\nStackVertical(a,b)\n"}}},
+    {"RepeatedKeysFirstWins",
+     [](TempDrives& temp) {
+       return Invocation{crlf("[Output]\nFormat=1\nformat=2\n[File]\nPrefix=first_\n"
+                              "Prefix=second_\n[FILE]\nPrefix=third_\n[Output]\nFormat=3\n"),
+                         pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
+     },
+     0,
+     "",
+     {"C:\\v\\first_a_LR.avs"},
+     {{"C:\\v\\first_a_LR.avs",
+       "AVISource(\"a_L.avi\")\na=last\nAVISource(\"a_R.avi\")\nb=last\nStackHorizontal(a,b)\n"}}},
+    // The line "Deshake Part 2=..." is 100,000 characters long; the pass scripts carry it whole.
+    {"LineOf100000Characters",
+     [](TempDrives& temp) {
+       temp.put("C:\\v\\a.avi");
+       return Invocation{crlf("[Input]\nFormat=3\nDeshaker=1\n[Output]\nFormat=3\n[File]\n"
+                              "Deshake Part 2=" +
+                              kLongLine + "\n"),
+                         {"--left", "C:\\v\\a.avi"}};
+     },
+     0,
+     "",
+     {"C:\\v\\Deshake_1_a.avs", "C:\\v\\Deshake_2_a.avs"},
+     {{"C:\\v\\Deshake_2_a.avs",
+       "AVISource(\"a.avi\")\nConvertToRGB32\nLoadVirtualDubPlugin (\" \", \"deshaker\", "
+       "preroll=0)\ndeshaker(" +
+           std::string(ConversionOptions::kDefaultDeshakePart1b) + "C:\\v\\Deshaker_a.log" +
+           kLongLine + ")\n"}}},
+
+    // .vcf files copied into the job list.
+    {"EmptyVcf",
+     [](TempDrives& temp) {
+       temp.put("C:\\vd\\empty.vcf");
+       return Invocation{jobSettings(temp, "C:\\vd\\empty.vcf"),
+                         pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
+     },
+     0,
+     "",
+     {"C:\\v\\o_a_L.avs", "C:\\v\\o_a_R.avs", "C:\\vd\\VirtualDub.jobs"},
+     {{"C:\\v\\o_a_R.avs", "AVISource(\"a_R.avi\")\n"}},
+     [](TempDrives& temp) {
+       EXPECT_EQ(copiedVcfLines(temp.read("C:\\vd\\VirtualDub.jobs")),
+                 (std::vector<std::vector<std::string>>{{}, {}}));
+     }},
+    {"MissingVcf",
+     [](TempDrives& temp) {
+       return Invocation{jobSettings(temp, "C:\\vd\\missing.vcf"),
+                         pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
+     },
+     1,
+     "Cannot open file \"C:\\vd\\missing.vcf\". No such file or directory\n",
+     {}},
+    {"VcfOf50000Lines",
+     [](TempDrives& temp) {
+       temp.put("C:\\vd\\big.vcf", vcfOf(50000));
+       return Invocation{jobSettings(temp, "C:\\vd\\big.vcf"),
+                         pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
+     },
+     0,
+     "",
+     {"C:\\v\\o_a_L.avs", "C:\\v\\o_a_R.avs", "C:\\vd\\VirtualDub.jobs"},
+     {{"C:\\v\\o_a_L.avs", "AVISource(\"a_L.avi\")\n"}},
+     [](TempDrives& temp) {
+       std::vector<std::string> vcf;
+       for (const auto& line : lines(vcfOf(50000))) {
+         vcf.push_back(line.substr(0, line.size() - 1));
+       }
+       const auto jobs = copiedVcfLines(temp.read("C:\\vd\\VirtualDub.jobs"));
+       ASSERT_EQ(jobs.size(), 2u);
+       for (const auto& job : jobs) {
+         // Not EXPECT_EQ: a failure would print both lists of 50,000 lines.
+         EXPECT_TRUE(job == vcf) << job.size() << " lines copied";
+       }
+     }},
+
+    // Pictures: the number of the sequence comes from the file name.
+    {"PictureNameWithoutDigit",
+     [](TempDrives& temp) {
+       temp.put("C:\\pics\\shot.png");
+       return Invocation{crlf("[Input]\nFormat=3\nImport Options=2\n[Output]\nFormat=3\n"),
+                         {"--left", "C:\\pics\\shot.png"}};
+     },
+     1,
+     "Cannot read the picture number of \"C:\\pics\\shot.png\": '' is not a valid integer value\n",
+     {}},
+
+    // Index keys outside their lists: -5 selects nothing, which the run refuses; 99 selects
+    // the last item of each radio group and nothing in each combo box.
+    {"IndexKeysBelowTheirLists",
+     [](TempDrives& temp) {
+       return Invocation{everyIndexKey(-5), pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
+     },
+     1,
+     "'-1' is not an item of \"Input Format\".\n",
+     {}},
+    {"IndexKeysAboveTheirLists",
+     [](TempDrives& temp) {
+       temp.put("C:\\v\\pic001.png");
+       return Invocation{everyIndexKey(99), {"--left", "C:\\v\\pic001.png"}};
+     },
+     0,
+     "",
+     {"C:\\v\\pic001.avs", "C:\\v\\Hist_pic001.avs"},
+     {{"C:\\v\\pic001.avs", R"(ImageSource("C:\v\pic%03d.png", 1 , 1 , 25)
+colourlike("Hist_pic001.txt", "Hist_pic001.txt")
+fr = FrameRate()
+c1=selectevery(last, 2, 0)
+c2=selectevery(last, 2, 1)
+Overlay(c1, c2, mode="blend", opacity=0.5)
+fn = FrameCount()
+AssumeFPS(fr)
+Trim(1, fn)
+Frn=FrameRateNumerator()
+Frd=FrameRateDenominator()
+SelectEvery(4,0)
+AssumeFPS(30000, 1001, true)
+)"}}},
+};
+
+class BadInput : public ::testing::TestWithParam<Row> {};
+
+TEST_P(BadInput, RunEndsAsStatedAndTouchesNothingElse) {
+  const Row& row = GetParam();
+  TempDrives temp;
+  temp.put(kPresets, crlf("[Presets]\nx264=-c:v libx264\n[Extensions]\nx264=.mp4\n"));
+  Invocation invocation = row.prepare(temp);
+  temp.put(kSettings, invocation.settings);
+  std::vector<std::string> args{
+      "convert",    "--no-launch", "--drive",   "C:=" + (temp.root() / "c").string(),
+      "--settings", kSettings,     "--presets", kPresets};
+  args.insert(args.end(), invocation.args.begin(), invocation.args.end());
+
+  const auto before = snapshot(temp.root());
+  const auto start = std::chrono::steady_clock::now();
+  const CliResult result =
+      invocation.unprivileged ? runUnprivileged(args, temp.root()) : runInProcess(args);
+  const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+  const auto after = snapshot(temp.root());
+
+  EXPECT_EQ(result.status, row.status) << result.err;
+  EXPECT_EQ(result.err, row.err);
+  std::string expectedOut;
+  for (const auto& path : row.written) {
+    expectedOut += path + "\n";
+  }
+  EXPECT_EQ(result.out, expectedOut);
+  EXPECT_LT(seconds.count(), 2.0);
+
+  // Every file that changed or appeared is one the run reported, whole; nothing disappeared.
+  std::set<std::string> reported;
+  for (const auto& path : lines(result.out)) {
+    reported.insert(temp.host(path).lexically_relative(temp.root()).string());
+  }
+  for (const auto& [path, bytes] : after) {
+    EXPECT_EQ(path.find(".tmp"), std::string::npos) << "a temporary file is left: " << path;
+    const auto earlier = before.find(path);
+    if (earlier != before.end() && earlier->second == bytes) {
+      continue;
+    }
+    EXPECT_TRUE(reported.contains(path)) << "touched but not reported: " << path;
+  }
+  for (const auto& [path, bytes] : before) {
+    EXPECT_TRUE(after.contains(path)) << "removed: " << path;
+  }
+  for (const auto& path : reported) {
+    const auto file = after.find(path);
+    ASSERT_NE(file, after.end()) << "reported but not there: " << path;
+    EXPECT_TRUE(file->second.ends_with("\r\n")) << "not whole: " << path;
+  }
+  for (const auto& [path, text] : row.texts) {
+    EXPECT_EQ(temp.read(path), crlf(text)) << path;
+  }
+  if (row.check) {
+    row.check(temp);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeRuns, BadInput, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+} // namespace
+} // namespace qm
