@@ -84,7 +84,15 @@ TSDIAppForm::TSDIAppForm(WindowServices services, QWidget* parent)
   RadioGroup_Import_OptionsClick();
 }
 
-TSDIAppForm::~TSDIAppForm() = default;
+TSDIAppForm::~TSDIAppForm() {
+  // The base class's destructor still closes the window and destroys the children, which emit
+  // signals (focus changes among them); none may reach a slot of this half-destroyed window.
+  qApp->disconnect(this);
+  QApplication::clipboard()->disconnect(this);
+  for (QObject* child : findChildren<QObject*>()) {
+    child->disconnect(this);
+  }
+}
 
 void TSDIAppForm::buildMenus() {
   QMenuBar* bar = menuBar();
