@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <unistd.h>
@@ -25,19 +26,38 @@ std::string reason(int error) {
   throw UserError("Cannot create file \"" + winPath + "\". " + why);
 }
 
+// The host path of `winPath`, when a drive holds it. The host cuts a name at a NUL byte, so a
+// path holding one would reach another file: it is refused with `fail`, naming the path with
+// its NUL written as "\0" (a message ends at a NUL).
+template <typename Fail>
+std::optional<std::filesystem::path> hostPath(const DriveMap& map, const std::string& winPath,
+                                              Fail fail) {
+  if (winPath.find('\0') != std::string::npos) {
+    std::string shown;
+    for (const char c : winPath) {
+      shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    }
+    fail(shown, "The file name holds a NUL character.");
+  }
+  return map.toHost(winPath);
+}
+
 } // namespace
 
 HostFiles::HostFiles(DriveMap driveMap, DiskWrites& writes)
     : m_driveMap(std::move(driveMap)), m_writes(&writes) {}
 
 bool HostFiles::exists(const std::string& winPath) const {
+  if (winPath.find('\0') != std::string::npos) {
+    return false;
+  }
   const auto host = m_driveMap.toHost(winPath);
   std::error_code ec;
   return host && std::filesystem::is_regular_file(*host, ec);
 }
 
 std::string HostFiles::readText(const std::string& winPath) const {
-  const auto host = m_driveMap.toHost(winPath);
+  const auto host = hostPath(m_driveMap, winPath, cannotOpen);
   if (!host) {
     cannotOpen(winPath, "The drive of the path is not known.");
   }
@@ -62,7 +82,7 @@ LineBuffer HostFiles::readLines(const std::string& winPath) const {
 }
 
 void HostFiles::writeText(const std::string& winPath, const std::string& text) {
-  const auto host = m_driveMap.toHost(winPath);
+  const auto host = hostPath(m_driveMap, winPath, cannotCreate);
   if (!host || !host->has_filename()) {
     cannotCreate(winPath, "The drive of the path is not known.");
   }

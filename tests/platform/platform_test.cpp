@@ -218,6 +218,14 @@ TEST(HostFiles, FailuresNameThePathAndLeaveNothingBehind) {
   EXPECT_EQ(messageOf([&] { temp.files().readText("C:\\v\\none.vcf"); }),
             "Cannot open file \"C:\\v\\none.vcf\". No such file or directory");
   EXPECT_EQ(messageOf([&] { temp.files().readText(""); }).rfind("Cannot open file \"\". ", 0), 0u);
+  // The host would cut the name at the NUL and reach C:\v\keep.avs.
+  const std::string cut("C:\\v\\keep.avs\0.bak", 18);
+  EXPECT_FALSE(temp.files().exists(cut));
+  EXPECT_EQ(messageOf([&] { temp.files().readText(cut); }),
+            "Cannot open file \"C:\\v\\keep.avs\\0.bak\". The file name holds a NUL character.");
+  EXPECT_EQ(messageOf([&] { temp.files().writeText(cut, "x"); }),
+            "Cannot create file \"C:\\v\\keep.avs\\0.bak\". The file name holds a NUL "
+            "character.");
   std::filesystem::permissions(temp.host("C:\\v\\keep.avs"), std::filesystem::perms::owner_read);
   EXPECT_EQ(messageOf([&] { temp.files().writeText("C:\\v\\keep.avs", "x"); }),
             "Cannot create file \"C:\\v\\keep.avs\". Permission denied");
