@@ -198,5 +198,20 @@ TEST_F(Cli, PresetsChooseParametersAndExtension) {
   EXPECT_EQ(unknown.err, "There is no preset \"nope\" in \"C:\\p\\my.prs\".\n");
 }
 
+TEST_F(Cli, AnEmptyInputPathIsAUsageError) {
+  temp.put("C:\\v\\a.avi");
+  const std::vector<std::string> cases[] = {
+      {"--left", ""},
+      {"--left", "C:\\v\\a.avi", "--right", ""},
+  };
+  for (const auto& args : cases) {
+    const auto result = convert(args);
+    EXPECT_EQ(result.status, 2) << args.size();
+    EXPECT_EQ(result.err, "an empty --left or --right value names no file\n");
+    EXPECT_EQ(result.out, "");
+  }
+  EXPECT_EQ(temp.allFiles(), std::vector<std::string>{"C:\\v\\a.avi"});
+}
+
 } // namespace
 } // namespace qm

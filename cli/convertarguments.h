@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/drivemap.h"
+
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+// One --drive X:=DIR: the drive letter as given and DIR made absolute and normal.
+struct DriveArgument {
+  char letter = 0;
+  std::filesystem::path folder;
+};
+
+// The options of `quillmere-cli convert` as given on the command line.
+struct ConvertArguments {
+  std::string settings;
+  std::optional<std::string> ffmpegParams;
+  std::optional<std::string> extension;
+  std::string offset = "0";
+  std::string pictureFr = "25";
+  std::vector<DriveArgument> drives;
+  std::string presets;
+  std::optional<std::string> preset;
+  bool noLaunch = false;
+  std::vector<std::string> left;
+  std::vector<std::string> right;
+};
+
+// What the command line asks for: the arguments of a conversion to run, or, when the parse
+// already ended the command (help, usage error), the exit status it ends with.
+struct CliParse {
+  std::optional<ConvertArguments> convert;
+  int exitStatus = 0;
+};
+
+// Parses `arguments` (the command line after the program name). Help goes to `out`; a usage
+// error, also a --drive that is not X:=DIR, is written to `err` and ends with status 2. Reads
+// no file and starts nothing.
+CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostream& out,
+                           std::ostream& err);
+
+// The Windows form of the path argument `arg`: a Windows path as it is, any other path made
+// absolute and turned through `map`; nothing when it is empty or no drive of `map` holds it.
+std::optional<std::string> windowsFormOf(const std::string& arg, const DriveMap& map);
+
+} // namespace qm
