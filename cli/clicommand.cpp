@@ -42,25 +42,37 @@ std::string windowsPath(const std::string& arg, const DriveMap& map) {
   return *win;
 }
 
-// Answers the two input dialogs with the files named on the command line.
+// Answers the two input dialogs with the files named on the command line. As a dialog offers
+// only files that exist, a missing one ends the run when its dialog is asked.
 class ArgumentDialogs : public FileDialogs {
 public:
-  ArgumentDialogs(std::optional<std::vector<std::string>> left,
+  ArgumentDialogs(const HostFiles& files, std::optional<std::vector<std::string>> left,
                   std::optional<std::vector<std::string>> right)
-      : m_left(std::move(left)), m_right(std::move(right)) {}
+      : m_files(files), m_left(std::move(left)), m_right(std::move(right)) {}
 
   std::optional<std::vector<std::string>> openFiles(const OpenDialogRequest& request) override {
     if (request.name == "OpenDialog_L") {
-      return m_left;
+      return existing(m_left);
     }
     if (request.name == "OpenDialog_R") {
-      return m_right;
+      return existing(m_right);
     }
     return std::nullopt;
   }
   std::optional<std::string> saveFile(const SaveDialogRequest&) override { return std::nullopt; }
 
 private:
+  const std::optional<std::vector<std::string>>&
+  existing(const std::optional<std::vector<std::string>>& chosen) const {
+    for (const auto& file : chosen.value_or(std::vector<std::string>{})) {
+      if (!m_files.exists(file)) {
+        throw UserError("Cannot open file \"" + file + "\". No such file or directory");
+      }
+    }
+    return chosen;
+  }
+
+  const HostFiles& m_files;
   std::optional<std::vector<std::string>> m_left;
   std::optional<std::vector<std::string>> m_right;
 };
@@ -128,7 +140,7 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
     }
   }
 
-  ArgumentDialogs dialogs(std::move(left), std::move(right));
+  ArgumentDialogs dialogs(files, std::move(left), std::move(right));
   files.setWriteListener([&out](const std::string& path) { out << path << "\n" << std::flush; });
   ShellLauncher launcher(map);
   RunServices services{dialogs, files, args.noLaunch ? nullptr : &launcher, {}};

@@ -302,9 +302,8 @@ const Row kRows[] = {
        return Invocation{"", {"--left", "C:\\v\\a_L.avi", "--right", "C:\\gone\\a_R.avi"}};
      },
      1,
-     "Cannot create file \"C:\\gone\\a_R.avs\". No such file or directory\n",
-     {"C:\\v\\a_L.avs"},
-     {{"C:\\v\\a_L.avs", "AVISource(\"a_L.avi\")\n"}}},
+     "Cannot open file \"C:\\gone\\a_R.avi\". No such file or directory\n",
+     {}},
     {"PrefixNamingMissingFolder",
      [](TempDrives& temp) {
        return Invocation{crlf("[File]\nPrefix=out\\\n"),
