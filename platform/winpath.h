@@ -28,7 +28,8 @@ bool SamePath(const std::string& a, const std::string& b);
 // The folder `toFolder` as seen from `fromFolder` (both folders, with or without a trailing
 // backslash): "" when they are the same folder, "..\" for each folder to leave and each folder
 // name to enter followed by a backslash; when the drives differ, `toFolder` itself with a
-// trailing backslash. Folder names are compared without regard to letter case.
+// trailing backslash (added unless it ends in a backslash or a colon, or is empty). Folder names
+// are compared without regard to letter case.
 std::string RelativeFolder(const std::string& fromFolder, const std::string& toFolder);
 
 // True for a path with a drive letter and a backslash after it ("C:\..."), or a network path.
