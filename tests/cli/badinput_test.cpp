@@ -1,10 +1,9 @@
-#include "cli/clicommand.h"
+#include "clirun.h"
 #include "model/conversionoptions.h"
 #include "support/testsupport.h"
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -24,33 +23,13 @@ namespace qm {
 namespace {
 
 namespace fs = std::filesystem;
+using test::CliResult;
 using test::crlf;
 using test::TempDrives;
 
 constexpr const char* kSettings = "C:\\cfg\\test.lay";
 constexpr const char* kPresets = "C:\\cfg\\quillmere.prs";
 constexpr uid_t kNobody = 65534;
-
-struct CliResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-CliResult runInProcess(std::vector<std::string> args) {
-  args.insert(args.begin(), "quillmere-cli");
-  std::vector<char*> argv;
-  for (auto& arg : args) {
-    argv.push_back(arg.data());
-  }
-  std::ostringstream out;
-  std::ostringstream err;
-  CliResult result;
-  result.status = runCli(static_cast<int>(argv.size()), argv.data(), out, err);
-  result.out = out.str();
-  result.err = err.str();
-  return result;
-}
 
 void writeAll(int fd, const std::string& data) {
   std::size_t done = 0;
@@ -87,7 +66,7 @@ CliResult runUnprivileged(const std::vector<std::string>& args, const fs::path& 
       writeAll(pipeFds[1], "0\ncould not become nobody");
       ::_exit(126);
     }
-    const CliResult result = runInProcess(args);
+    const CliResult result = test::runQuillmereCli(args);
     writeAll(pipeFds[1], std::to_string(result.out.size()) + "\n" + result.out + result.err);
     ::_exit(result.status);
   }
@@ -115,20 +94,6 @@ CliResult runUnprivileged(const std::vector<std::string>& args, const fs::path& 
   result.out = message.substr(newline + 1, outSize);
   result.err = message.substr(newline + 1 + outSize);
   return result;
-}
-
-// Every file under `root`, relative to it, with its bytes.
-std::map<std::string, std::string> snapshot(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      std::ostringstream bytes;
-      bytes << in.rdbuf();
-      files[entry.path().lexically_relative(root).string()] = bytes.str();
-    }
-  }
-  return files;
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -499,12 +464,12 @@ TEST_P(BadInput, RunEndsAsStatedAndTouchesNothingElse) {
       "--settings", kSettings,     "--presets", kPresets};
   args.insert(args.end(), invocation.args.begin(), invocation.args.end());
 
-  const auto before = snapshot(temp.root());
+  const auto before = temp.contents();
   const auto start = std::chrono::steady_clock::now();
   const CliResult result =
-      invocation.unprivileged ? runUnprivileged(args, temp.root()) : runInProcess(args);
+      invocation.unprivileged ? runUnprivileged(args, temp.root()) : test::runQuillmereCli(args);
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-  const auto after = snapshot(temp.root());
+  const auto after = temp.contents();
 
   EXPECT_EQ(result.status, row.status) << result.err;
   EXPECT_EQ(result.err, row.err);
@@ -516,10 +481,8 @@ TEST_P(BadInput, RunEndsAsStatedAndTouchesNothingElse) {
   EXPECT_LT(seconds.count(), 2.0);
 
   // Every file that changed or appeared is one the run reported, whole; nothing disappeared.
-  std::set<std::string> reported;
-  for (const auto& path : lines(result.out)) {
-    reported.insert(temp.host(path).lexically_relative(temp.root()).string());
-  }
+  const auto outLines = lines(result.out);
+  const std::set<std::string> reported(outLines.begin(), outLines.end());
   for (const auto& [path, bytes] : after) {
     EXPECT_EQ(path.find(".tmp"), std::string::npos) << "a temporary file is left: " << path;
     const auto earlier = before.find(path);

@@ -1,37 +1,17 @@
-#include "cli/clicommand.h"
+#include "clirun.h"
 #include "support/testsupport.h"
-
-#include <sstream>
 
 #include <gtest/gtest.h>
 
 namespace qm {
 namespace {
 
+using test::CliResult;
 using test::crlf;
-
-struct CliResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
 
 class Cli : public ::testing::Test {
 protected:
-  CliResult run(std::vector<std::string> args) {
-    args.insert(args.begin(), "quillmere-cli");
-    std::vector<char*> argv;
-    for (auto& arg : args) {
-      argv.push_back(arg.data());
-    }
-    std::ostringstream out;
-    std::ostringstream err;
-    CliResult result;
-    result.status = runCli(static_cast<int>(argv.size()), argv.data(), out, err);
-    result.out = out.str();
-    result.err = err.str();
-    return result;
-  }
+  CliResult run(std::vector<std::string> args) { return test::runQuillmereCli(std::move(args)); }
 
   // `convert` with drive C: mapped to the temporary folder and nothing started.
   CliResult convert(std::vector<std::string> args) {

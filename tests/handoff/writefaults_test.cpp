@@ -42,14 +42,6 @@ ConversionOptions everyKindOfFile(bool later) {
 const Inputs kInputs{{"C:\\v\\a-left.avi", "C:\\v\\b-left.avi"},
                      {"D:\\w\\a-right.avi", "C:\\v\\r\\b-right.avi"}};
 
-std::map<std::string, std::string> contents(const TempDrives& drives) {
-  std::map<std::string, std::string> files;
-  for (const std::string& path : drives.allFiles()) {
-    files[path] = drives.read(path);
-  }
-  return files;
-}
-
 struct Reference {
   std::map<std::string, std::string> earlier;  // the disk after the first run
   std::map<std::string, std::string> complete; // the disk after the second run
@@ -61,9 +53,9 @@ Reference cleanRuns() {
   std::vector<std::string> written;
   test::runWith(drives, everyKindOfFile(false), kInputs, nullptr, written);
   Reference reference;
-  reference.earlier = contents(drives);
+  reference.earlier = drives.contents();
   test::runWith(drives, everyKindOfFile(true), kInputs, nullptr, reference.order);
-  reference.complete = contents(drives);
+  reference.complete = drives.contents();
   return reference;
 }
 
@@ -89,7 +81,7 @@ TEST(WriteFaults, EachFileIsAbsentEarlierOrCompleteWhicheverWriteFails) {
     TempDrives drives(faults);
     std::vector<std::string> written;
     test::runWith(drives, everyKindOfFile(false), kInputs, nullptr, written);
-    ASSERT_EQ(contents(drives), reference.earlier);
+    ASSERT_EQ(drives.contents(), reference.earlier);
 
     faults.failAt(failing);
     written.clear();
@@ -102,7 +94,7 @@ TEST(WriteFaults, EachFileIsAbsentEarlierOrCompleteWhicheverWriteFails) {
     }
     EXPECT_EQ(faults.operations(), failing) << "the run went on after the failure";
 
-    const auto disk = contents(drives);
+    const auto disk = drives.contents();
     for (const auto& [path, text] : disk) {
       EXPECT_TRUE(reference.earlier.count(path) == 1 || reference.complete.count(path) == 1)
           << "left behind: " << path;

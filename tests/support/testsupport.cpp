@@ -127,6 +127,14 @@ void FaultyDiskWrites::replaceFile(const std::filesystem::path& from,
   systemDiskWrites().replaceFile(from, to);
 }
 
+std::map<std::string, std::string> TempDrives::contents() const {
+  std::map<std::string, std::string> files;
+  for (const std::string& path : allFiles()) {
+    files[path] = read(path);
+  }
+  return files;
+}
+
 std::string crlf(const std::string& text) {
   std::string result;
   result.reserve(text.size() + text.size() / 16);

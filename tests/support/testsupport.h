@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ public:
   bool exists(const std::string& winPath) const;
   // Windows paths of every file under the mapped drives, sorted.
   std::vector<std::string> allFiles() const;
+  // Every file under the mapped drives: its Windows path and its bytes.
+  std::map<std::string, std::string> contents() const;
 
 private:
   std::filesystem::path m_root;
