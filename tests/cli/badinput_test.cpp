@@ -190,8 +190,8 @@ std::string everyIndexKey(int value) {
 const std::string kSpecialFolder = "C:\\in %&^()!; \xE9";
 const std::string kSpecialName = "clip %1 & ^ (a) ! ; \xE9";
 // Two folder chains of well over 300 characters each, side by side below C:\deep.
-const std::string kLongA = "C:\\deep" + repeat("\\a folder name of some forty characters...", 8);
-const std::string kLongB = "C:\\deep" + repeat("\\b folder name of some forty characters...", 8);
+const std::string kLongA = "C:\\deep" + repeat("\\a folder name of some forty characters___", 8);
+const std::string kLongB = "C:\\deep" + repeat("\\b folder name of some forty characters___", 8);
 const std::string kBackToDeep = repeat("..\\", 8);
 // With "_L.avi" a file name of 250 bytes.
 const std::string k244 = std::string(244, 'n');
@@ -239,7 +239,7 @@ const Row kRows[] = {
      "",
      {kLongA + "\\x_LR.avs"},
      {{kLongA + "\\x_LR.avs", "AVISource(\"x_L.avi\")\na=last\nAVISource(\"" + kBackToDeep +
-                                  repeat("b folder name of some forty characters...\\", 8) +
+                                  repeat("b folder name of some forty characters___\\", 8) +
                                   "x_R.avi\")\nb=last\nStackHorizontal(a,b)\n"}}},
     // A script beside a 250-byte input name has a 250-byte name; its temporary must fit too.
     {"FileNameOf250Bytes",

@@ -500,7 +500,7 @@ INSTANTIATE_TEST_SUITE_P(DefaultOptions, EncoderOverwrite,
                                                            o.FilePrefix = "new_";
                                                            o.CheckBox_VD_MakeJobs = true;
                                                            o.CheckBox_ffmpeg_make = true;
-                                                           o.Edit_Video_Extension = ".avi";
+                                                           o.Edit_Video_Extension = ".mp4";
                                                          },
                                                          ""},
                                            // A deinterlace job may write only the intermediate

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/hostfiles.h"
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace qm {
+
+// A set of files, compared as the host resolves them rather than as text: two Windows paths
+// are the same file when one of their HostFiles::identityKeys is equal (another spelling, letter
+// case as Windows folds it, a linked folder, another drive mapped to the same folder, a hard
+// link). Each file keeps the first path it was added under and how often it was added.
+class FileSet {
+public:
+  explicit FileSet(const HostFiles& files) : m_files(&files) {}
+
+  struct Entry {
+    std::string path; // as first added
+    int count = 0;
+  };
+
+  void add(const std::string& winPath);
+  // The entry of the file `winPath` names; null when it is not in the set.
+  const Entry* find(const std::string& winPath) const;
+  // The same, for the keys HostFiles::identityKeys gave for a path.
+  const Entry* findKeys(const std::vector<std::string>& keys) const;
+
+private:
+  const HostFiles* m_files;
+  std::vector<Entry> m_entries;
+  std::unordered_map<std::string, std::size_t> m_index; // identity key -> entry
+};
+
+} // namespace qm
