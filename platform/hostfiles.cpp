@@ -184,7 +184,8 @@ std::vector<std::string> HostFiles::identityKeys(const std::string& winPath) con
                                        : canonical.string())
                    .first;
   }
-  keys.push_back("H" + resolved->second + "/" + host->filename().string());
+  // Wine finds a name in a host folder without regard to letter case.
+  keys.push_back("H" + resolved->second + "/" + filenames::WindowsKey(host->filename().string()));
   struct stat info {};
   if (::stat(host->c_str(), &info) == 0) {
     keys.push_back("I" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino));
