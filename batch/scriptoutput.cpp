@@ -7,6 +7,8 @@
 #include "platform/filenames.h"
 #include "platform/winpath.h"
 
+#include <functional>
+
 namespace qm {
 namespace {
 
@@ -80,7 +82,7 @@ void writeScript(HostFiles& files, RunBuffers& run, const InputFileKeys& inputs,
     // second would silently replace the first pair's script.
     bool again = false;
     for (const auto& key : keys) {
-      again = !run.ScriptKeysWritten.insert(key).second || again;
+      again = !run.ScriptKeysWritten.insert(std::hash<std::string>{}(key)).second || again;
     }
     if (again) {
       throw UserError("Cannot create file \"" + path +

@@ -132,20 +132,14 @@ void checkHandoffName(const std::string& path) {
 
 // An encoder output must not be a script of the run or a file its scripts read; a deinterlace
 // job's output is an intermediate that the scripts read on purpose.
+// Each pair records the files its scripts open once, so a deinterlace intermediate counts one
+// read (in `read`), by its own pair; a second one is another pair's input or intermediate of
+// that name. `written` holds the run's scripts.
 void checkEncoderOutputs(const std::vector<std::string>& handoffFiles, const RunBuffers& run,
-                         const HostFiles& files, const FileSet& otherReads) {
-  FileSet written(files);
-  for (const std::string& path : run.ScriptsWritten) {
-    written.add(path);
-  }
+                         const HostFiles& files, const FileSet& otherReads, const FileSet& read,
+                         FileSet& written) {
   for (const std::string& path : handoffFiles) {
     written.add(path);
-  }
-  // Each pair records the files its scripts open once, so a deinterlace intermediate counts one
-  // read, by its own pair; a second one is another pair's input or intermediate of that name.
-  FileSet read(files);
-  for (const std::string& path : run.FilesOpenedByScripts) {
-    read.add(path);
   }
   for (const auto* calls : {&run.FfmpegCalls, &run.JobCalls}) {
     for (const EncoderCall& call : *calls) {
@@ -250,7 +244,7 @@ void checkPlannedRun(const ConversionOptions& options, const ClipPair& last, Run
                       "replace it. Set a file prefix or rename the input.");
     }
   }
-  checkEncoderOutputs(handoffFiles, run, files, reads);
+  checkEncoderOutputs(handoffFiles, run, files, reads, inputs, scripts);
   checkTwoEncoders(run, files);
   if (run.BatWanted) {
     buildBatchFile(options, last, run);

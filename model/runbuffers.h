@@ -49,7 +49,7 @@ struct RunBuffers {
   // Windows paths of the scripts the run has written, in the order written, and (while
   // planning) their HostFiles::identityKeys.
   std::vector<std::string> ScriptsWritten;
-  std::unordered_set<std::string> ScriptKeysWritten;
+  std::unordered_set<std::size_t> ScriptKeysWritten; // hashes of the keys
   // Windows paths of the video files the run's scripts open (inputs and intermediates).
   std::vector<std::string> FilesOpenedByScripts;
 };

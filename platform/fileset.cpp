@@ -1,12 +1,21 @@
 #include "platform/fileset.h"
 
+#include <functional>
+
 namespace qm {
+namespace {
+
+std::size_t hashOf(const std::string& key) {
+  return std::hash<std::string>{}(key);
+}
+
+} // namespace
 
 void FileSet::add(const std::string& winPath) {
   const auto keys = m_files->identityKeys(winPath);
   std::size_t entry = m_entries.size();
   for (const auto& key : keys) {
-    if (const auto found = m_index.find(key); found != m_index.end()) {
+    if (const auto found = m_index.find(hashOf(key)); found != m_index.end()) {
       entry = found->second;
       break;
     }
@@ -16,7 +25,7 @@ void FileSet::add(const std::string& winPath) {
   }
   ++m_entries[entry].count;
   for (const auto& key : keys) {
-    m_index.emplace(key, entry);
+    m_index.emplace(hashOf(key), entry);
   }
 }
 
@@ -26,7 +35,7 @@ const FileSet::Entry* FileSet::find(const std::string& winPath) const {
 
 const FileSet::Entry* FileSet::findKeys(const std::vector<std::string>& keys) const {
   for (const auto& key : keys) {
-    if (const auto found = m_index.find(key); found != m_index.end()) {
+    if (const auto found = m_index.find(hashOf(key)); found != m_index.end()) {
       return &m_entries[found->second];
     }
   }

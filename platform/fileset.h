@@ -3,6 +3,7 @@
 #include "platform/hostfiles.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -31,7 +32,9 @@ public:
 private:
   const HostFiles* m_files;
   std::vector<Entry> m_entries;
-  std::unordered_map<std::string, std::size_t> m_index; // identity key -> entry
+  // The 64-bit hash of each identity key -> its entry: a run may hold hundreds of thousands of
+  // files, and a hash collision could only refuse a run, never let one through.
+  std::unordered_map<std::size_t, std::size_t> m_index;
 };
 
 } // namespace qm
