@@ -2,10 +2,10 @@
 // (RightRelDir and the inputs' folders seen from the views' folders).
 #include "platform/winpath.h"
 #include "batch/naming.h"
-#include "platform/error.h"
-#include "platform/filenames.h"
 #include "fuzz/fuzzsupport.h"
 #include "model/optionitems.h"
+#include "platform/error.h"
+#include "platform/filenames.h"
 
 #include <vector>
 

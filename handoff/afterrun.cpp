@@ -227,6 +227,10 @@ void checkPlannedRun(const ConversionOptions& options, const ClipPair& last, Run
   }
   FileSet scripts(files);
   for (const std::string& path : run.ScriptsWritten) {
+    const auto keys = files.identityKeys(path);
+    if (const auto* read = reads.findKeys(keys)) {
+      refuseReadFile(path, read->path);
+    }
     scripts.add(path);
   }
   for (const std::string& path : handoffFiles) {

@@ -28,9 +28,10 @@ void validateHandoffSettings(const ConversionOptions& options);
 constexpr std::size_t kMaxBatchLine = 8191;
 
 // Checks a planned run (its steps done with run.Planning, nothing written) before its first
-// file is written: no file the run writes after its pairs (batch file, job lists, histogram
-// script) and no encoder output is an input, a script of the run, or one of `otherReads` (the
-// .vcf files and the files the front end read), each compared as a file; the batch file and the
+// file is written: no script is one of `otherReads` (the .vcf files and the files the front end
+// read), and no file the run writes after its pairs (batch file, job lists, histogram script)
+// and no encoder output is an input, a script of the run, or one of `otherReads`, each compared
+// as a file; the batch file and the
 // job lists do not write one file twice; every such name can stand in the lines that hold it;
 // no batch-file line is longer than kMaxBatchLine. Throws UserError naming the file. `last` is
 // the run's last pair.

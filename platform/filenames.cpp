@@ -197,14 +197,17 @@ std::string WindowsKey(const std::string& winPath) {
     }
   }
   push(std::move(name));
-  std::string joined = drive.empty() ? std::string() : drive;
   const bool rooted =
       !drive.empty() || (!winPath.empty() && (winPath[0] == '\\' || winPath[0] == '/'));
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0 || rooted) {
-      joined += '\\';
-    }
-    joined += names[i];
+  // A relative path keeps a leading ".\", so that a first name holding a colon is never read as
+  // a drive.
+  std::string joined = rooted ? drive : ".";
+  for (const std::string& name : names) {
+    joined += '\\';
+    joined += name;
+  }
+  if (rooted && names.empty() && (joined.empty() || joined.back() != '\\')) {
+    joined += '\\';
   }
   std::string key;
   key.reserve(joined.size());

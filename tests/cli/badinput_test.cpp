@@ -530,6 +530,18 @@ AssumeFPS(30000, 1001, true)
      "(\"C:\\vd\\VirtualDub.jobs\"), and writing it would destroy it.\n",
      {}},
 
+    {"SettingsFileNamedLikeAScript",
+     [](TempDrives& temp) {
+       temp.put("C:\\v\\a_L.avs", crlf("[Output]\nFormat=0\n"));
+       Invocation invocation{"", pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
+       invocation.settingsFile = "C:\\v\\a_L.avs";
+       return invocation;
+     },
+     1,
+     "Cannot create file \"C:\\v\\a_L.avs\". This run reads that file (\"C:\\v\\a_L.avs\"), "
+     "and writing it would destroy it.\n",
+     {}},
+
     // Names that would change the meaning of the lines they are written into.
     {"DoubleQuoteInInputName",
      [](TempDrives& temp) {
