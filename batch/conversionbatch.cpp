@@ -219,6 +219,10 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
     throw UserError("The file prefix holds a NUL character, which no file name can hold.");
   }
   checkFinalSize(options);
+  if (options.CheckBox_Deshake) {
+    // The pass scripts load the plug-in by this name, between double quotes.
+    filenames::CheckQuotable(options.Label_VDub_Plugin);
+  }
 
   const bool separateInput = options.RadioGroup_Input_Format == kInputSeparate;
   const bool pictures = options.RadioGroup_Import_Options == kImportPictures;

@@ -569,6 +569,16 @@ AssumeFPS(30000, 1001, true)
      1,
      refusedName("C:\\v\\\" & calc & \"a_L.avs", kQuoteBreaks),
      {}},
+    {"DoubleQuoteInDeshakerPluginName",
+     [](TempDrives& temp) {
+       temp.put("C:\\v\\a.avi");
+       return Invocation{crlf("[Input]\nFormat=3\nDeshaker=1\nDeshaker Dir=C:\\vd\\x\")+"
+                              "calc\n[Output]\nFormat=3\n"),
+                         {"--left", "C:\\v\\a.avi"}};
+     },
+     1,
+     refusedName("C:\\vd\\x\")+calc", kQuoteBreaks),
+     {}},
     {"LineBreakInFfmpegParameters",
      [](TempDrives& temp) {
        auto args = pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi");
