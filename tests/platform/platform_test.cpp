@@ -326,6 +326,8 @@ TEST(FileSet, ComparesFilesAsTheHostResolvesThem) {
 }
 
 TEST(FileNames, WindowsKeyFoldsAsWindowsCompares) {
+  EXPECT_TRUE(winpath::SamePath("C:\\\xC3\x89t\xC3\xA9\\a.avi", "c:\\\xC3\xA9T\xC3\x89\\.\\A.AVI"));
+  EXPECT_FALSE(winpath::SamePath("C:\\\xC3\x89t\xC3\xA9\\a.avi", "C:\\ete\\a.avi"));
   EXPECT_EQ(filenames::WindowsKey(
                 "c:\\a\\.\\b\\..\\\xC3\xA6\xC3\xB8\xC3\xBF\xC5\x93\xCE\xB1\xD0\xB6\xD1\x91 . "),
             "C:\\A\\\xC3\x86\xC3\x98\xC5\xB8\xC5\x92\xCE\x91\xD0\x96\xD0\x81");
