@@ -48,6 +48,14 @@ std::string windowsPath(const std::string& arg, const DriveMap& map) {
   return *win;
 }
 
+// A file named on the command line: when something other than a regular file is there, the
+// message says what.
+void checkNamedFile(const HostFiles& files, const std::string& winPath) {
+  if (!files.exists(winPath) && files.present(winPath)) {
+    (void)files.readText(winPath, 0); // throws, naming what is there
+  }
+}
+
 // Answers the two input dialogs with the files named on the command line. As a dialog offers
 // only files that exist, a missing one ends the run when its dialog is asked.
 class ArgumentDialogs : public FileDialogs {
@@ -72,6 +80,7 @@ private:
   existing(const std::optional<std::vector<std::string>>& chosen) const {
     for (const auto& file : chosen.value_or(std::vector<std::string>{})) {
       if (!m_files.exists(file)) {
+        checkNamedFile(m_files, file); // a folder, pipe or device: says which
         throw UserError("Cannot open file \"" + file + "\". No such file or directory");
       }
     }
@@ -109,14 +118,6 @@ std::vector<std::string> readNameList(const std::string& option, const std::stri
     throw UserError("Cannot read file \"" + source + "\" of " + option + ".");
   }
   return namesOfList(text);
-}
-
-// A settings or preset file named on the command line: when something other than a regular
-// file is there, the message says what.
-void checkNamedFile(const HostFiles& files, const std::string& winPath) {
-  if (!files.exists(winPath) && files.present(winPath)) {
-    (void)files.readText(winPath, 0); // throws, naming what is there
-  }
 }
 
 int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder, std::istream& in,

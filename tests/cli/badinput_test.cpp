@@ -695,6 +695,16 @@ AssumeFPS(30000, 1001, true)
      "Cannot open file \"C:\\vd\\huge.vcf\". It is larger than 4194304 bytes, the most a file "
      "of this kind may hold here.\n",
      {}},
+    {"PipeAsInput",
+     [](TempDrives& temp) {
+       temp.put("C:\\v\\a_L.avi");
+       ::mkfifo(temp.host("C:\\v\\a_R.avi").c_str(), 0600);
+       return Invocation{"", {"--left", "C:\\v\\a_L.avi", "--right", "C:\\v\\a_R.avi"}};
+     },
+     1,
+     "Cannot open file \"C:\\v\\a_R.avi\". It is a pipe, not a file: reading it could wait for "
+     "ever.\n",
+     {}},
     {"FolderAsSettings",
      [](TempDrives& temp) {
        temp.makeFolder("C:\\cfg\\folder.lay");
