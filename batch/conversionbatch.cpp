@@ -260,6 +260,7 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
       plan.pairedByPosition ? winpath::Folder(folders.RightDialogFirstFile) : folders.PathLeft;
 
   HostFiles& files = services.files;
+  files.beginRun();
   InputFileKeys inputs(files);
   for (const auto* selection : {&left, &right}) {
     for (const auto& file : *selection) {

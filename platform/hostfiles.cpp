@@ -291,6 +291,11 @@ void HostFiles::writeLines(const std::string& winPath, const LineBuffer& lines) 
   writeText(winPath, lines.toText());
 }
 
+void HostFiles::beginRun() {
+  m_foldersCleaned.clear();
+  m_resolvedFolders.clear();
+}
+
 void HostFiles::setWriteListener(std::function<void(const std::string&)> listener) {
   m_listener = std::move(listener);
 }

@@ -50,6 +50,10 @@ public:
   // The buffer's lines, each ending in CR LF.
   void writeLines(const std::string& winPath, const LineBuffer& lines);
 
+  // Forgets what this HostFiles remembers of folders (how they resolve, that their stale
+  // temporaries were removed), since links and files may change between two runs.
+  void beginRun();
+
   // Called with the Windows path of every file after it has been written.
   void setWriteListener(std::function<void(const std::string&)> listener);
 

@@ -452,6 +452,35 @@ TEST(HostFiles, RemovesOnlyTheTemporariesOfProcessesThatNoLongerRun) {
   for (const auto& path : kept) {
     EXPECT_TRUE(temp.exists(path)) << path;
   }
+
+  // A folder is looked at once a run.
+  temp.put(removed.front(), "x");
+  temp.files().writeText("C:\\v\\b.avs", "b\r\n");
+  EXPECT_TRUE(temp.exists(removed.front()));
+  temp.files().beginRun();
+  temp.files().writeText("C:\\v\\b.avs", "b\r\n");
+  EXPECT_FALSE(temp.exists(removed.front()));
+}
+
+// A linked folder is resolved anew in every run: the link may have changed in between.
+TEST(FileSet, ALinkChangedBetweenRunsIsFollowedAnew) {
+  test::TempDrives temp;
+  temp.put("C:\\v\\a.avs");
+  temp.put("C:\\w\\a.avs");
+  const auto link = temp.root() / "c" / "link";
+  std::filesystem::create_directory_symlink("v", link);
+  HostFiles& files = temp.files();
+  const auto sameAsIn = [&files](const char* folderFile) {
+    FileSet set(files);
+    set.add(folderFile);
+    return set.find("C:\\link\\new.avs") != nullptr;
+  };
+  EXPECT_TRUE(sameAsIn("C:\\v\\new.avs"));
+  std::filesystem::remove(link);
+  std::filesystem::create_directory_symlink("w", link);
+  files.beginRun();
+  EXPECT_FALSE(sameAsIn("C:\\v\\new.avs"));
+  EXPECT_TRUE(sameAsIn("C:\\w\\new.avs"));
 }
 
 TEST(DiskWrites, CreatingNeverReplacesAnExistingFile) {
