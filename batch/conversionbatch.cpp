@@ -10,6 +10,8 @@
 #include "model/clippair.h"
 #include "model/runbuffers.h"
 #include "platform/error.h"
+#include "platform/filenames.h"
+#include "platform/strictint.h"
 #include "platform/winpath.h"
 #include "stages/alignment.h"
 #include "stages/blending.h"
@@ -83,7 +85,28 @@ LineBuffer readVcf(const HostFiles& files, const std::string& path, const char* 
     throw UserError("Cannot open file \"\". No file is chosen for \"" + std::string(setting) +
                     "\".");
   }
-  return files.readLines(path);
+  return files.readLines(path, HostFiles::kMaxVcfBytes);
+}
+
+// A final size below 1 would make AviSynth resize to nothing or to a negative size.
+void checkFinalSize(const ConversionOptions& options) {
+  if (!options.CheckBox_change_final_HV) {
+    return;
+  }
+  for (const auto& [caption, text] :
+       {std::pair{"Final H", &options.Edit_final_H}, std::pair{"Final V", &options.Edit_final_V}}) {
+    // A text that is no number is refused where the size is written, with the usual message.
+    try {
+      if (parseStrictInt(*text) >= 1) {
+        continue;
+      }
+    } catch (const UserError&) {
+      continue;
+    }
+    throw UserError("\"" + std::string(caption) + "\" is " + *text +
+                    ", but a final size must be 1 or more. Change it or turn off \"Change final "
+                    "size\".");
+  }
 }
 
 // The video files the pair's written scripts open: its inputs (the selected pictures for
@@ -93,7 +116,7 @@ void recordOpenedFiles(const ConversionOptions& options, const ClipPair& pair,
   // A picture selection may hold many thousands of files: keep this linear.
   std::unordered_set<std::string> seen;
   const auto add = [&](const std::string& path) {
-    if (seen.insert(winpath::CaseKey(path)).second) {
+    if (seen.insert(filenames::WindowsKey(path)).second) {
       run.FilesOpenedByScripts.push_back(path);
     }
   };
@@ -116,6 +139,73 @@ void recordOpenedFiles(const ConversionOptions& options, const ClipPair& pair,
   }
 }
 
+struct PairPlan {
+  int pairCount = 0;
+  bool pairedByPosition = false;
+};
+
+// Runs every pair's steps into `run`; while run.Planning nothing is written. Returns the missing
+// MVC-separated file that ended the pairs early, if one did; `last` is the last pair done.
+std::optional<std::string> runPairs(const ConversionOptions& options, RunServices& services,
+                                    const Selections& selections, const PairPlan& plan,
+                                    const InputFileKeys& inputs, RunBuffers& run, ClipPair& last) {
+  HostFiles& files = services.files;
+  const auto& left = selections.left;
+  const auto& right = selections.right;
+  const bool pictures = options.RadioGroup_Import_Options == kImportPictures;
+  prepareJobLists(options, run);
+  for (int i = 1; i <= plan.pairCount; ++i) {
+    ClipPair pair;
+    pair.Number = i;
+    const auto index = static_cast<std::size_t>(i - 1);
+    pair.LeftFile = left[index];
+    pair.RightFile = plan.pairedByPosition ? right[index] : pair.LeftFile;
+
+    if (options.CheckBox_MVC_Ref) {
+      auto mvc = findMvcSeparated(files, pair.LeftFile);
+      if (!mvc.found) {
+        return std::move(mvc.missingFile);
+      }
+      pair.LeftFile = std::move(mvc.leftFile);
+      pair.RightFile = std::move(mvc.rightFile);
+      if (run.Planning) {
+        for (const auto* file : {&pair.LeftFile, &pair.RightFile}) {
+          filenames::CheckQuotable(*file);
+          filenames::CheckWindowsName(*file);
+        }
+      }
+    }
+    nameClipPair(options, pair);
+    if (pictures) {
+      setPicturePatterns(options, pair, left, right);
+    }
+
+    appendSourceLines(options, pair, run);
+    appendAlignment(options, pair, run);
+    appendBlending(options, pair, run);
+    appendGeometry(options, pair, run);
+    if (options.CheckBox_Output_DI) {
+      writeScript(files, run, inputs, pair.DeintScriptPathL, pair.ScriptDeintL);
+      writeScript(files, run, inputs, pair.DeintScriptPathR, pair.ScriptDeintR);
+    }
+    buildRateTail(options, pair, run);
+    writePairScripts(options, pair, run, files, inputs);
+    recordOpenedFiles(options, pair, selections, run);
+
+    if (run.BatWanted) {
+      appendFfmpegLines(options, pair, run);
+    }
+    if (run.JobListsWanted) {
+      appendJobs(options, pair, run);
+    }
+    last = std::move(pair);
+    if (!run.Planning && services.progress) {
+      services.progress(i, plan.pairCount);
+    }
+  }
+  return std::nullopt;
+}
+
 } // namespace
 
 RunOutcome runConversion(const ConversionOptions& options, RunServices& services,
@@ -128,10 +218,12 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
   if (options.FilePrefix.find('\0') != std::string::npos) {
     throw UserError("The file prefix holds a NUL character, which no file name can hold.");
   }
+  checkFinalSize(options);
+  if (options.CheckBox_Deshake) {
+    // The pass scripts load the plug-in by this name, between double quotes.
+    filenames::CheckQuotable(options.Label_VDub_Plugin);
+  }
 
-  RunBuffers run;
-  run.JobListsWanted = options.CheckBox_VD_MakeJobs;
-  run.BatWanted = options.CheckBox_ffmpeg_make;
   const bool separateInput = options.RadioGroup_Input_Format == kInputSeparate;
   const bool pictures = options.RadioGroup_Import_Options == kImportPictures;
   if (options.CheckBox_MVC_Ref && pictures && separateInput) {
@@ -149,90 +241,70 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
 
   const auto& left = selections->left;
   const auto& right = selections->right;
-  int pairCount = static_cast<int>(left.size());
+  PairPlan plan;
+  plan.pairCount = static_cast<int>(left.size());
   int rightCount = static_cast<int>(right.size());
   if (rightCount == 0 && separateInput && !options.CheckBox_MVC_Ref) {
-    pairCount = 0;
+    plan.pairCount = 0;
   }
-  if (pictures && pairCount > 0) {
-    pairCount = 1;
+  if (pictures && plan.pairCount > 0) {
+    plan.pairCount = 1;
     rightCount = separateInput ? 1 : 0;
   }
-  const bool pairedByPosition = pairCount == rightCount;
+  plan.pairedByPosition = plan.pairCount == rightCount;
 
   if (!left.empty()) {
     folders.PathLeft = winpath::Folder(left.front());
   }
   folders.PathRight =
-      pairedByPosition ? winpath::Folder(folders.RightDialogFirstFile) : folders.PathLeft;
+      plan.pairedByPosition ? winpath::Folder(folders.RightDialogFirstFile) : folders.PathLeft;
 
   HostFiles& files = services.files;
-  InputFileKeys inputs;
+  files.beginRun();
+  InputFileKeys inputs(files);
   for (const auto* selection : {&left, &right}) {
     for (const auto& file : *selection) {
-      inputs.insert(winpath::CaseKey(file));
+      // Every chosen name ends up between double quotes in a script.
+      filenames::CheckQuotable(file);
+      filenames::CheckWindowsName(file);
+      inputs.add(file);
     }
   }
+  const auto newRun = [&options, &plan] {
+    RunBuffers run;
+    run.JobListsWanted = options.CheckBox_VD_MakeJobs;
+    run.BatWanted = options.CheckBox_ffmpeg_make;
+    run.PairCount = plan.pairCount;
+    return run;
+  };
+  RunBuffers run = newRun();
+  std::vector<std::string> otherReads = services.filesRead;
   if (run.JobListsWanted) {
     run.VcfDeintLines = readVcf(files, options.VcfDeintPath, "VCF for deinterlacing");
     run.VcfSeparateLines = readVcf(files, options.VcfSeparatePath, "VCF for separate output");
     run.VcfLRLines = readVcf(files, options.VcfLRPath, "VCF for LR or OU output");
+    otherReads.insert(otherReads.end(),
+                      {options.VcfDeintPath, options.VcfSeparatePath, options.VcfLRPath});
   }
-  run.PairCount = pairCount;
-  prepareJobLists(options, run);
+
+  {
+    // Every step once without writing: each refusal decided by the options and the names alone
+    // comes here, before the first file of the run.
+    RunBuffers planned = newRun();
+    planned.Planning = true;
+    ClipPair last;
+    if (!runPairs(options, services, *selections, plan, inputs, planned, last)) {
+      checkPlannedRun(options, last, planned, files, otherReads);
+    }
+  }
 
   RunOutcome outcome;
-  outcome.pairCount = pairCount;
+  outcome.pairCount = plan.pairCount;
   ClipPair last;
-  for (int i = 1; i <= pairCount; ++i) {
-    ClipPair pair;
-    pair.Number = i;
-    const auto index = static_cast<std::size_t>(i - 1);
-    pair.LeftFile = left[index];
-    pair.RightFile = pairedByPosition ? right[index] : pair.LeftFile;
-
-    if (options.CheckBox_MVC_Ref) {
-      auto mvc = findMvcSeparated(files, pair.LeftFile);
-      if (!mvc.found) {
-        outcome.end = RunOutcome::End::MvcMissing;
-        outcome.missingFile = std::move(mvc.missingFile);
-        outcome.scriptsWritten = std::move(run.ScriptsWritten);
-        outcome.filesOpenedByScripts = std::move(run.FilesOpenedByScripts);
-        return outcome;
-      }
-      pair.LeftFile = std::move(mvc.leftFile);
-      pair.RightFile = std::move(mvc.rightFile);
-    }
-    nameClipPair(options, pair);
-    if (pictures) {
-      setPicturePatterns(options, pair, left, right);
-    }
-
-    appendSourceLines(options, pair, run);
-    appendAlignment(options, pair, run);
-    appendBlending(options, pair, run);
-    appendGeometry(options, pair, run);
-    if (options.CheckBox_Output_DI) {
-      writeScript(files, run, inputs, pair.DeintScriptPathL, pair.ScriptDeintL);
-      writeScript(files, run, inputs, pair.DeintScriptPathR, pair.ScriptDeintR);
-    }
-    buildRateTail(options, pair, run);
-    writePairScripts(options, pair, run, files, inputs);
-    recordOpenedFiles(options, pair, *selections, run);
-
-    if (run.BatWanted) {
-      appendFfmpegLines(options, pair, run);
-    }
-    if (run.JobListsWanted) {
-      appendJobs(options, pair, run);
-    }
-    last = std::move(pair);
-    if (services.progress) {
-      services.progress(i, pairCount);
-    }
-  }
-
-  if (pairCount > 0) {
+  if (auto missing = runPairs(options, services, *selections, plan, inputs, run, last)) {
+    outcome.end = RunOutcome::End::MvcMissing;
+    outcome.missingFile = std::move(*missing);
+  } else if (plan.pairCount > 0) {
     outcome.launchFailures = finishRun(options, last, run, files, services.launcher).launchFailures;
   }
   outcome.scriptsWritten = std::move(run.ScriptsWritten);

@@ -27,6 +27,9 @@ struct RunServices {
   Launcher* launcher = nullptr; // null: start nothing
   // Called after every pair with the number of pairs done and the pair count.
   std::function<void(int done, int total)> progress;
+  // Windows paths of the files the front end read for this run (settings, presets): the run
+  // writes none of them.
+  std::vector<std::string> filesRead = {};
 };
 
 struct RunOutcome {
@@ -49,8 +52,10 @@ struct RunOutcome {
 };
 
 // One "Convert files" run over `options`: the input dialogs, the pairing, every pair's scripts,
-// then the batch file, the job lists, the histogram script and the starts. A failure throws
-// UserError where it happens; what was written before stays whole.
+// then the batch file, the job lists, the histogram script and the starts. Every step runs
+// first without writing, so that every refusal the options and the names decide comes before
+// the first file is written. A failure throws UserError where it happens; what was written
+// before stays whole.
 RunOutcome runConversion(const ConversionOptions& options, RunServices& services,
                          RememberedFolders& folders);
 

@@ -4,7 +4,10 @@
 #include "model/optionitems.h"
 
 #include "platform/error.h"
+#include "platform/filenames.h"
 #include "platform/winpath.h"
+
+#include <functional>
 
 namespace qm {
 namespace {
@@ -63,21 +66,33 @@ void clearBuffers(ClipPair& pair) {
 
 void writeScript(HostFiles& files, RunBuffers& run, const InputFileKeys& inputs,
                  const std::string& path, const LineBuffer& lines) {
-  // An input may well be a script itself (m.avs, a_L.avs): replacing it would lose the
-  // user's file.
-  if (inputs.contains(winpath::CaseKey(path))) {
-    throw UserError("Cannot create file \"" + path +
-                    "\". It is one of the chosen input files, and writing it would destroy it.");
+  // The checks run in the planning pass, before the first file of the run is written; the
+  // writing pass repeats the same steps on the same names.
+  if (run.Planning) {
+    filenames::CheckQuotable(path);
+    filenames::CheckWindowsName(path);
+    const auto keys = files.identityKeys(path);
+    // An input may well be a script itself (m.avs, a_L.avs): replacing it would lose the
+    // user's file, whichever spelling of its path leads there.
+    if (inputs.findKeys(keys) != nullptr) {
+      throw UserError("Cannot create file \"" + path +
+                      "\". It is one of the chosen input files, and writing it would destroy it.");
+    }
+    // Two inputs of one run can lead to the same script (a.avi and a.mts in one folder): the
+    // second would silently replace the first pair's script.
+    bool again = false;
+    for (const auto& key : keys) {
+      again = !run.ScriptKeysWritten.insert(std::hash<std::string>{}(key)).second || again;
+    }
+    if (again) {
+      throw UserError("Cannot create file \"" + path +
+                      "\". This run has already written it for another input, and writing it "
+                      "again would replace it. Rename one of the inputs or convert them in "
+                      "separate runs.");
+    }
+  } else {
+    files.writeLines(path, lines);
   }
-  // Two inputs of one run can lead to the same script name (a.avi and a.mts in one folder):
-  // the second would silently replace the first pair's script.
-  if (!run.ScriptKeysWritten.insert(winpath::CaseKey(path)).second) {
-    throw UserError("Cannot create file \"" + path +
-                    "\". This run has already written it for another input, and writing it "
-                    "again would replace it. Rename one of the inputs or convert them in "
-                    "separate runs.");
-  }
-  files.writeLines(path, lines);
   run.ScriptsWritten.push_back(path);
 }
 

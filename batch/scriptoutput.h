@@ -3,6 +3,7 @@
 #include "model/clippair.h"
 #include "model/conversionoptions.h"
 #include "model/runbuffers.h"
+#include "platform/fileset.h"
 #include "platform/hostfiles.h"
 #include "platform/linebuffer.h"
 
@@ -11,12 +12,13 @@
 
 namespace qm {
 
-// The chosen input files of a run, as winpath::CaseKey keys: no script may replace one.
-using InputFileKeys = std::unordered_set<std::string>;
+// The chosen input files of a run: no script may replace one.
+using InputFileKeys = FileSet;
 
-// Writes `lines` whole to the Windows path `path` and records it in run.ScriptsWritten.
-// Throws UserError "Cannot create file ..." when the file cannot be written or is one of
-// `inputs`.
+// Writes `lines` whole to the Windows path `path` and records it in run.ScriptsWritten; while
+// run.Planning, only records it. While planning, throws UserError when `path` is one of
+// `inputs`, was recorded before, or is a name the lines that hold it cannot carry; otherwise
+// "Cannot create file ..." when the file cannot be written.
 void writeScript(HostFiles& files, RunBuffers& run, const InputFileKeys& inputs,
                  const std::string& path, const LineBuffer& lines);
 

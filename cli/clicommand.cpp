@@ -11,7 +11,13 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -42,6 +48,14 @@ std::string windowsPath(const std::string& arg, const DriveMap& map) {
   return *win;
 }
 
+// A file named on the command line: when something other than a regular file is there, the
+// message says what.
+void checkNamedFile(const HostFiles& files, const std::string& winPath) {
+  if (!files.exists(winPath) && files.present(winPath)) {
+    (void)files.readText(winPath, 0); // throws, naming what is there
+  }
+}
+
 // Answers the two input dialogs with the files named on the command line. As a dialog offers
 // only files that exist, a missing one ends the run when its dialog is asked.
 class ArgumentDialogs : public FileDialogs {
@@ -66,6 +80,7 @@ private:
   existing(const std::optional<std::vector<std::string>>& chosen) const {
     for (const auto& file : chosen.value_or(std::vector<std::string>{})) {
       if (!m_files.exists(file)) {
+        checkNamedFile(m_files, file); // a folder, pipe or device: says which
         throw UserError("Cannot open file \"" + file + "\". No such file or directory");
       }
     }
@@ -77,8 +92,36 @@ private:
   std::optional<std::vector<std::string>> m_right;
 };
 
-int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder, std::ostream& out,
-            std::ostream& err) {
+// The names of the --left-from or --right-from list `source` ("-": `in`).
+std::vector<std::string> readNameList(const std::string& option, const std::string& source,
+                                      std::istream& in) {
+  std::string text;
+  if (source == "-") {
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+      throw UserError("Cannot read the names of " + option + " from standard input.");
+    }
+    return namesOfList(text);
+  }
+  // A pipe is welcome here (a list made on the fly); a folder is not a list.
+  std::error_code ec;
+  if (std::filesystem::is_directory(source, ec)) {
+    throw UserError("Cannot open file \"" + source + "\" of " + option + ". Is a directory");
+  }
+  std::ifstream file(source, std::ios::binary);
+  if (!file) {
+    throw UserError("Cannot open file \"" + source + "\" of " + option + ". " +
+                    std::strerror(errno));
+  }
+  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  if (file.bad()) {
+    throw UserError("Cannot read file \"" + source + "\" of " + option + ".");
+  }
+  return namesOfList(text);
+}
+
+int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder, std::istream& in,
+            std::ostream& out, std::ostream& err) {
   DriveMap map = DriveMap::forThisSystem();
   for (const auto& drive : args.drives) {
     map.map(drive.letter, drive.folder);
@@ -94,10 +137,12 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
 
   PresetStore presets(files,
                       args.presets.empty() ? PresetPath(exeWin) : windowsPath(args.presets, map));
+  checkNamedFile(files, presets.path());
   const std::vector<std::string> presetNames = presets.names();
 
   const std::string settingsWin =
       args.settings.empty() ? SettingsPath(exeWin) : windowsPath(args.settings, map);
+  checkNamedFile(files, settingsWin);
   if (!args.settings.empty() && !files.exists(settingsWin)) {
     throw UserError("Cannot open file \"" + settingsWin + "\". No such file or directory");
   }
@@ -125,25 +170,40 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
     options.Edit_Video_Extension = *args.extension;
   }
 
-  std::optional<std::vector<std::string>> left;
-  if (!args.left.empty()) {
-    left.emplace();
-    for (const auto& file : args.left) {
-      left->push_back(windowsPath(file, map));
-    }
+  if (args.leftFrom == "-" && args.rightFrom == "-") {
+    throw CLI::ValidationError("--left-from and --right-from cannot both read standard input");
   }
-  std::optional<std::vector<std::string>> right;
-  if (!args.right.empty()) {
-    right.emplace();
-    for (const auto& file : args.right) {
-      right->push_back(windowsPath(file, map));
+  const auto inputs = [&](const std::vector<std::string>& given, const std::string& option,
+                          const std::string& from) {
+    std::optional<std::vector<std::string>> chosen;
+    const std::vector<std::string> listed =
+        from.empty() ? std::vector<std::string>{} : readNameList(option, from, in);
+    if (given.empty() && listed.empty()) {
+      return chosen;
     }
-  }
+    chosen.emplace();
+    chosen->reserve(given.size() + listed.size());
+    for (const auto* names : {&given, &listed}) {
+      for (const auto& file : *names) {
+        chosen->push_back(windowsPath(file, map));
+      }
+    }
+    return chosen;
+  };
+  std::optional<std::vector<std::string>> left = inputs(args.left, "--left-from", args.leftFrom);
+  std::optional<std::vector<std::string>> right =
+      inputs(args.right, "--right-from", args.rightFrom);
 
   ArgumentDialogs dialogs(files, std::move(left), std::move(right));
   files.setWriteListener([&out](const std::string& path) { out << path << "\n" << std::flush; });
   ShellLauncher launcher(map);
   RunServices services{dialogs, files, args.noLaunch ? nullptr : &launcher, {}};
+  // The run must not write over what it was configured from.
+  for (const std::string* read : {&settingsWin, &presets.path()}) {
+    if (files.exists(*read)) {
+      services.filesRead.push_back(*read);
+    }
+  }
   RememberedFolders folders{options.PathLeft, options.PathRight, {}};
   const RunOutcome outcome = runConversion(options, services, folders);
   for (const auto& failure : outcome.launchFailures) {
@@ -159,23 +219,47 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
 
 } // namespace
 
-int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
-  const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
-  const CliParse parsed = parseCliArguments(arguments, out, err);
-  if (!parsed.convert) {
-    return parsed.exitStatus;
-  }
-
+int runCli(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
+  int status = 1;
   try {
-    return convert(*parsed.convert, executableFolder(argc > 0 ? argv[0] : "quillmere-cli"), out,
-                   err);
+    const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+    const CliParse parsed = parseCliArguments(arguments, out, err);
+    if (!parsed.convert) {
+      status = parsed.exitStatus;
+    } else {
+      status = convert(*parsed.convert, executableFolder(argc > 0 ? argv[0] : "quillmere-cli"), in,
+                       out, err);
+    }
   } catch (const CLI::ValidationError& e) {
     err << e.what() << "\n";
-    return 2;
+    status = 2;
   } catch (const UserError& e) {
     err << e.what() << "\n";
-    return 1;
+    status = 1;
+  } catch (const std::bad_alloc&) {
+    err << "The run stopped: there is not enough memory. The files written before are whole.\n";
+    status = 1;
+  } catch (const std::exception& e) {
+    err << "The run stopped on an unexpected error: " << e.what()
+        << ". The files written before are whole.\n";
+    status = 1;
+  } catch (...) {
+    err << "The run stopped on an unexpected error. The files written before are whole.\n";
+    status = 1;
   }
+  // The list of written files is the run's result: losing it is a failure too.
+  out.flush();
+  if (!out) {
+    err << "Cannot write the list of written files to standard output.\n";
+    if (status == 0) {
+      status = 1;
+    }
+  }
+  return status;
+}
+
+int runCli(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  return runCli(argc, argv, std::cin, out, err);
 }
 
 } // namespace qm

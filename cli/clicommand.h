@@ -5,8 +5,11 @@
 namespace qm {
 
 // quillmere-cli: parses `argc`/`argv`, runs the command, writes the files written to `out` and
-// errors to `err`. Returns the exit status: 0 done, 1 stopped with an error, 2 usage error,
-// 3 stopped for missing MVC-separated files.
+// errors to `err`; "-" as a --left-from or --right-from list reads `in`. Returns the exit
+// status: 0 done, 1 stopped with an error (anything unexpected, and a failed write to `out`,
+// included), 2 usage error, 3 stopped for missing MVC-separated files. Throws nothing.
+int runCli(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err);
+// The same, with "-" reading standard input.
 int runCli(int argc, char** argv, std::ostream& out, std::ostream& err);
 
 } // namespace qm

@@ -1,5 +1,7 @@
 #include "cli/convertarguments.h"
 
+#include "platform/error.h"
+#include "platform/filenames.h"
 #include "platform/winpath.h"
 
 #include <CLI/CLI.hpp>
@@ -16,7 +18,7 @@ namespace {
 // parameters, a negative offset), which the parser would otherwise take for an option.
 constexpr std::array kSingleValueOptions{"--settings", "--ffmpeg-params", "--extension",
                                          "--offset",   "--picture-fr",    "--presets",
-                                         "--preset"};
+                                         "--preset",   "--left-from",     "--right-from"};
 
 // Joins each single-value option with the token after it ("--offset -3" -> "--offset=-3"). An
 // empty value stays a token of its own: the parser takes "--opt=" for "--opt" and would use the
@@ -83,6 +85,12 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostre
                              "The left (or only) input files, as the left dialog returns them");
   convertCommand->add_option("--right", args.right,
                              "The right input files, as the right dialog returns them");
+  convertCommand->add_option("--left-from", args.leftFrom,
+                             "A file of further left input files, one a line (after those of "
+                             "--left); - reads standard input");
+  convertCommand->add_option("--right-from", args.rightFrom,
+                             "A file of further right input files, one a line (after those of "
+                             "--right); - reads standard input");
 
   auto joined = joinSingleValues(arguments);
   std::reverse(joined.begin(), joined.end()); // CLI11 takes its arguments last first
@@ -99,10 +107,19 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostre
       err << "--drive takes X:=DIR, not \"" << mapping << "\"\n";
       return {std::nullopt, 2};
     }
-    args.drives.push_back(
-        {mapping[0], std::filesystem::absolute(mapping.substr(3)).lexically_normal()});
+    args.drives.push_back({mapping[0], absoluteHostPath(mapping.substr(3)).lexically_normal()});
   }
   return {std::move(args), 0};
+}
+
+std::filesystem::path absoluteHostPath(const std::string& path) {
+  std::error_code ec;
+  auto absolute = std::filesystem::absolute(path, ec);
+  if (ec) {
+    throw UserError("Cannot find \"" + path + "\": the current folder is gone (" + ec.message() +
+                    "). Give the path in full or start from a folder that exists.");
+  }
+  return absolute;
 }
 
 std::optional<std::string> windowsFormOf(const std::string& arg, const DriveMap& map) {
@@ -112,7 +129,31 @@ std::optional<std::string> windowsFormOf(const std::string& arg, const DriveMap&
   if (arg.empty()) {
     return std::nullopt; // names no file; std::filesystem::absolute would throw
   }
-  return map.toWindows(std::filesystem::absolute(arg).lexically_normal());
+  const auto host = absoluteHostPath(arg).lexically_normal();
+  // A backslash, colon or the like in a host name would become a folder separator or another
+  // name in the Windows form, which then names another file.
+  filenames::CheckHostName(host.string());
+  return map.toWindows(host);
+}
+
+std::vector<std::string> namesOfList(const std::string& text) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    auto end = text.find('\n', start);
+    if (end == std::string::npos) {
+      end = text.size();
+    }
+    std::string name = text.substr(start, end - start);
+    if (!name.empty() && name.back() == '\r') {
+      name.pop_back();
+    }
+    if (!name.empty()) {
+      names.push_back(std::move(name));
+    }
+    start = end + 1;
+  }
+  return names;
 }
 
 } // namespace qm

@@ -29,6 +29,10 @@ struct ConvertArguments {
   bool noLaunch = false;
   std::vector<std::string> left;
   std::vector<std::string> right;
+  // --left-from / --right-from: files of further input names, one a line; "-" is standard
+  // input.
+  std::string leftFrom;
+  std::string rightFrom;
 };
 
 // What the command line asks for: the arguments of a conversion to run, or, when the parse
@@ -46,6 +50,16 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostre
 
 // The Windows form of the path argument `arg`: a Windows path as it is, any other path made
 // absolute and turned through `map`; nothing when it is empty or no drive of `map` holds it.
+// Throws UserError when the current folder is gone and `arg` is relative, or when a name of the
+// host path would read differently in its Windows form (filenames::CheckHostName).
 std::optional<std::string> windowsFormOf(const std::string& arg, const DriveMap& map);
+
+// `path` made absolute against the current folder; throws UserError naming `path` when the
+// current folder is gone (deleted while the program runs or before it started).
+std::filesystem::path absoluteHostPath(const std::string& path);
+
+// The names of a --left-from or --right-from list: one a line, with CR LF or LF line ends; empty
+// lines are skipped.
+std::vector<std::string> namesOfList(const std::string& text);
 
 } // namespace qm

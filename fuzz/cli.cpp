@@ -4,6 +4,7 @@
 // Input: the arguments after the program name, separated by NUL bytes.
 #include "cli/convertarguments.h"
 #include "fuzz/fuzzsupport.h"
+#include "platform/error.h"
 #include "platform/winpath.h"
 
 #include <cctype>
@@ -14,7 +15,15 @@ namespace {
 using qm::fuzz::check;
 
 void checkWindowsForm(const std::string& arg, const qm::DriveMap& map) {
-  const auto win = qm::windowsFormOf(arg, map);
+  std::optional<std::string> win;
+  try {
+    win = qm::windowsFormOf(arg, map);
+  } catch (const qm::UserError&) {
+    // A host name that the Windows form would read otherwise.
+    check(!qm::winpath::IsAbsolute(arg) || arg.find('/') != std::string::npos,
+          "a Windows path is never refused as a host name");
+    return;
+  }
   if (!win) {
     return;
   }
@@ -27,6 +36,11 @@ void checkWindowsForm(const std::string& arg, const qm::DriveMap& map) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The same bytes as a --left-from list.
+  for (const auto& name : qm::namesOfList(qm::fuzz::textOf(data, size))) {
+    check(!name.empty() && name.find('\n') == std::string::npos && name.back() != '\r',
+          "a listed name is one line without its line end");
+  }
   const auto arguments =
       size == 0 ? std::vector<std::string>() : qm::fuzz::splitAtNul(qm::fuzz::textOf(data, size));
   std::ostringstream out;

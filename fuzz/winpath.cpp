@@ -4,6 +4,8 @@
 #include "batch/naming.h"
 #include "fuzz/fuzzsupport.h"
 #include "model/optionitems.h"
+#include "platform/error.h"
+#include "platform/filenames.h"
 
 #include <vector>
 
@@ -92,6 +94,28 @@ void checkPath(const std::string& p) {
   check(!IsAbsolute(p) || !Drive(p).empty(), "an absolute path has a drive");
   check(SamePath(p, CaseKey(p)) && CaseKey(CaseKey(p)) == CaseKey(p), "the case key");
   check(RelativeFolder(folder, folder).empty(), "a folder seen from itself is empty");
+
+  // The Windows key: a second pass changes nothing, and letter case does not count.
+  const std::string key = qm::filenames::WindowsKey(p);
+  check(qm::filenames::WindowsKey(key) == key, "the Windows key of a key is itself");
+  check(qm::filenames::WindowsKey(CaseKey(p)) == key, "ASCII case does not change the key");
+  bool quotable = true;
+  for (const char c : p) {
+    const auto u = static_cast<unsigned char>(c);
+    quotable = quotable && c != '"' && u >= 0x20 && u != 0x7F;
+  }
+  try {
+    qm::filenames::CheckQuotable(p);
+    check(quotable, "a name with a quote or control character is refused");
+  } catch (const qm::UserError&) {
+    check(!quotable, "only a name with a quote or control character is refused");
+  }
+  try {
+    qm::filenames::CheckWindowsName(p);
+  } catch (const qm::UserError& e) {
+    check(std::string(e.what()).find(qm::filenames::Shown(p)) != std::string::npos,
+          "a refusal names the file");
+  }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "handoff/ffmpegbatch.h"
 #include "handoff/joblist.h"
 #include "platform/error.h"
+#include "platform/filenames.h"
 #include "platform/winpath.h"
 
 #include <algorithm>
@@ -70,37 +71,115 @@ void checkSecondVirtualDub(const ConversionOptions& options) {
                   "or choose another video extension.");
 }
 
+std::string quoted(const std::string& text) {
+  return "\"" + filenames::Shown(text) + "\"";
+}
+
+// The first character of `text` that would break a batch-file line apart; 0 when there is none.
+// A tab is a blank to the command interpreter.
+char lineBreaker(const std::string& text) {
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\t') || u == 0x7F) {
+      return c;
+    }
+  }
+  return 0;
+}
+
+std::string characterName(char c) {
+  return c == '\r'   ? "a line break (<CR>)"
+         : c == '\n' ? "a line break (<LF>)"
+                     : "the control character " + filenames::Shown(std::string(1, c));
+}
+
+void checkBatchSettings(const ConversionOptions& options) {
+  if (const char c = lineBreaker(options.Edit_coding_presets); c != 0) {
+    throw UserError("The ffmpeg parameters " + quoted(options.Edit_coding_presets) + " hold " +
+                    characterName(c) +
+                    ", which would add lines of their own to the batch file. Write them on one "
+                    "line.");
+  }
+  const struct {
+    const char* caption;
+    const std::string* text;
+  } names[] = {{"The location of ffmpeg", &options.Label_ffmpeg},
+               {"The video extension", &options.Edit_Video_Extension}};
+  for (const auto& name : names) {
+    if (const char c = lineBreaker(*name.text); c != 0) {
+      throw UserError(std::string(name.caption) + " " + quoted(*name.text) + " holds " +
+                      characterName(c) +
+                      ", which would break the lines of the batch file apart. Choose it again.");
+    }
+    if (name.text->find('"') != std::string::npos) {
+      throw UserError(std::string(name.caption) + " " + quoted(*name.text) +
+                      " holds a double quote (\"), which would end the name early in the lines "
+                      "of the batch file. Choose it again.");
+    }
+  }
+}
+
+[[noreturn]] void refuseReadFile(const std::string& path, const std::string& read) {
+  throw UserError("Cannot create file \"" + path + "\". This run reads that file (\"" + read +
+                  "\"), and writing it would destroy it.");
+}
+
+// A name the batch file or a job list holds.
+void checkHandoffName(const std::string& path) {
+  filenames::CheckQuotable(path);
+  filenames::CheckWindowsName(path);
+}
+
 // An encoder output must not be a script of the run or a file its scripts read; a deinterlace
 // job's output is an intermediate that the scripts read on purpose.
-void checkEncoderOutputs(const ConversionOptions& options, const ClipPair& last,
-                         const RunBuffers& run) {
-  std::unordered_set<std::string> written;
-  for (const std::string& path : run.ScriptsWritten) {
-    written.insert(winpath::CaseKey(path));
-  }
-  if (run.BatWanted) {
-    written.insert(winpath::CaseKey(batchFilePath(last)));
-  }
-  if (options.RadioGroup_Colour_Match != kMatchNone) {
-    written.insert(winpath::CaseKey(histogramScriptPath(last)));
-  }
-  // Each pair records the files its scripts open once, so a deinterlace intermediate counts one
-  // read, by its own pair; a second one is another pair's input or intermediate of that name.
-  std::unordered_map<std::string, int> timesRead;
-  for (const std::string& path : run.FilesOpenedByScripts) {
-    ++timesRead[winpath::CaseKey(path)];
+// Each pair records the files its scripts open once, so a deinterlace intermediate counts one
+// read (in `read`), by its own pair; a second one is another pair's input or intermediate of
+// that name. `written` holds the run's scripts.
+void checkEncoderOutputs(const std::vector<std::string>& handoffFiles, const RunBuffers& run,
+                         const HostFiles& files, const FileSet& otherReads, const FileSet& read,
+                         FileSet& written) {
+  for (const std::string& path : handoffFiles) {
+    written.add(path);
   }
   for (const auto* calls : {&run.FfmpegCalls, &run.JobCalls}) {
     for (const EncoderCall& call : *calls) {
       if (call.Output.empty()) {
         continue;
       }
-      const std::string key = winpath::CaseKey(call.Output);
-      const auto reads = timesRead.find(key);
+      checkHandoffName(call.Output);
+      const auto keys = files.identityKeys(call.Output);
+      const auto* reads = read.findKeys(keys);
       const int readsAllowed = call.Intermediate ? 1 : 0;
-      if (written.contains(key) || (reads != timesRead.end() && reads->second > readsAllowed)) {
+      if (written.findKeys(keys) != nullptr || otherReads.findKeys(keys) != nullptr ||
+          (reads != nullptr && reads->count > readsAllowed)) {
         refuseOverwrite(call.Output);
       }
+    }
+  }
+}
+
+// With both hand-offs on, ffmpeg and VirtualDub would write one file each without knowing of
+// the other.
+void checkTwoEncoders(const RunBuffers& run, const HostFiles& files) {
+  if (!run.BatWanted || !run.JobListsWanted) {
+    return;
+  }
+  FileSet ffmpegOutputs(files);
+  for (const EncoderCall& call : run.FfmpegCalls) {
+    if (!call.Output.empty()) {
+      ffmpegOutputs.add(call.Output);
+    }
+  }
+  for (const EncoderCall& call : run.JobCalls) {
+    if (call.Output.empty()) {
+      continue;
+    }
+    if (const auto* both = ffmpegOutputs.find(call.Output)) {
+      throw UserError("ffmpeg (the batch file) and VirtualDub (the job list) would both write \"" +
+                      both->path +
+                      "\", and one would destroy what the other wrote. Choose another video "
+                      "extension, or turn off \"Make ffmpeg *.bat file\" or \"Make VirtualDub "
+                      "Job file(s)\".");
     }
   }
 }
@@ -108,6 +187,9 @@ void checkEncoderOutputs(const ConversionOptions& options, const ClipPair& last,
 } // namespace
 
 void validateHandoffSettings(const ConversionOptions& options) {
+  if (options.CheckBox_ffmpeg_make) {
+    checkBatchSettings(options);
+  }
   if (!options.CheckBox_VD_MakeJobs) {
     return;
   }
@@ -117,13 +199,79 @@ void validateHandoffSettings(const ConversionOptions& options) {
   }
 }
 
+void checkPlannedRun(const ConversionOptions& options, const ClipPair& last, RunBuffers& run,
+                     const HostFiles& files, const std::vector<std::string>& otherReads) {
+  if (run.PairCount <= 0) {
+    return;
+  }
+  FileSet reads(files);
+  for (const std::string& path : otherReads) {
+    reads.add(path);
+  }
+  FileSet inputs(files);
+  for (const std::string& path : run.FilesOpenedByScripts) {
+    inputs.add(path);
+  }
+  std::vector<std::string> handoffFiles;
+  if (run.BatWanted) {
+    handoffFiles.push_back(batchFilePath(last));
+  }
+  if (run.JobListsWanted) {
+    handoffFiles.push_back(jobListPath1(options));
+    if (options.CheckBox_2VD) {
+      handoffFiles.push_back(jobListPath2(options));
+    }
+  }
+  if (options.RadioGroup_Colour_Match != kMatchNone) {
+    handoffFiles.push_back(histogramScriptPath(last));
+  }
+  FileSet scripts(files);
+  for (const std::string& path : run.ScriptsWritten) {
+    const auto keys = files.identityKeys(path);
+    if (const auto* read = reads.findKeys(keys)) {
+      refuseReadFile(path, read->path);
+    }
+    scripts.add(path);
+  }
+  for (const std::string& path : handoffFiles) {
+    checkHandoffName(path);
+    const auto keys = files.identityKeys(path);
+    if (const auto* read = reads.findKeys(keys)) {
+      refuseReadFile(path, read->path);
+    }
+    if (const auto* input = inputs.findKeys(keys)) {
+      refuseReadFile(path, input->path);
+    }
+    if (scripts.findKeys(keys) != nullptr) {
+      throw UserError("Cannot create file \"" + path +
+                      "\". This run writes a script of that name, and writing it again would "
+                      "replace it. Set a file prefix or rename the input.");
+    }
+  }
+  checkEncoderOutputs(handoffFiles, run, files, reads, inputs, scripts);
+  checkTwoEncoders(run, files);
+  if (run.BatWanted) {
+    buildBatchFile(options, last, run);
+    for (const std::string& line : run.BatLines.lines()) {
+      if (line.size() > kMaxBatchLine) {
+        throw UserError("A line of the batch file \"" + batchFilePath(last) + "\" would be " +
+                        std::to_string(line.size()) +
+                        " characters long, and the command "
+                        "interpreter reads at most " +
+                        std::to_string(kMaxBatchLine) +
+                        ". Shorten the ffmpeg parameters, the location of ffmpeg or the names "
+                        "of the files.");
+      }
+    }
+  }
+}
+
 AfterRunResult finishRun(const ConversionOptions& options, const ClipPair& last, RunBuffers& run,
                          HostFiles& files, Launcher* launcher) {
   AfterRunResult result;
   if (run.PairCount <= 0) {
     return result;
   }
-  checkEncoderOutputs(options, last, run);
 
   const std::string batchFile = batchFilePath(last);
   if (run.BatWanted) {

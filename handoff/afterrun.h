@@ -3,6 +3,7 @@
 #include "model/clippair.h"
 #include "model/conversionoptions.h"
 #include "model/runbuffers.h"
+#include "platform/fileset.h"
 #include "platform/hostfiles.h"
 #include "platform/launcher.h"
 
@@ -18,14 +19,30 @@ struct AfterRunResult {
 
 // Checks, at the start of a run and before any dialog or file, the settings the hand-off will
 // need (for job lists: a full folder for the first VirtualDub, and for the second one when it is
-// used, in a folder of its own). Throws UserError naming the setting.
+// used, in a folder of its own; for the batch file: ffmpeg's location, its parameters and the
+// video extension on one line, and no double quote in a name). Throws UserError naming the
+// setting.
 void validateHandoffSettings(const ConversionOptions& options);
 
-// The after-run steps of a run that processed at least one pair, in their order: the check that
-// no encoder output replaces a file the run reads, the batch file, the job lists, the histogram
-// script, then the starts the options ask for (none when `launcher` is null). `last` is the
-// run's last pair. A failed check or write throws UserError and nothing after it happens; a
-// failed start is collected and the remaining starts still happen.
+// The most characters the Windows command interpreter reads in one line of a batch file.
+constexpr std::size_t kMaxBatchLine = 8191;
+
+// Checks a planned run (its steps done with run.Planning, nothing written) before its first
+// file is written: no script is one of `otherReads` (the .vcf files and the files the front end
+// read), and no file the run writes after its pairs (batch file, job lists, histogram script)
+// and no encoder output is an input, a script of the run, or one of `otherReads`, each compared
+// as a file; the batch file and the
+// job lists do not write one file twice; every such name can stand in the lines that hold it;
+// no batch-file line is longer than kMaxBatchLine. Throws UserError naming the file. `last` is
+// the run's last pair.
+void checkPlannedRun(const ConversionOptions& options, const ClipPair& last, RunBuffers& run,
+                     const HostFiles& files, const std::vector<std::string>& otherReads);
+
+// The after-run steps of a run that processed at least one pair and passed checkPlannedRun, in
+// their order: the batch file, the job lists, the histogram script, then the starts the options
+// ask for (none when `launcher` is null). `last` is the run's last pair. A failed write throws
+// UserError and nothing after it happens; a failed start is collected and the remaining starts
+// still happen.
 AfterRunResult finishRun(const ConversionOptions& options, const ClipPair& last, RunBuffers& run,
                          HostFiles& files, Launcher* launcher);
 

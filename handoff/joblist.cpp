@@ -137,7 +137,9 @@ void appendJobs(const ConversionOptions& options, const ClipPair& pair, RunBuffe
   for (const JobPlan& job : jobsFor(options, pair, run)) {
     ++count;
     ++run.JobIdCounter;
-    addJob(job, count, run.JobIdCounter, list);
+    if (!run.Planning) {
+      addJob(job, count, run.JobIdCounter, list);
+    }
     run.JobCalls.push_back({job.script, job.output, job.intermediate});
   }
 }

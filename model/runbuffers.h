@@ -20,6 +20,9 @@ struct EncoderCall {
 // The batch-wide state of one run that its steps share: the line buffers, the two flags taken
 // at the start, the job counters, and what the run has written and what its scripts open.
 struct RunBuffers {
+  // The planning pass: every step runs and every name is checked, but no file is written and
+  // the job lists' text is not built.
+  bool Planning = false;
   bool JobListsWanted = false;
   bool BatWanted = false;
   int PairCount = 0;
@@ -43,10 +46,10 @@ struct RunBuffers {
   std::vector<EncoderCall> FfmpegCalls;
   std::vector<EncoderCall> JobCalls;
 
-  // Windows paths of the scripts the run has written, in the order written, and the same paths
-  // as winpath::CaseKey keys.
+  // Windows paths of the scripts the run has written, in the order written, and (while
+  // planning) their HostFiles::identityKeys.
   std::vector<std::string> ScriptsWritten;
-  std::unordered_set<std::string> ScriptKeysWritten;
+  std::unordered_set<std::size_t> ScriptKeysWritten; // hashes of the keys
   // Windows paths of the video files the run's scripts open (inputs and intermediates).
   std::vector<std::string> FilesOpenedByScripts;
 };

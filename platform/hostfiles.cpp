@@ -1,13 +1,17 @@
 #include "platform/hostfiles.h"
 
 #include "platform/error.h"
+#include "platform/filenames.h"
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -56,29 +60,179 @@ bool HostFiles::exists(const std::string& winPath) const {
   return host && std::filesystem::is_regular_file(*host, ec);
 }
 
-std::string HostFiles::readText(const std::string& winPath) const {
+bool HostFiles::present(const std::string& winPath) const {
+  if (winPath.find('\0') != std::string::npos) {
+    return false;
+  }
+  const auto host = m_driveMap.toHost(winPath);
+  std::error_code ec;
+  return host && std::filesystem::exists(std::filesystem::status(*host, ec));
+}
+
+namespace {
+
+// Why a file of mode `mode` that is not a regular file is not read.
+std::string notAFile(mode_t mode) {
+  if (S_ISDIR(mode)) {
+    return reason(EISDIR);
+  }
+  if (S_ISFIFO(mode)) {
+    return "It is a pipe, not a file: reading it could wait for ever.";
+  }
+  if (S_ISCHR(mode) || S_ISBLK(mode)) {
+    return "It is a device, not a file: reading it might never end.";
+  }
+  if (S_ISSOCK(mode)) {
+    return "It is a socket, not a file.";
+  }
+  return "It is not a regular file.";
+}
+
+std::string tooLarge(std::uintmax_t maxBytes) {
+  return "It is larger than " + std::to_string(maxBytes) +
+         " bytes, the most a file of this kind may hold here.";
+}
+
+class FileDescriptor {
+public:
+  explicit FileDescriptor(int fd) : m_fd(fd) {}
+  ~FileDescriptor() {
+    if (m_fd >= 0) {
+      ::close(m_fd);
+    }
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return m_fd; }
+
+private:
+  int m_fd;
+};
+
+} // namespace
+
+std::string HostFiles::readText(const std::string& winPath, std::uintmax_t maxBytes) const {
   const auto host = hostPath(m_driveMap, winPath, cannotOpen);
   if (!host) {
     cannotOpen(winPath, "The drive of the path is not known.");
   }
-  std::error_code ec;
-  if (std::filesystem::is_directory(*host, ec)) {
-    cannotOpen(winPath, reason(EISDIR));
-  }
-  std::ifstream in(*host, std::ios::binary);
-  if (!in) {
+  // The kind is checked before the file is opened (opening some devices does something) and
+  // again on what was opened, which a rename in between may have changed.
+  struct stat info {};
+  if (::stat(host->c_str(), &info) != 0) {
     cannotOpen(winPath, reason(errno));
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
+  if (!S_ISREG(info.st_mode)) {
+    cannotOpen(winPath, notAFile(info.st_mode));
+  }
+  const FileDescriptor fd(::open(host->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) {
     cannotOpen(winPath, reason(errno));
   }
-  return text.str();
+  if (::fstat(fd.get(), &info) != 0) {
+    cannotOpen(winPath, reason(errno));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    cannotOpen(winPath, notAFile(info.st_mode));
+  }
+  if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+    cannotOpen(winPath, tooLarge(maxBytes));
+  }
+  std::string text;
+  text.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0) {
+      cannotOpen(winPath, reason(errno));
+    }
+    if (n == 0) {
+      break;
+    }
+    // The file may grow while it is read.
+    if (text.size() + static_cast<std::size_t>(n) > maxBytes) {
+      cannotOpen(winPath, tooLarge(maxBytes));
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
 }
 
-LineBuffer HostFiles::readLines(const std::string& winPath) const {
-  return LineBuffer::fromText(readText(winPath));
+LineBuffer HostFiles::readLines(const std::string& winPath, std::uintmax_t maxBytes) const {
+  return LineBuffer::fromText(readText(winPath, maxBytes));
+}
+
+std::vector<std::string> HostFiles::identityKeys(const std::string& winPath) const {
+  std::vector<std::string> keys{"W" + filenames::WindowsKey(winPath)};
+  if (winPath.find('\0') != std::string::npos) {
+    return keys;
+  }
+  const auto host = m_driveMap.toHost(winPath);
+  if (!host) {
+    return keys;
+  }
+  const std::string folder = host->parent_path().string();
+  auto resolved = m_resolvedFolders.find(folder);
+  if (resolved == m_resolvedFolders.end()) {
+    std::error_code ec;
+    const auto canonical = std::filesystem::weakly_canonical(host->parent_path(), ec);
+    resolved = m_resolvedFolders
+                   .emplace(folder, ec ? host->parent_path().lexically_normal().string()
+                                       : canonical.string())
+                   .first;
+  }
+  // Wine finds a name in a host folder without regard to letter case.
+  keys.push_back("H" + resolved->second + "/" + filenames::WindowsKey(host->filename().string()));
+  struct stat info {};
+  if (::stat(host->c_str(), &info) == 0) {
+    keys.push_back("I" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino));
+  }
+  return keys;
+}
+
+void HostFiles::removeStaleTemporaries(const std::filesystem::path& folder) {
+  if (!m_foldersCleaned.insert(folder).second) {
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::directory_iterator entries(folder, ec);
+  if (ec) {
+    return;
+  }
+  const auto self = static_cast<long long>(::getpid());
+  for (const auto& entry : entries) {
+    // Only names this program gives its temporaries: "~qm" <pid> "-" <number> ".tmp".
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with("~qm") || !name.ends_with(".tmp")) {
+      continue;
+    }
+    const std::string middle = name.substr(3, name.size() - 7);
+    const auto dash = middle.find('-');
+    const auto digits = [](const std::string& text) {
+      return !text.empty() && text.size() <= 18 &&
+             text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (dash == std::string::npos || !digits(middle.substr(0, dash)) ||
+        !digits(middle.substr(dash + 1))) {
+      continue;
+    }
+    const long long pid = std::stoll(middle.substr(0, dash));
+    if (pid == self || pid <= 0 || pid > 0x7FFFFFFF) {
+      continue;
+    }
+    // A process that runs (or that this user may not signal) may still be writing it.
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) {
+      continue;
+    }
+    std::error_code kindError;
+    if (entry.symlink_status(kindError).type() == std::filesystem::file_type::regular) {
+      std::error_code ignored;
+      std::filesystem::remove(entry.path(), ignored);
+    }
+  }
 }
 
 void HostFiles::writeText(const std::string& winPath, const std::string& text) {
@@ -99,6 +253,7 @@ void HostFiles::writeText(const std::string& winPath, const std::string& text) {
       cannotCreate(winPath, reason(EACCES));
     }
   }
+  removeStaleTemporaries(host->parent_path());
   // The temporary name is short, so that it fits wherever the target's name fits.
   static std::atomic<unsigned> counter{0};
   const std::string stem = "~qm" + std::to_string(::getpid()) + "-";
@@ -134,6 +289,11 @@ void HostFiles::writeText(const std::string& winPath, const std::string& text) {
 
 void HostFiles::writeLines(const std::string& winPath, const LineBuffer& lines) {
   writeText(winPath, lines.toText());
+}
+
+void HostFiles::beginRun() {
+  m_foldersCleaned.clear();
+  m_resolvedFolders.clear();
 }
 
 void HostFiles::setWriteListener(std::function<void(const std::string&)> listener) {

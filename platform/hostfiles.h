@@ -4,8 +4,11 @@
 #include "platform/drivemap.h"
 #include "platform/linebuffer.h"
 
+#include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace qm {
 
@@ -18,21 +21,50 @@ public:
 
   const DriveMap& driveMap() const { return m_driveMap; }
 
+  // The most a settings, layout or preset file may hold (real ones hold a few kB).
+  static constexpr std::uintmax_t kMaxSettingsBytes = 16u << 20;
+  // The most a VirtualDub processing-settings file (.vcf) may hold (real ones hold a few kB):
+  // every job of a job list carries a copy of one.
+  static constexpr std::uintmax_t kMaxVcfBytes = 4u << 20;
+
+  // True for a regular file (or a link to one).
   bool exists(const std::string& winPath) const;
-  // The whole file; throws UserError "Cannot open file \"<winPath>\". <reason>".
-  std::string readText(const std::string& winPath) const;
-  LineBuffer readLines(const std::string& winPath) const;
+  // True when anything is there: a file, a folder, a pipe, a device.
+  bool present(const std::string& winPath) const;
+  // The whole file, which must be a regular file of at most `maxBytes` bytes; a pipe or device
+  // is never opened for reading, so a read cannot wait for ever. Throws UserError
+  // "Cannot open file \"<winPath>\". <reason>".
+  std::string readText(const std::string& winPath,
+                       std::uintmax_t maxBytes = kMaxSettingsBytes) const;
+  LineBuffer readLines(const std::string& winPath,
+                       std::uintmax_t maxBytes = kMaxSettingsBytes) const;
+
+  // Keys under which two Windows paths name the same file when one key is equal: the Windows
+  // form as Windows resolves it (filenames::WindowsKey), the host path with its folder's links
+  // resolved, and the device and inode when the file exists. Folders already resolved are
+  // remembered, so calling this for many files of one folder stays cheap.
+  std::vector<std::string> identityKeys(const std::string& winPath) const;
 
   // Throws UserError "Cannot create file \"<winPath>\". <reason>" and leaves no temporary file.
   void writeText(const std::string& winPath, const std::string& text);
   // The buffer's lines, each ending in CR LF.
   void writeLines(const std::string& winPath, const LineBuffer& lines);
 
+  // Forgets what this HostFiles remembers of folders (how they resolve, that their stale
+  // temporaries were removed), since links and files may change between two runs.
+  void beginRun();
+
   // Called with the Windows path of every file after it has been written.
   void setWriteListener(std::function<void(const std::string&)> listener);
 
 private:
+  // Removes the temporary files that a process of this program left in `folder` when that
+  // process no longer runs; once per folder and HostFiles.
+  void removeStaleTemporaries(const std::filesystem::path& folder);
+
   DriveMap m_driveMap;
+  std::set<std::filesystem::path> m_foldersCleaned;
+  mutable std::map<std::string, std::string> m_resolvedFolders;
   DiskWrites* m_writes;
   std::function<void(const std::string&)> m_listener;
 };

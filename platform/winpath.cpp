@@ -1,5 +1,7 @@
 #include "platform/winpath.h"
 
+#include "platform/filenames.h"
+
 #include <algorithm>
 #include <cctype>
 #include <vector>
@@ -92,7 +94,7 @@ bool SameDrive(const std::string& a, const std::string& b) {
 }
 
 bool SamePath(const std::string& a, const std::string& b) {
-  return CaseKey(a) == CaseKey(b);
+  return filenames::WindowsKey(a) == filenames::WindowsKey(b);
 }
 
 std::string RelativeFolder(const std::string& fromFolder, const std::string& toFolder) {

@@ -22,7 +22,9 @@ std::string Drive(const std::string& p);
 bool SameDrive(const std::string& a, const std::string& b);
 // `p` in lower case: a key under which paths that differ only in letter case are equal.
 std::string CaseKey(std::string p);
-// True when the two paths are equal without regard to letter case.
+// True when Windows resolves the two paths to one file: equal after "." and "..", repeated
+// separators and the dots and blanks that end a name, without regard to letter case (accented
+// letters included); see filenames::WindowsKey.
 bool SamePath(const std::string& a, const std::string& b);
 
 // The folder `toFolder` as seen from `fromFolder` (both folders, with or without a trailing

@@ -87,7 +87,7 @@ bool importDeshakerSettings(FileDialogs& dialogs, const HostFiles& files,
     return false;
   }
   const std::string& file = chosen->front();
-  const auto parts = cutDeshakerSettings(files.readLines(file), file);
+  const auto parts = cutDeshakerSettings(files.readLines(file, HostFiles::kMaxVcfBytes), file);
   if (!parts) {
     return false;
   }

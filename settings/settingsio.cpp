@@ -5,10 +5,22 @@
 namespace qm::settingsio {
 
 IniFile readIni(const HostFiles& files, const std::string& path) {
+  // Only a regular file is read: a folder, pipe or device where the file should be leaves the
+  // defaults, as no file does (a front end that was given the name says what is there).
   if (!files.exists(path)) {
     return {};
   }
-  return IniFile::fromText(files.readText(path));
+  std::string text = files.readText(path, HostFiles::kMaxSettingsBytes);
+  // Notepad starts a UTF-8 file with a byte-order mark; without this the first section's name
+  // would carry it and never match.
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    text.erase(0, 3);
+  } else if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+    throw UserError("Cannot read file \"" + path +
+                    "\". It is UTF-16 text, which this program does not read: save it as ANSI "
+                    "or UTF-8 text.");
+  }
+  return IniFile::fromText(text);
 }
 
 void writeIni(HostFiles& files, const std::string& path, const IniFile& ini) {

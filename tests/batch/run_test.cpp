@@ -636,7 +636,8 @@ TEST(ConvertFiles, StopsSilentlyWhereMvcSeparatedFilesAreMissing) {
 }
 
 // Errors end the run where they happen: the message is the user's, the files written before
-// stay whole, and no temporary file is left behind.
+// stay whole, and no temporary file is left behind. A refusal that the options and the names
+// decide comes before the first file.
 TEST(ConvertFiles, EndsWithTheErrorWhereItHappens) {
   const Answer twoLeft = Files{"C:\\v\\a_L.avi", "C:\\v\\b_L.avi"};
   const Answer twoRight = Files{"C:\\v\\a_R.avi", "C:\\w\\b_R.avi"};
@@ -766,7 +767,7 @@ TEST(ConvertFiles, EndsWithTheErrorWhereItHappens) {
        [](TempDrives&) {},
        "Cannot create file \"C:\\v\\a_R.avs\". It is one of the chosen input files, and writing "
        "it would destroy it.",
-       {{"C:\\v\\a_L.avs", "AVISource(\"a_L.avi\")\n"}}},
+       {}},
       {"a deinterlace script named like a chosen input, in another case",
        [](ConversionOptions& o) {
          o.RadioGroup_Input_Format = 3;
@@ -789,7 +790,7 @@ TEST(ConvertFiles, EndsWithTheErrorWhereItHappens) {
        "Cannot create file \"C:\\v\\m.avs\". This run has already written it for another input, "
        "and writing it again would replace it. Rename one of the inputs or convert them in "
        "separate runs.",
-       {{"C:\\v\\m.avs", "DirectShowSource(\"m.avi\")\n"}}},
+       {}},
       {"a deinterlace script another pair has written",
        [](ConversionOptions& o) {
          o.RadioGroup_Input_Format = 3;
@@ -801,9 +802,7 @@ TEST(ConvertFiles, EndsWithTheErrorWhereItHappens) {
        "Cannot create file \"C:\\v\\DI_m_R.avs\". This run has already written it for another "
        "input, and writing it again would replace it. Rename one of the inputs or convert them "
        "in separate runs.",
-       {{"C:\\v\\DI_m.avs", "AVISource(\"m.avi\")\n"},
-        {"C:\\v\\DI_m_R.avs", "AVISource(\"m.avi\")\n"},
-        {"C:\\v\\m.avs", "AVISource(\"DI_m.avi\")\n"}}},
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -110,13 +111,14 @@ struct Invocation {
   std::string settings; // the bytes of kSettings
   std::vector<std::string> args;
   bool unprivileged = false;
+  std::string settingsFile = kSettings; // what --settings names
 };
 
 struct Row {
   const char* name;
   std::function<Invocation(TempDrives&)> prepare;
   int status;
-  std::string err;                  // the whole of standard error
+  std::string err;                  // the whole of standard error; <root> is the temporary folder
   std::vector<std::string> written; // the whole of standard output, in order
   // Exact texts (LF line ends) of some of the written files.
   std::vector<std::pair<std::string, std::string>> texts = {};
@@ -157,6 +159,13 @@ std::string jobSettings(TempDrives& temp, const std::string& separate) {
               "\nVCF deint=C:\\vd\\other.vcf\nVCF LR=C:\\vd\\other.vcf\n");
 }
 
+// Both hand-offs on: the batch file and the job list (as jobSettings).
+std::string bothHandoffs(TempDrives& temp) {
+  temp.put("C:\\vd\\other.vcf", crlf("VirtualDub.audio.SetMode(0);\n"));
+  return crlf("[Output]\nMakeVDJobs=1\nMakeffmpeg=1\n[File]\nPrefix=o_\nVCF separate="
+              "C:\\vd\\other.vcf\nVCF deint=C:\\vd\\other.vcf\nVCF LR=C:\\vd\\other.vcf\n");
+}
+
 // The lines each job of the job list copies from its .vcf file: those between its Open line
 // and the subset line that follows them.
 std::vector<std::vector<std::string>> copiedVcfLines(const std::string& jobList) {
@@ -190,8 +199,8 @@ std::string everyIndexKey(int value) {
 const std::string kSpecialFolder = "C:\\in %&^()!; \xE9";
 const std::string kSpecialName = "clip %1 & ^ (a) ! ; \xE9";
 // Two folder chains of well over 300 characters each, side by side below C:\deep.
-const std::string kLongA = "C:\\deep" + repeat("\\a folder name of some forty characters...", 8);
-const std::string kLongB = "C:\\deep" + repeat("\\b folder name of some forty characters...", 8);
+const std::string kLongA = "C:\\deep" + repeat("\\a folder name of some forty characters___", 8);
+const std::string kLongB = "C:\\deep" + repeat("\\b folder name of some forty characters___", 8);
 const std::string kBackToDeep = repeat("..\\", 8);
 // With "_L.avi" a file name of 250 bytes.
 const std::string k244 = std::string(244, 'n');
@@ -206,6 +215,31 @@ std::string vcfOf(int count) {
   }
   return text;
 }
+
+// `a_L.avs`, a script of the user's, chosen as the right input through `spelling`, beside
+// a_L.avi, whose left script would be C:\v\a_L.avs.
+Invocation inputBySpelling(TempDrives& temp, const std::string& spelling,
+                           std::vector<std::string> extra = {}) {
+  temp.put("C:\\v\\a_L.avi");
+  temp.put("C:\\v\\a_L.avs", "# the user's script\r\n");
+  extra.insert(extra.end(), {"--left", "C:\\v\\a_L.avi", "--right", spelling});
+  return Invocation{"", extra};
+}
+
+const std::string kInputDestroyed =
+    "Cannot create file \"C:\\v\\a_L.avs\". It is one of the chosen "
+    "input files, and writing it would destroy it.\n";
+
+std::string refusedName(const std::string& shown, const std::string& holds) {
+  return "Cannot use the file name \"" + shown + "\": it holds " + holds +
+         " Rename the file or choose another name.\n";
+}
+
+const std::string kQuoteBreaks =
+    "a double quote (\"), which would end the name early in the lines that name the file "
+    "(scripts, the batch file and job lists) and let the rest of the name be read as commands.";
+const std::string kWindowsDrops =
+    "which Windows drops when it opens the file, so Windows would read another file.";
 
 const Row kRows[] = {
     // Names: the scripts name their inputs as they are; only the batch file doubles "%".
@@ -239,7 +273,7 @@ const Row kRows[] = {
      "",
      {kLongA + "\\x_LR.avs"},
      {{kLongA + "\\x_LR.avs", "AVISource(\"x_L.avi\")\na=last\nAVISource(\"" + kBackToDeep +
-                                  repeat("b folder name of some forty characters...\\", 8) +
+                                  repeat("b folder name of some forty characters___\\", 8) +
                                   "x_R.avi\")\nb=last\nStackHorizontal(a,b)\n"}}},
     // A script beside a 250-byte input name has a 250-byte name; its temporary must fit too.
     {"FileNameOf250Bytes",
@@ -449,6 +483,330 @@ Frd=FrameRateDenominator()
 SelectEvery(4,0)
 AssumeFPS(30000, 1001, true)
 )"}}},
+    // Another spelling of an input's path reaches the same file.
+    {"InputReachedThroughDotFolder",
+     [](TempDrives& temp) { return inputBySpelling(temp, "C:\\v\\.\\a_L.avs"); },
+     1,
+     kInputDestroyed,
+     {}},
+    {"InputReachedThroughDoubleBackslash",
+     [](TempDrives& temp) { return inputBySpelling(temp, "C:\\v\\\\a_L.avs"); },
+     1,
+     kInputDestroyed,
+     {}},
+    {"InputReachedThroughLinkedFolder",
+     [](TempDrives& temp) {
+       fs::create_directories(temp.root() / "c");
+       fs::create_directory_symlink("v", temp.root() / "c" / "link");
+       return inputBySpelling(temp, "C:\\link\\a_L.avs");
+     },
+     1,
+     kInputDestroyed,
+     {}},
+    {"InputReachedThroughAnotherDrive",
+     [](TempDrives& temp) {
+       return inputBySpelling(temp, "D:\\a_L.avs",
+                              {"--drive", "D:=" + (temp.root() / "c" / "v").string()});
+     },
+     1,
+     kInputDestroyed,
+     {}},
+    {"InputReachedThroughHostPath",
+     [](TempDrives& temp) {
+       return inputBySpelling(temp, (temp.root() / "c" / "v" / "." / "a_L.avs").string());
+     },
+     1,
+     kInputDestroyed,
+     {}},
+    // A .vcf file is read for the job list and must not be replaced by it.
+    {"VcfThatIsTheJobList",
+     [](TempDrives& temp) {
+       temp.put("C:\\vd\\VirtualDub.jobs", vcfOf(1));
+       return Invocation{jobSettings(temp, "C:\\vd\\VirtualDub.jobs"),
+                         pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
+     },
+     1,
+     "Cannot create file \"C:\\vd\\VirtualDub.jobs\". This run reads that file "
+     "(\"C:\\vd\\VirtualDub.jobs\"), and writing it would destroy it.\n",
+     {}},
+
+    {"SettingsFileNamedLikeAScript",
+     [](TempDrives& temp) {
+       temp.put("C:\\v\\a_L.avs", crlf("[Output]\nFormat=0\n"));
+       Invocation invocation{"", pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
+       invocation.settingsFile = "C:\\v\\a_L.avs";
+       return invocation;
+     },
+     1,
+     "Cannot create file \"C:\\v\\a_L.avs\". This run reads that file (\"C:\\v\\a_L.avs\"), "
+     "and writing it would destroy it.\n",
+     {}},
+
+    // Names that would change the meaning of the lines they are written into.
+    {"DoubleQuoteInInputName",
+     [](TempDrives& temp) {
+       return Invocation{crlf("[Output]\nMakeffmpeg=1\n"),
+                         pairOf(temp, "C:\\v\\x\" & calc & \"_L.avi", "C:\\v\\x_R.avi")};
+     },
+     1,
+     refusedName("C:\\v\\x\" & calc & \"_L.avi", kQuoteBreaks),
+     {}},
+    {"LineBreakInInputName",
+     [](TempDrives& temp) {
+       return Invocation{crlf("[Output]\nMakeffmpeg=1\n"),
+                         pairOf(temp, "C:\\v\\x\r\ncalc_L.avi", "C:\\v\\x_R.avi")};
+     },
+     1,
+     refusedName("C:\\v\\x<CR><LF>calc_L.avi",
+                 "a line break <CR>, which would break the lines that name the file (scripts, "
+                 "the batch file and job lists) apart."),
+     {}},
+    {"DoubleQuoteInFilePrefix",
+     [](TempDrives& temp) {
+       return Invocation{crlf("[File]\nPrefix=\" & calc & \"\n"),
+                         pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
+     },
+     1,
+     refusedName("C:\\v\\\" & calc & \"a_L.avs", kQuoteBreaks),
+     {}},
+    {"DoubleQuoteInDeshakerPluginName",
+     [](TempDrives& temp) {
+       temp.put("C:\\v\\a.avi");
+       return Invocation{crlf("[Input]\nFormat=3\nDeshaker=1\nDeshaker Dir=C:\\vd\\x\")+"
+                              "calc\n[Output]\nFormat=3\n"),
+                         {"--left", "C:\\v\\a.avi"}};
+     },
+     1,
+     refusedName("C:\\vd\\x\")+calc", kQuoteBreaks),
+     {}},
+    {"LineBreakInFfmpegParameters",
+     [](TempDrives& temp) {
+       auto args = pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi");
+       args.insert(args.end(), {"--ffmpeg-params", "-c:v utvideo\r\ncalc"});
+       return Invocation{crlf("[Output]\nMakeffmpeg=1\n"), args};
+     },
+     1,
+     "The ffmpeg parameters \"-c:v utvideo<CR><LF>calc\" hold a line break (<CR>), which would "
+     "add lines of their own to the batch file. Write them on one line.\n",
+     {}},
+    {"LineBreakInExtension",
+     [](TempDrives& temp) {
+       auto args = pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi");
+       args.insert(args.end(), {"--extension", ".avi\ncalc"});
+       return Invocation{crlf("[Output]\nMakeffmpeg=1\n"), args};
+     },
+     1,
+     "The video extension \".avi<LF>calc\" holds a line break (<LF>), which would break the "
+     "lines of the batch file apart. Choose it again.\n",
+     {}},
+    {"DoubleQuoteInFfmpegLocation",
+     [](TempDrives& temp) {
+       return Invocation{
+           crlf("[Output]\nMakeffmpeg=1\n[File]\nffmpeg location=C:\\ff\\a\" & calc & "
+                "\"\\ffmpeg.exe\n"),
+           pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
+     },
+     1,
+     "The location of ffmpeg \"C:\\ff\\a\" & calc & \"\\ffmpeg.exe\" holds a double quote (\"), "
+     "which would end the name early in the lines of the batch file. Choose it again.\n",
+     {}},
+    {"BatchFileLineLongerThanTheInterpreterReads",
+     [](TempDrives& temp) {
+       auto args = pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi");
+       args.insert(args.end(), {"--ffmpeg-params", std::string(8154, 'x'), "--extension", ".mp4"});
+       return Invocation{crlf("[Output]\nMakeffmpeg=1\nFormat=1\n"), args};
+     },
+     1,
+     "A line of the batch file \"C:\\v\\a_LR.bat\" would be 8192 characters long, and the "
+     "command interpreter reads at most 8191. Shorten the ffmpeg parameters, the location of "
+     "ffmpeg or the names of the files.\n",
+     {}},
+    {"BatchFileLineOfExactlyTheLimit",
+     [](TempDrives& temp) {
+       auto args = pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi");
+       args.insert(args.end(), {"--ffmpeg-params", std::string(8153, 'x'), "--extension", ".mp4"});
+       return Invocation{crlf("[Output]\nMakeffmpeg=1\nFormat=1\n"), args};
+     },
+     0,
+     "",
+     {"C:\\v\\a_LR.avs", "C:\\v\\a_LR.bat"}},
+
+    // Names Windows reads otherwise than the host.
+    // The file lies outside the drives the check of untouched files walks, as their walk would
+    // take its name for a folder too.
+    {"BackslashInHostFileName",
+     [](TempDrives& temp) {
+       temp.put("C:\\v\\a_R.avi");
+       fs::create_directories(temp.root() / "e");
+       std::ofstream(temp.root() / "e" / "sub\\b_L.avi").put('x');
+       return Invocation{"",
+                         {"--drive", "E:=" + (temp.root() / "e").string(), "--left",
+                          (temp.root() / "e" / "sub\\b_L.avi").string(), "--right",
+                          "C:\\v\\a_R.avi"}};
+     },
+     1,
+     "Cannot use the file name \"<root>/e/sub\\b_L.avi\": it holds the character \\ in the "
+     "name \"sub\\b_L.avi\", which Windows does not allow in a file name, so Windows would read "
+     "another file. Rename the file or choose another name.\n",
+     {}},
+    {"NameEndingInADot",
+     [](TempDrives& temp) {
+       return Invocation{"", pairOf(temp, "C:\\v\\a_L.avi.", "C:\\v\\a_R.avi")};
+     },
+     1,
+     refusedName("C:\\v\\a_L.avi.", "the name \"a_L.avi.\" ending in a dot, " + kWindowsDrops),
+     {}},
+    {"FolderNameEndingInABlank",
+     [](TempDrives& temp) {
+       return Invocation{"", pairOf(temp, "C:\\v \\a_L.avi", "C:\\v \\a_R.avi")};
+     },
+     1,
+     refusedName("C:\\v \\a_L.avi", "the name \"v \" ending in a blank, " + kWindowsDrops),
+     {}},
+
+    // Reads that would wait for ever or never end.
+    {"PipeAsVcf",
+     [](TempDrives& temp) {
+       const auto settings = jobSettings(temp, "C:\\vd\\pipe.vcf");
+       ::mkfifo(temp.host("C:\\vd\\pipe.vcf").c_str(), 0600);
+       return Invocation{settings, pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
+     },
+     1,
+     "Cannot open file \"C:\\vd\\pipe.vcf\". It is a pipe, not a file: reading it could wait "
+     "for ever.\n",
+     {}},
+    {"DeviceAsVcf",
+     [](TempDrives& temp) {
+       const auto settings = jobSettings(temp, "C:\\vd\\zero.vcf");
+       fs::create_symlink("/dev/zero", temp.host("C:\\vd\\zero.vcf"));
+       return Invocation{settings, pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
+     },
+     1,
+     "Cannot open file \"C:\\vd\\zero.vcf\". It is a device, not a file: reading it might "
+     "never end.\n",
+     {}},
+    {"VcfOverTheLimit",
+     [](TempDrives& temp) {
+       temp.put("C:\\vd\\huge.vcf", std::string((4u << 20) + 1, ';'));
+       return Invocation{jobSettings(temp, "C:\\vd\\huge.vcf"),
+                         pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
+     },
+     1,
+     "Cannot open file \"C:\\vd\\huge.vcf\". It is larger than 4194304 bytes, the most a file "
+     "of this kind may hold here.\n",
+     {}},
+    {"PipeAsInput",
+     [](TempDrives& temp) {
+       temp.put("C:\\v\\a_L.avi");
+       ::mkfifo(temp.host("C:\\v\\a_R.avi").c_str(), 0600);
+       return Invocation{"", {"--left", "C:\\v\\a_L.avi", "--right", "C:\\v\\a_R.avi"}};
+     },
+     1,
+     "Cannot open file \"C:\\v\\a_R.avi\". It is a pipe, not a file: reading it could wait for "
+     "ever.\n",
+     {}},
+    {"FolderAsSettings",
+     [](TempDrives& temp) {
+       temp.makeFolder("C:\\cfg\\folder.lay");
+       Invocation invocation{"", pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
+       invocation.settingsFile = "C:\\cfg\\folder.lay";
+       return invocation;
+     },
+     1,
+     "Cannot open file \"C:\\cfg\\folder.lay\". Is a directory\n",
+     {}},
+    {"PipeAsSettings",
+     [](TempDrives& temp) {
+       temp.makeFolder("C:\\cfg");
+       ::mkfifo(temp.host("C:\\cfg\\pipe.lay").c_str(), 0600);
+       Invocation invocation{"", pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
+       invocation.settingsFile = "C:\\cfg\\pipe.lay";
+       return invocation;
+     },
+     1,
+     "Cannot open file \"C:\\cfg\\pipe.lay\". It is a pipe, not a file: reading it could wait "
+     "for ever.\n",
+     {}},
+
+    // Byte-order marks.
+    {"SettingsWithUtf8ByteOrderMark",
+     [](TempDrives& temp) {
+       return Invocation{"\xEF\xBB\xBF" + crlf("[Output]\nFormat=2\n"),
+                         pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
+     },
+     0,
+     "",
+     {"C:\\v\\a_OU.avs"}},
+    {"SettingsInUtf16",
+     [](TempDrives& temp) {
+       std::string utf16 = "\xFF\xFE";
+       for (const char c : crlf("[Output]\nFormat=2\n")) {
+         utf16 += c;
+         utf16 += '\0';
+       }
+       return Invocation{utf16, pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
+     },
+     1,
+     "Cannot read file \"C:\\cfg\\test.lay\". It is UTF-16 text, which this program does not "
+     "read: save it as ANSI or UTF-8 text.\n",
+     {}},
+
+    // Values that make nonsense.
+    {"NegativeFinalSize",
+     [](TempDrives& temp) {
+       return Invocation{crlf("[Output]\nChange Resolution=1\nFinal H=1280\nFinal V=-1\n"),
+                         pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
+     },
+     1,
+     "\"Final V\" is -1, but a final size must be 1 or more. Change it or turn off \"Change "
+     "final size\".\n",
+     {}},
+    {"ZeroFinalSize",
+     [](TempDrives& temp) {
+       return Invocation{crlf("[Output]\nChange Resolution=1\nFinal H=0\nFinal V=720\n"),
+                         pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
+     },
+     1,
+     "\"Final H\" is 0, but a final size must be 1 or more. Change it or turn off \"Change "
+     "final size\".\n",
+     {}},
+
+    // Refusals that the options and names decide come before the first file.
+    {"EncoderOverAnInputBeforeAnyScript",
+     [](TempDrives& temp) {
+       temp.put("C:\\vd\\other.vcf");
+       pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi");
+       pairOf(temp, "C:\\v\\b_L.avi", "C:\\v\\b_R.avi");
+       const std::vector<std::string> args = {"--left",  "C:\\v\\a_L.avi", "C:\\v\\b_L.avi",
+                                              "--right", "C:\\v\\a_R.avi", "C:\\v\\b_R.avi"};
+       return Invocation{crlf("[Output]\nMakeVDJobs=1\n[File]\nVCF separate=C:\\vd\\other.vcf\n"
+                              "VCF deint=C:\\vd\\other.vcf\nVCF LR=C:\\vd\\other.vcf\n"),
+                         args};
+     },
+     1,
+     "An encoder would write \"C:\\v\\a_L.avi\", a file that this run reads or writes, and "
+     "destroy it. Set a file prefix or choose another video extension.\n",
+     {}},
+    {"TwoEncodersOneOutput",
+     [](TempDrives& temp) {
+       auto args = pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi");
+       args.insert(args.end(), {"--extension", ".AVI"});
+       return Invocation{bothHandoffs(temp), args};
+     },
+     1,
+     "ffmpeg (the batch file) and VirtualDub (the job list) would both write "
+     "\"C:\\v\\o_a_L.AVI\", and one would destroy what the other wrote. Choose another video "
+     "extension, or turn off \"Make ffmpeg *.bat file\" or \"Make VirtualDub Job file(s)\".\n",
+     {}},
+    {"TwoEncodersDifferentOutputs",
+     [](TempDrives& temp) {
+       auto args = pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi");
+       args.insert(args.end(), {"--extension", ".mkv"});
+       return Invocation{bothHandoffs(temp), args};
+     },
+     0,
+     "",
+     {"C:\\v\\o_a_L.avs", "C:\\v\\o_a_R.avs", "C:\\v\\o_a_L.bat", "C:\\vd\\VirtualDub.jobs"}},
 };
 
 class BadInput : public ::testing::TestWithParam<Row> {};
@@ -460,8 +818,8 @@ TEST_P(BadInput, RunEndsAsStatedAndTouchesNothingElse) {
   Invocation invocation = row.prepare(temp);
   temp.put(kSettings, invocation.settings);
   std::vector<std::string> args{
-      "convert",    "--no-launch", "--drive",   "C:=" + (temp.root() / "c").string(),
-      "--settings", kSettings,     "--presets", kPresets};
+      "convert",    "--no-launch",           "--drive",   "C:=" + (temp.root() / "c").string(),
+      "--settings", invocation.settingsFile, "--presets", kPresets};
   args.insert(args.end(), invocation.args.begin(), invocation.args.end());
 
   const auto before = temp.contents();
@@ -472,7 +830,11 @@ TEST_P(BadInput, RunEndsAsStatedAndTouchesNothingElse) {
   const auto after = temp.contents();
 
   EXPECT_EQ(result.status, row.status) << result.err;
-  EXPECT_EQ(result.err, row.err);
+  std::string err = row.err;
+  if (const auto root = err.find("<root>"); root != std::string::npos) {
+    err.replace(root, 6, temp.root().string());
+  }
+  EXPECT_EQ(result.err, err);
   std::string expectedOut;
   for (const auto& path : row.written) {
     expectedOut += path + "\n";

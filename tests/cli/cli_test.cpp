@@ -1,5 +1,11 @@
+#include "cli/clicommand.h"
 #include "clirun.h"
 #include "support/testsupport.h"
+
+#include <filesystem>
+#include <sstream>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,9 +20,9 @@ protected:
   CliResult run(std::vector<std::string> args) { return test::runQuillmereCli(std::move(args)); }
 
   // `convert` with drive C: mapped to the temporary folder and nothing started.
-  CliResult convert(std::vector<std::string> args) {
+  CliResult convert(std::vector<std::string> args, const std::string& input = "") {
     args.insert(args.begin(), {"convert", "--no-launch", "--drive", "C:=" + hostC()});
-    return run(std::move(args));
+    return test::runQuillmereCli(std::move(args), input);
   }
 
   std::string hostC() const { return (temp.root() / "c").string(); }
@@ -191,6 +197,73 @@ TEST_F(Cli, AnEmptyInputPathIsAUsageError) {
     EXPECT_EQ(result.out, "");
   }
   EXPECT_EQ(temp.allFiles(), std::vector<std::string>{"C:\\v\\a.avi"});
+}
+
+// Names a line in a file or on standard input, after those given as arguments, so that no
+// argument list limits the number of pairs.
+TEST_F(Cli, InputsFromListsAndStandardInput) {
+  for (const char* name : {"a", "b", "c"}) {
+    temp.put(std::string("C:\\v\\") + name + "_L.avi");
+    temp.put(std::string("C:\\w\\") + name + "_R.avi");
+  }
+  temp.put("C:\\lists\\left.txt", "C:\\v\\b_L.avi\r\n\r\n" + hostC() + "/v/c_L.avi\n");
+  const auto result = convert(
+      {"--left", "C:\\v\\a_L.avi", "--left-from", hostC() + "/lists/left.txt", "--right-from", "-"},
+      "C:\\w\\a_R.avi\nC:\\w\\b_R.avi\nC:\\w\\c_R.avi");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "C:\\v\\a_L.avs\nC:\\w\\a_R.avs\nC:\\v\\b_L.avs\nC:\\w\\b_R.avs\n"
+                        "C:\\v\\c_L.avs\nC:\\w\\c_R.avs\n");
+  EXPECT_EQ(temp.read("C:\\w\\c_R.avs"), crlf("AVISource(\"c_R.avi\")\n"));
+
+  const auto both = convert({"--left-from", "-", "--right-from", "-"}, "C:\\v\\a_L.avi\n");
+  EXPECT_EQ(both.status, 2);
+  EXPECT_EQ(both.err, "--left-from and --right-from cannot both read standard input\n");
+
+  const auto missing = convert({"--left-from", hostC() + "/lists/none.txt"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "Cannot open file \"" + hostC() +
+                             "/lists/none.txt\" of --left-from. No such file or directory\n");
+}
+
+// The current folder is deleted under the program: a relative name cannot be found, and the
+// run says so instead of ending by an exception; full names still work.
+TEST_F(Cli, ADeletedWorkingFolderEndsWithAMessage) {
+  temp.put("C:\\v\\a.avi");
+  const auto settings = layout("[Input]\nFormat=3\n[Output]\nFormat=3\n");
+  const auto before = std::filesystem::current_path();
+  const auto gone = temp.root() / "gone";
+  std::filesystem::create_directory(gone);
+  ASSERT_EQ(::chdir(gone.c_str()), 0);
+  std::filesystem::remove(gone);
+  const auto relative = convert({"--settings", settings, "--left", "a.avi"});
+  const auto full = convert({"--settings", settings, "--left", hostC() + "/v/a.avi"});
+  std::filesystem::current_path(before);
+  EXPECT_EQ(relative.status, 1);
+  EXPECT_EQ(relative.err, "Cannot find \"a.avi\": the current folder is gone (No such file or "
+                          "directory). Give the path in full or start from a folder that "
+                          "exists.\n");
+  EXPECT_EQ(full.status, 0) << full.err;
+  EXPECT_EQ(full.out, "C:\\v\\a.avs\n");
+}
+
+// The list of written files is the result of a run: when it cannot be written, the run is not
+// a success, although every file is written.
+TEST_F(Cli, AFailedWriteOfTheListEndsWithStatusOne) {
+  temp.put("C:\\v\\a.avi");
+  const auto settings = layout("[Input]\nFormat=3\n[Output]\nFormat=3\n");
+  std::vector<std::string> args{"quillmere-cli", "convert",       "--no-launch",
+                                "--drive",       "C:=" + hostC(), "--settings",
+                                settings,        "--left",        "C:\\v\\a.avi"};
+  std::vector<char*> argv;
+  for (auto& arg : args) {
+    argv.push_back(arg.data());
+  }
+  std::istringstream in;
+  std::ostream broken(nullptr); // every write fails
+  std::ostringstream err;
+  EXPECT_EQ(runCli(static_cast<int>(argv.size()), argv.data(), in, broken, err), 1);
+  EXPECT_EQ(err.str(), "Cannot write the list of written files to standard output.\n");
+  EXPECT_EQ(temp.read("C:\\v\\a.avs"), crlf("AVISource(\"a.avi\")\n"));
 }
 
 } // namespace

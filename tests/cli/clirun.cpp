@@ -6,16 +6,17 @@
 
 namespace qm::test {
 
-CliResult runQuillmereCli(std::vector<std::string> args) {
+CliResult runQuillmereCli(std::vector<std::string> args, const std::string& input) {
   args.insert(args.begin(), "quillmere-cli");
   std::vector<char*> argv;
   for (auto& arg : args) {
     argv.push_back(arg.data());
   }
+  std::istringstream in(input);
   std::ostringstream out;
   std::ostringstream err;
   CliResult result;
-  result.status = runCli(static_cast<int>(argv.size()), argv.data(), out, err);
+  result.status = runCli(static_cast<int>(argv.size()), argv.data(), in, out, err);
   result.out = out.str();
   result.err = err.str();
   return result;

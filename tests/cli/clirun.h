@@ -12,7 +12,8 @@ struct CliResult {
   std::string err;
 };
 
-// Runs quillmere-cli in this process with `args` (the arguments after the program name).
-CliResult runQuillmereCli(std::vector<std::string> args);
+// Runs quillmere-cli in this process with `args` (the arguments after the program name) and
+// `input` as its standard input.
+CliResult runQuillmereCli(std::vector<std::string> args, const std::string& input = "");
 
 } // namespace qm::test

@@ -475,6 +475,8 @@ TEST_P(EncoderOverwrite, StopsBeforeTheBatchFileAndJobLists) {
   }
   const bool handoffWritten = std::any_of(written.begin(), written.end(), isHandoffFile);
   EXPECT_EQ(handoffWritten, c.destroyed.empty());
+  // The refusal depends on the names alone, so it comes before the first script too.
+  EXPECT_EQ(written.empty(), !c.destroyed.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(DefaultOptions, EncoderOverwrite,
@@ -500,7 +502,7 @@ INSTANTIATE_TEST_SUITE_P(DefaultOptions, EncoderOverwrite,
                                                            o.FilePrefix = "new_";
                                                            o.CheckBox_VD_MakeJobs = true;
                                                            o.CheckBox_ffmpeg_make = true;
-                                                           o.Edit_Video_Extension = ".avi";
+                                                           o.Edit_Video_Extension = ".mp4";
                                                          },
                                                          ""},
                                            // A deinterlace job may write only the intermediate

@@ -1,5 +1,7 @@
 #include "platform/drivemap.h"
 #include "platform/error.h"
+#include "platform/filenames.h"
+#include "platform/fileset.h"
 #include "platform/hostfiles.h"
 #include "platform/inifile.h"
 #include "platform/linebuffer.h"
@@ -10,6 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -264,6 +270,217 @@ TEST(HostFiles, TheTemporaryNameFitsWhereverTheTargetsNameFits) {
   temp.files().writeText(longName, "whole");
   EXPECT_EQ(temp.read(longName), "whole");
   EXPECT_EQ(temp.allFiles(), (std::vector<std::string>{longName}));
+}
+
+// Every spelling of one file that Windows, Wine or the host resolve to it is that file; other
+// files are not.
+TEST(FileSet, ComparesFilesAsTheHostResolvesThem) {
+  test::TempDrives temp;
+  temp.put("C:\\v\\a_L.avs", "mine");
+  temp.put("C:\\v\\\xC3\x89t\xC3\xA9.avs");
+  std::filesystem::create_directory_symlink("v", temp.root() / "c" / "link");
+  std::filesystem::create_hard_link(temp.host("C:\\v\\a_L.avs"), temp.root() / "c" / "hard.avs");
+  DriveMap map = temp.driveMap();
+  map.map('E', temp.root() / "c" / "v"); // the same folder as C:\v
+  HostFiles files(map);
+  FileSet set(files);
+  set.add("C:\\v\\a_L.avs");
+  set.add("C:\\v\\\xC3\x89t\xC3\xA9.avs"); // "Été.avs" in UTF-8
+  set.add("C:\\v\\new.avs");               // not there yet
+  set.add("C:\\v\\\xC9\xE9.avi");          // "Éé.avi" in Windows-1252
+
+  const struct {
+    const char* spelling;
+    const char* sameAs; // null: another file
+  } cases[] = {
+      {"C:\\v\\a_L.avs", "C:\\v\\a_L.avs"},
+      {"C:\\v\\.\\a_L.avs", "C:\\v\\a_L.avs"},
+      {"C:\\v\\\\a_L.avs", "C:\\v\\a_L.avs"},
+      {"C:\\v\\x\\..\\a_L.avs", "C:\\v\\a_L.avs"},
+      {"C:/v/a_L.avs", "C:\\v\\a_L.avs"},
+      {"c:\\V\\A_l.AVS", "C:\\v\\a_L.avs"},
+      {"C:\\v\\a_L.avs.", "C:\\v\\a_L.avs"},
+      {"C:\\v\\a_L.avs ", "C:\\v\\a_L.avs"},
+      {"C:\\link\\a_L.avs", "C:\\v\\a_L.avs"},
+      {"E:\\a_L.avs", "C:\\v\\a_L.avs"},
+      {"C:\\hard.avs", "C:\\v\\a_L.avs"},
+      {"C:\\v\\\xC3\xA9T\xC3\x89.AVS", "C:\\v\\\xC3\x89t\xC3\xA9.avs"}, // "éTÉ.AVS"
+      {"C:\\link\\new.avs", "C:\\v\\new.avs"},
+      {"E:\\NEW.avs", "C:\\v\\new.avs"},
+      {"C:\\v\\\xE9\xC9.AVI", "C:\\v\\\xC9\xE9.avi"},
+      {"C:\\v\\a_R.avs", nullptr},
+      {"C:\\v\\a_L.avi", nullptr},
+      {"C:\\w\\a_L.avs", nullptr},
+      {"C:\\v\\\xC3\xA9te.avs", nullptr}, // "éte.avs": e is not É
+      {"D:\\v\\a_L.avs", nullptr},
+  };
+  for (const auto& c : cases) {
+    const FileSet::Entry* entry = set.find(c.spelling);
+    if (c.sameAs == nullptr) {
+      EXPECT_EQ(entry, nullptr) << c.spelling << " is " << entry->path;
+    } else {
+      ASSERT_NE(entry, nullptr) << c.spelling;
+      EXPECT_EQ(entry->path, c.sameAs) << c.spelling;
+    }
+  }
+}
+
+TEST(FileNames, WindowsKeyFoldsAsWindowsCompares) {
+  EXPECT_TRUE(winpath::SamePath("C:\\\xC3\x89t\xC3\xA9\\a.avi", "c:\\\xC3\xA9T\xC3\x89\\.\\A.AVI"));
+  EXPECT_FALSE(winpath::SamePath("C:\\\xC3\x89t\xC3\xA9\\a.avi", "C:\\ete\\a.avi"));
+  EXPECT_EQ(filenames::WindowsKey(
+                "c:\\a\\.\\b\\..\\\xC3\xA6\xC3\xB8\xC3\xBF\xC5\x93\xCE\xB1\xD0\xB6\xD1\x91 . "),
+            "C:\\A\\\xC3\x86\xC3\x98\xC5\xB8\xC5\x92\xCE\x91\xD0\x96\xD0\x81");
+  EXPECT_EQ(filenames::WindowsKey("C:\\\x9C\xFF"), "C:\\\xC5\x92\xC5\xB8"); // Windows-1252
+}
+
+TEST(FileNames, RefusesNamesThatBreakTheirLinesOrThatWindowsReadsOtherwise) {
+  const struct {
+    std::string path;
+    bool quotable;
+    bool windows;
+    bool host; // a Windows path is never a host name
+  } cases[] = {
+      {"C:\\v\\clip %1 & ^ (a) ! ; \xE9_L.avi", true, true, false},
+      {"C:\\v\\x\" & calc & \"_L.avi", false, false, false},
+      {"C:\\v\\x\r\ncalc_L.avi", false, true, false},
+      {"C:\\v\\x\tcalc_L.avi", false, true, false},
+      {"C:\\v\\a?.avi", true, false, false},
+      {"C:\\v\\a*.avi", true, false, false},
+      {"C:\\v\\a<b>.avi", true, false, false},
+      {"C:\\v\\a|b.avi", true, false, false},
+      {"C:\\v\\a:b.avi", true, false, false},
+      {"C:\\v\\a.avi.", true, false, false},
+      {"C:\\v\\a.avi ", true, false, false},
+      {"C:\\v. \\a.avi", true, false, false},
+      {"C:\\v\\..\\w\\.\\a.avi", true, true, false},
+      {"/tmp/sub\\b_L.avi", true, true, false},
+      {"/tmp/ok/b_L.avi", true, true, true},
+  };
+  const auto refuses = [](void (*check)(const std::string&), const std::string& path) {
+    try {
+      check(path);
+      return false;
+    } catch (const UserError& e) {
+      // The message names the file, its control characters made visible.
+      EXPECT_NE(std::string(e.what()).find("\"" + filenames::Shown(path) + "\""), std::string::npos)
+          << e.what();
+      return true;
+    }
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(refuses(filenames::CheckQuotable, c.path), !c.quotable) << c.path;
+    EXPECT_EQ(refuses(filenames::CheckWindowsName, c.path), !c.windows) << c.path;
+    EXPECT_EQ(refuses(filenames::CheckHostName, c.path), !c.host) << c.path;
+  }
+  try {
+    filenames::CheckQuotable("C:\\v\\x\r\ncalc_L.avi");
+    FAIL();
+  } catch (const UserError& e) {
+    EXPECT_STREQ(e.what(), "Cannot use the file name \"C:\\v\\x<CR><LF>calc_L.avi\": it holds a "
+                           "line break <CR>, which would break the lines that name the file "
+                           "(scripts, the batch file and job lists) apart. Rename the file or "
+                           "choose another name.");
+  }
+}
+
+// Reads never wait for a pipe, never run into a device and never take more than their limit.
+TEST(HostFiles, ReadsOnlyRegularFilesWithinTheLimit) {
+  test::TempDrives temp;
+  temp.put("C:\\small.vcf", "abc");
+  temp.put("C:\\big.vcf", std::string(1001, 'x'));
+  temp.makeFolder("C:\\folder");
+  ASSERT_EQ(::mkfifo(temp.host("C:\\pipe.vcf").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", temp.host("C:\\zero.vcf"));
+  const HostFiles& files = temp.files();
+  EXPECT_EQ(files.readText("C:\\small.vcf", 3), "abc");
+  const struct {
+    const char* path;
+    const char* message;
+  } cases[] = {
+      {"C:\\big.vcf", "Cannot open file \"C:\\big.vcf\". It is larger than 1000 bytes, the most "
+                      "a file of this kind may hold here."},
+      {"C:\\folder", "Cannot open file \"C:\\folder\". Is a directory"},
+      {"C:\\pipe.vcf", "Cannot open file \"C:\\pipe.vcf\". It is a pipe, not a file: reading it "
+                       "could wait for ever."},
+      {"C:\\zero.vcf", "Cannot open file \"C:\\zero.vcf\". It is a device, not a file: reading "
+                       "it might never end."},
+  };
+  for (const auto& c : cases) {
+    try {
+      files.readText(c.path, 1000);
+      ADD_FAILURE() << c.path;
+    } catch (const UserError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+  EXPECT_TRUE(files.present("C:\\pipe.vcf"));
+  EXPECT_FALSE(files.exists("C:\\pipe.vcf"));
+  EXPECT_FALSE(files.present("C:\\none.vcf"));
+}
+
+// A pid no process has: a child that has ended and been waited for.
+pid_t deadPid() {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+TEST(HostFiles, RemovesOnlyTheTemporariesOfProcessesThatNoLongerRun) {
+  test::TempDrives temp;
+  const std::string dead = std::to_string(deadPid());
+  const std::string alive = std::to_string(::getppid());
+  const std::vector<std::string> removed{"C:\\v\\~qm" + dead + "-0.tmp",
+                                         "C:\\v\\~qm" + dead + "-17.tmp"};
+  const std::vector<std::string> kept{
+      "C:\\v\\~qm" + alive + "-0.tmp",    "C:\\v\\~qm" + dead + "-x.tmp",
+      "C:\\v\\~qm" + dead + ".tmp",       "C:\\v\\qm" + dead + "-1.tmp",
+      "C:\\v\\~qm" + dead + "-1.tmp.avs", "C:\\w\\~qm" + dead + "-0.tmp"};
+  for (const auto* list : {&removed, &kept}) {
+    for (const auto& path : *list) {
+      temp.put(path, "x");
+    }
+  }
+  temp.files().writeText("C:\\v\\a.avs", "a\r\n");
+  for (const auto& path : removed) {
+    EXPECT_FALSE(temp.exists(path)) << path;
+  }
+  for (const auto& path : kept) {
+    EXPECT_TRUE(temp.exists(path)) << path;
+  }
+
+  // A folder is looked at once a run.
+  temp.put(removed.front(), "x");
+  temp.files().writeText("C:\\v\\b.avs", "b\r\n");
+  EXPECT_TRUE(temp.exists(removed.front()));
+  temp.files().beginRun();
+  temp.files().writeText("C:\\v\\b.avs", "b\r\n");
+  EXPECT_FALSE(temp.exists(removed.front()));
+}
+
+// A linked folder is resolved anew in every run: the link may have changed in between.
+TEST(FileSet, ALinkChangedBetweenRunsIsFollowedAnew) {
+  test::TempDrives temp;
+  temp.put("C:\\v\\a.avs");
+  temp.put("C:\\w\\a.avs");
+  const auto link = temp.root() / "c" / "link";
+  std::filesystem::create_directory_symlink("v", link);
+  HostFiles& files = temp.files();
+  const auto sameAsIn = [&files](const char* folderFile) {
+    FileSet set(files);
+    set.add(folderFile);
+    return set.find("C:\\link\\new.avs") != nullptr;
+  };
+  EXPECT_TRUE(sameAsIn("C:\\v\\new.avs"));
+  std::filesystem::remove(link);
+  std::filesystem::create_directory_symlink("w", link);
+  files.beginRun();
+  EXPECT_FALSE(sameAsIn("C:\\v\\new.avs"));
+  EXPECT_TRUE(sameAsIn("C:\\w\\new.avs"));
 }
 
 TEST(DiskWrites, CreatingNeverReplacesAnExistingFile) {

@@ -25,6 +25,24 @@ a=.avi
 b=.mp4
 )");
 
+// Notepad writes a byte-order mark; the Windows profile API may write UTF-16.
+TEST(PresetStore, SkipsAUtf8ByteOrderMarkAndRefusesUtf16) {
+  test::TempDrives drives;
+  drives.put(kPrs, "\xEF\xBB\xBF" + kThree);
+  EXPECT_EQ(PresetStore(drives.files(), kPrs).names(), (Names{"a", "b", "c"}));
+  for (const std::string bom : {"\xFF\xFE", "\xFE\xFF"}) {
+    drives.put(kPrs, bom + "[\0P\0");
+    try {
+      PresetStore(drives.files(), kPrs).names();
+      ADD_FAILURE() << "UTF-16 read";
+    } catch (const UserError& e) {
+      EXPECT_STREQ(e.what(), "Cannot read file \"C:\\Quillmere\\quillmere.prs\". It is UTF-16 "
+                             "text, which this program does not read: save it as ANSI or UTF-8 "
+                             "text.");
+    }
+  }
+}
+
 TEST(PresetStore, ReadsNamesInFileOrderAndTheirValues) {
   test::TempDrives drives;
   drives.put(kPrs,
