@@ -32,7 +32,7 @@ struct RunServices {
 struct RunOutcome {
   enum class End {
     Cancelled,  // the left dialog was cancelled: nothing happened
-    Finished,   // the run went to its end (also with no pair)
+    Finished,   // the run went to its end
     MvcMissing, // a pair's MVC-separated files were missing: the run stopped there
   };
   End end = End::Finished;
@@ -48,9 +48,14 @@ struct RunOutcome {
   std::vector<std::string> filesOpenedByScripts;
 };
 
+// The message for a run that stopped at a pair whose MVC-separated file `missingFile` is missing.
+std::string mvcMissingMessage(const std::string& missingFile);
+
 // One "Convert files" run over `options`: the input dialogs, the pairing, every pair's scripts,
 // then the batch file, the job lists, the histogram script and the starts. A failure throws
-// UserError where it happens; what was written before stays whole.
+// UserError where it happens; what was written before stays whole. Nothing to convert (no input
+// file, or separate input without right files) and separate input with unequal left and right
+// counts throw UserError before any file is read or written.
 RunOutcome runConversion(const ConversionOptions& options, RunServices& services,
                          RememberedFolders& folders);
 

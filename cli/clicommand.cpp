@@ -5,6 +5,7 @@
 #include "batch/conversionbatch.h"
 #include "platform/error.h"
 #include "platform/shelllauncher.h"
+#include "platform/strictint.h"
 #include "settings/presetstore.h"
 #include "settings/settingsfile.h"
 
@@ -42,6 +43,19 @@ std::string windowsPath(const std::string& arg, const DriveMap& map) {
   return *win;
 }
 
+// Runs `step`; a UserError it throws gets the name of `option` in front of its message, so that
+// the user sees which argument it came from. With no option (a default) the message stays.
+template <typename Step> auto fromOption(const char* option, Step&& step) {
+  try {
+    return step();
+  } catch (const UserError& e) {
+    if (option == nullptr) {
+      throw;
+    }
+    throw UserError(std::string(option) + ": " + e.what());
+  }
+}
+
 // Answers the two input dialogs with the files named on the command line. As a dialog offers
 // only files that exist, a missing one ends the run when its dialog is asked.
 class ArgumentDialogs : public FileDialogs {
@@ -51,18 +65,21 @@ public:
       : m_files(files), m_left(std::move(left)), m_right(std::move(right)) {}
 
   std::optional<std::vector<std::string>> openFiles(const OpenDialogRequest& request) override {
+    // No --left is a confirmed dialog with nothing chosen: the run says there is nothing to
+    // convert.
     if (request.name == "OpenDialog_L") {
-      return existing(m_left);
+      return fromOption("--left", [&] { return existing(m_left); })
+          .value_or(std::vector<std::string>{});
     }
     if (request.name == "OpenDialog_R") {
-      return existing(m_right);
+      return fromOption("--right", [&] { return existing(m_right); });
     }
     return std::nullopt;
   }
   std::optional<std::string> saveFile(const SaveDialogRequest&) override { return std::nullopt; }
 
 private:
-  const std::optional<std::vector<std::string>>&
+  std::optional<std::vector<std::string>>
   existing(const std::optional<std::vector<std::string>>& chosen) const {
     for (const auto& file : chosen.value_or(std::vector<std::string>{})) {
       if (!m_files.exists(file)) {
@@ -92,29 +109,39 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
   }
   ConversionOptions options = optionsAtStart(exeWin);
 
+  if (!args.offset.empty()) {
+    fromOption("--offset", [&] { return parseStrictInt(args.offset); });
+  }
+
+  const char* presetsOption = args.presets.empty() ? nullptr : "--presets";
   PresetStore presets(files,
                       args.presets.empty() ? PresetPath(exeWin) : windowsPath(args.presets, map));
-  const std::vector<std::string> presetNames = presets.names();
+  const std::vector<std::string> presetNames =
+      fromOption(presetsOption, [&] { return presets.names(); });
 
   const std::string settingsWin =
       args.settings.empty() ? SettingsPath(exeWin) : windowsPath(args.settings, map);
+  const char* settingsOption = args.settings.empty() ? nullptr : "--settings";
   if (!args.settings.empty() && !files.exists(settingsWin)) {
-    throw UserError("Cannot open file \"" + settingsWin + "\". No such file or directory");
+    throw UserError("--settings: Cannot open file \"" + settingsWin +
+                    "\". No such file or directory");
   }
   // A missing default settings file leaves the defaults, as at the window's first start.
   const SettingsContext context{exeWin, static_cast<int>(presetNames.size())};
-  for (const auto& message : LoadSettings(files, settingsWin, options, context)) {
+  for (const auto& message : fromOption(
+           settingsOption, [&] { return LoadSettings(files, settingsWin, options, context); })) {
     err << message << "\n";
   }
 
   if (args.preset) {
     const auto it = std::find(presetNames.begin(), presetNames.end(), *args.preset);
     if (it == presetNames.end()) {
-      throw UserError("There is no preset \"" + *args.preset + "\" in \"" + presets.path() + "\".");
+      throw UserError("--preset: There is no preset \"" + *args.preset + "\" in \"" +
+                      presets.path() + "\".");
     }
     options.ComboBox_FF_codec = static_cast<int>(it - presetNames.begin());
   }
-  fillPresetFields(options, presets, presetNames);
+  fromOption(presetsOption, [&] { fillPresetFields(options, presets, presetNames); });
 
   options.Edit_Offset = args.offset;
   options.Edit_import_picture_FR = args.pictureFr;
@@ -150,8 +177,7 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
     err << failure << "\n";
   }
   if (outcome.end == RunOutcome::End::MvcMissing) {
-    err << "The separated files of an MVC clip are missing: \"" << outcome.missingFile
-        << "\" was not found.\n";
+    err << mvcMissingMessage(outcome.missingFile) << "\n";
     return 3;
   }
   return 0;
