@@ -4,6 +4,7 @@
 
 #include "batch/conversionbatch.h"
 #include "platform/error.h"
+#include "platform/settingsfolder.h"
 #include "platform/shelllauncher.h"
 #include "platform/strictint.h"
 #include "settings/presetstore.h"
@@ -108,19 +109,25 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
     exeWin.pop_back();
   }
   ConversionOptions options = optionsAtStart(exeWin);
+  // The default settings and presets are where the window keeps them.
+  const SettingsFolder stored = settingsFolderForThisUser(exeFolder);
+  std::string storedWin = exeWin;
+  if (!stored.besideExecutable && !stored.folder.empty()) {
+    storedWin = map.toWindows(stored.folder).value_or(exeWin);
+  }
 
   if (!args.offset.empty()) {
     fromOption("--offset", [&] { return parseStrictInt(args.offset); });
   }
 
   const char* presetsOption = args.presets.empty() ? nullptr : "--presets";
-  PresetStore presets(files,
-                      args.presets.empty() ? PresetPath(exeWin) : windowsPath(args.presets, map));
+  PresetStore presets(files, args.presets.empty() ? PresetPath(storedWin)
+                                                  : windowsPath(args.presets, map));
   const std::vector<std::string> presetNames =
       fromOption(presetsOption, [&] { return presets.names(); });
 
   const std::string settingsWin =
-      args.settings.empty() ? SettingsPath(exeWin) : windowsPath(args.settings, map);
+      args.settings.empty() ? SettingsPath(storedWin) : windowsPath(args.settings, map);
   const char* settingsOption = args.settings.empty() ? nullptr : "--settings";
   if (!args.settings.empty() && !files.exists(settingsWin)) {
     throw UserError("--settings: Cannot open file \"" + settingsWin +
