@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Quillmere");
   QApplication::setApplicationVersion(QUILLMERE_VERSION);
-  QApplication::setDesktopFileName("quillmere");
+  QApplication::setDesktopFileName("io.github.quillmere.Quillmere");
   QApplication::setWindowIcon(programIcon());
 
   const qm::DriveMap driveMap = qm::DriveMap::forThisSystem();

@@ -132,8 +132,8 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostre
   auto* convertCommand = app.add_subcommand(
       "convert", "Run \"Convert files\" on the given inputs with the stored options.");
   convertCommand->add_option("--settings", args.settings,
-                             "A settings or layout file (default: quillmere.ini beside the "
-                             "program, when there is one)");
+                             "A settings or layout file (default: quillmere.ini in the settings "
+                             "folder, when there is one)");
   convertCommand->add_option("--ffmpeg-params", args.ffmpegParams,
                              "Encoder parameters (default: those of the chosen preset)");
   convertCommand->add_option("--extension", args.extension,
@@ -144,8 +144,9 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostre
   convertCommand->add_option("--picture-fr", args.pictureFr, "Frame rate of imported pictures")
       ->capture_default_str();
   convertCommand->add_option("--drive", drives, "Map a drive letter to a folder: X:=DIR");
-  convertCommand->add_option("--presets", args.presets,
-                             "The encoder preset file (default: quillmere.prs beside the program)");
+  convertCommand->add_option(
+      "--presets", args.presets,
+      "The encoder preset file (default: quillmere.prs in the settings folder)");
   convertCommand->add_option("--preset", args.preset,
                              "The encoder preset whose parameters and extension the run uses "
                              "(default: the one the settings select)");
