@@ -106,10 +106,10 @@ void TRunSummary::show(const RunReport& report) {
     item->setData(0, Qt::UserRole, info.path());
     item->setToolTip(0, toQ(file));
   }
-  m_writtenCaption->setText(report.written.empty()
-                                ? QString("No file was written.")
-                                : QString("Files written (existing files of the same name were "
-                                          "replaced):"));
+  m_writtenCaption->setText(
+      report.written.empty()
+          ? QString("No file was written.")
+          : QString("Files written (any earlier file of the same name was replaced):"));
   m_written->setVisible(!report.written.empty());
   m_openFolder->setVisible(!report.written.empty());
 
