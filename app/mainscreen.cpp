@@ -328,8 +328,10 @@ void TSDIAppForm::FormActivate() {
     const auto messages =
         qm::LoadSettings(m_services.files, path, loaded, context, m_pickerFolders);
     if (firstStart && !m_services.firstStartFolder.empty()) {
-      // No folder is stored yet: the user's clips are not in the program's folder.
-      loaded.PathLeft = loaded.PathRight = m_services.firstStartFolder;
+      // No folder is stored yet: the user's clips are not in the program's folder, and the
+      // right ones are looked for beside the left ones.
+      loaded.PathLeft = m_services.firstStartFolder;
+      loaded.PathRight.clear();
     }
     apply(loaded);
     showMessages(messages);

@@ -139,9 +139,9 @@ void buildInputPage(QWidget* page, Controls& c) {
       page, "CheckBox_MVC_Ref", "Separate files MVC reference",
       "You can choose left and right input files by choosing original mp4 (mvc) files instead of "
       "separate left and right files to make faster selection. The programme will automatically "
-      "search for _l, -l, _left, ... files if they exist. Note that separate files should EXIST "
-      "before importing such files. Separated files should be in the same directory as original "
-      "mvc files.");
+      "search for its -l.avi and -r.avi files, or else _l.avi and _r.avi. Note that separate "
+      "files should EXIST before importing such files. Separated files should be in the "
+      "same directory as original mvc files.");
 
   auto* aspect = new QGroupBox("Aspect ratio", page);
   auto* aspectLayout = new QVBoxLayout(aspect);
@@ -152,7 +152,7 @@ void buildInputPage(QWidget* page, Controls& c) {
   c.CheckBox_Input_SF = checkBox(
       aspect, "CheckBox_Input_SF", "Separate fields",
       "Letting know that input video has separate fields (usually for interlaced video separated "
-      "into fields). The video should be squeezed vertically.  ");
+      "into fields). The video should be squeezed vertically.");
   aspectLayout->addWidget(c.CheckBox_Input_HW);
   aspectLayout->addWidget(c.CheckBox_Input_HH);
   aspectLayout->addWidget(c.CheckBox_Input_SF);

@@ -98,9 +98,9 @@ const std::vector<Row>& catalogue() {
        "0",
        "You can choose left and right input files by choosing original mp4 (mvc) files instead of "
        "separate left and right files to make faster selection. The programme will automatically "
-       "search for _l, -l, _left, ... files if they exist. Note that separate files should EXIST "
-       "before importing such files. Separated files should be in the same directory as original "
-       "mvc files.",
+       "search for its -l.avi and -r.avi files, or else _l.avi and _r.avi. Note that separate "
+       "files should EXIST before importing such files. Separated files should be in the "
+       "same directory as original mvc files.",
        true},
       {"CheckBox_Input_HW",
        "QCheckBox",
@@ -128,7 +128,7 @@ const std::vector<Row>& catalogue() {
        0,
        "0",
        "Letting know that input video has separate fields (usually for interlaced video "
-       "separated into fields). The video should be squeezed vertically.  ",
+       "separated into fields). The video should be squeezed vertically.",
        true},
       {"Edit_Offset",
        "QLineEdit",

@@ -304,7 +304,7 @@ void SummaryTest::firstStartFolders() {
     f.window().M1Click();
     QCOMPARE(f.dialogs.openRequests.size(), std::size_t{2});
     QCOMPARE(f.dialogs.openRequests[0].initialFolder, std::string("C:\\home\\ana\\Videos\\"));
-    QCOMPARE(f.dialogs.openRequests[1].initialFolder, std::string("C:\\home\\ana\\Videos\\"));
+    QCOMPARE(f.dialogs.openRequests[1].initialFolder, std::string("C:\\clips\\"));
   }
   {
     WindowFixture f;
