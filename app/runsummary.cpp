@@ -95,8 +95,8 @@ void TRunSummary::show(const RunReport& report) {
   } else if (report.pairCount == 0) {
     m_headline->setText("The run stopped in its first pair.");
   } else {
-    m_headline->setText(QString("The run stopped after %1 of %2.")
-                            .arg(plural(report.pairsDone, "pair", "pairs"), pairs));
+    m_headline->setText(
+        QString("The run stopped after %1 of %2.").arg(report.pairsDone).arg(pairs));
   }
 
   m_written->clear();

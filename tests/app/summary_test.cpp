@@ -29,6 +29,7 @@ private slots:
   void runsThatConvertNothingSayWhy_data();
   void runsThatConvertNothingSayWhy();
   void missingMvcFilesAfterAWrittenPair();
+  void failedStartInTheSummary();
   void panelsFollowThePalette_data();
   void panelsFollowThePalette();
   void aboutBoxAndIcon();
@@ -235,13 +236,35 @@ void SummaryTest::missingMvcFilesAfterAWrittenPair() {
   QCOMPARE(f.prompts.messages, QStringList{message});
   QCOMPARE(f.prompts.modals, QStringList{"RunSummary"});
   TRunSummary& summary = f.window().runSummary();
-  QCOMPARE(labelText(&summary, "Label_Headline"),
-           QString("The run stopped after 1 pair of 2 pairs."));
+  QCOMPARE(labelText(&summary, "Label_Headline"), QString("The run stopped after 1 of 2 pairs."));
   QCOMPARE(column(summary.findChild<QTreeWidget*>("List_Written"), 0),
            (QStringList{"a_L.avs", "a_R.avs"}));
   QCOMPARE(labelText(&summary, "Label_Started"), QString("Nothing was started."));
   QCOMPARE(labelText(&summary, "Label_Stop"), "What stopped the run: " + message);
   QVERIFY(!f.drives.exists("C:\\v\\a_L.bat"));
+}
+
+// A start that failed is a message box and a line of the summary; the files stay listed.
+void SummaryTest::failedStartInTheSummary() {
+  WindowFixture f;
+  f.drives.put("C:\\v\\m.avi");
+  f.launcher.failing = {"C:\\v\\m.bat"};
+  f.start();
+  f.clickItem("RadioGroup_Input_Format", 3);
+  f.clickItem("RadioGroup_Output_Format", 3);
+  f.click("CheckBox_ffmpeg_make");
+  f.click("CheckBox_Execute_ffmpeg");
+  f.dialogs.answer(std::vector<std::string>{"C:\\v\\m.avi"});
+  f.window().M1Click();
+  QCOMPARE(f.prompts.messages, QStringList{"Cannot start \"C:\\v\\m.bat\"."});
+  QCOMPARE(f.prompts.modals, QStringList{"RunSummary"});
+  TRunSummary& summary = f.window().runSummary();
+  QCOMPARE(labelText(&summary, "Label_Headline"), QString("Converted 1 pair: 2 files written."));
+  QCOMPARE(column(summary.findChild<QTreeWidget*>("List_Written"), 0),
+           (QStringList{"m.avs", "m.bat"}));
+  QCOMPARE(labelText(&summary, "Label_Started"),
+           QString("Not started: Cannot start \"C:\\v\\m.bat\"."));
+  QCOMPARE(labelText(&summary, "Label_Stop"), QString("The run ended after its last pair."));
 }
 
 void SummaryTest::panelsFollowThePalette_data() {
