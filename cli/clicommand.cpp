@@ -31,15 +31,17 @@ std::filesystem::path executableFolder(const char* argv0) {
   return self.parent_path();
 }
 
-// A path argument in its Windows form; a usage error when it is empty or no drive holds it.
-std::string windowsPath(const std::string& arg, const DriveMap& map) {
+// The path argument `arg` of `option` in its Windows form; a usage error when it is empty or no
+// drive holds it.
+std::string windowsPath(const char* option, const std::string& arg, const DriveMap& map) {
   if (arg.empty()) {
     // Only an input file can be empty here: an empty --settings or --presets is the default.
     throw CLI::ValidationError("an empty --left or --right value names no file");
   }
   const auto win = windowsFormOf(arg, map);
   if (!win) {
-    throw CLI::ValidationError("no drive holds \"" + arg + "\"; map one with --drive X:=DIR");
+    throw CLI::ValidationError(std::string(option) + ": no drive holds \"" + arg +
+                               "\"; map one with --drive X:=DIR");
   }
   return *win;
 }
@@ -122,12 +124,13 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
 
   const char* presetsOption = args.presets.empty() ? nullptr : "--presets";
   PresetStore presets(files, args.presets.empty() ? PresetPath(storedWin)
-                                                  : windowsPath(args.presets, map));
+                                                  : windowsPath("--presets", args.presets, map));
   const std::vector<std::string> presetNames =
       fromOption(presetsOption, [&] { return presets.names(); });
 
-  const std::string settingsWin =
-      args.settings.empty() ? SettingsPath(storedWin) : windowsPath(args.settings, map);
+  const std::string settingsWin = args.settings.empty()
+                                      ? SettingsPath(storedWin)
+                                      : windowsPath("--settings", args.settings, map);
   const char* settingsOption = args.settings.empty() ? nullptr : "--settings";
   if (!args.settings.empty() && !files.exists(settingsWin)) {
     throw UserError("--settings: Cannot open file \"" + settingsWin +
@@ -163,14 +166,14 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
   if (!args.left.empty()) {
     left.emplace();
     for (const auto& file : args.left) {
-      left->push_back(windowsPath(file, map));
+      left->push_back(windowsPath("--left", file, map));
     }
   }
   std::optional<std::vector<std::string>> right;
   if (!args.right.empty()) {
     right.emplace();
     for (const auto& file : args.right) {
-      right->push_back(windowsPath(file, map));
+      right->push_back(windowsPath("--right", file, map));
     }
   }
 
