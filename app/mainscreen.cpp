@@ -3,8 +3,10 @@
 #include "app/about.h"
 #include "app/overridecursor.h"
 #include "app/pages.h"
+#include "app/programicon.h"
 #include "app/prompts.h"
 #include "app/radiogroup.h"
+#include "app/runsummary.h"
 #include "batch/conversionbatch.h"
 #include "platform/error.h"
 #include "platform/strictint.h"
@@ -17,9 +19,11 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -49,31 +53,64 @@ QMenu* topMenu(QMenuBar* bar, const char* name, const QString& caption, const QS
   return menu;
 }
 
+// Passes every start on and notes those that happened, for the run's summary.
+class StartRecorder : public qm::Launcher {
+public:
+  explicit StartRecorder(qm::Launcher& launcher) : m_launcher(launcher) {}
+  void open(const qm::LaunchRequest& request) override {
+    m_launcher.open(request);
+    started.push_back(request);
+  }
+  std::vector<qm::LaunchRequest> started;
+
+private:
+  qm::Launcher& m_launcher;
+};
+
 } // namespace
 
 TSDIAppForm::TSDIAppForm(WindowServices services, QWidget* parent)
     : QMainWindow(parent), m_services(services),
-      m_presets(services.files, qm::PresetPath(services.exeFolder)),
+      m_presets(services.files, qm::PresetPath(settingsFolder())),
       m_options(qm::optionsAtStart(services.exeFolder)) {
   setObjectName("SDIAppForm");
-  setWindowTitle("Quillmere V0.99b");
+  setWindowTitle("Quillmere V" QUILLMERE_VERSION);
+  setWindowIcon(programIcon());
 
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
   auto* pages = new QTabWidget(central);
   pages->setObjectName("PageControl1");
+  auto* bottom = new QHBoxLayout;
   auto* below = new QWidget(central);
+  m_convert = new QPushButton("&Convert files", central);
+  m_convert->setObjectName("Button_Convert");
+  m_convert->setIcon(programIcon());
+  m_convert->setToolTip("Choose the input files and write the scripts (Ctrl+S)");
+  m_convert->setStatusTip(m_convert->toolTip());
+  m_convert->setMinimumHeight(m_convert->sizeHint().height() * 3 / 2);
+  bottom->addWidget(below, 1);
+  bottom->addWidget(m_convert, 0, Qt::AlignBottom);
   layout->addWidget(pages, 1);
-  layout->addWidget(below);
+  layout->addLayout(bottom);
   setCentralWidget(central);
   m_controls = buildPages(pages, below);
 
   statusBar()->setObjectName("StatusBar");
   statusBar()->setSizeGripEnabled(true);
+  m_progress = new QProgressBar(statusBar());
+  m_progress->setObjectName("ProgressBar_Run");
+  m_progress->setFormat("Pair %v of %m");
+  m_progress->setMaximumWidth(220);
+  statusBar()->addPermanentWidget(m_progress);
+  m_progress->hide();
   buildMenus();
+  connect(m_convert, &QPushButton::clicked, this, &TSDIAppForm::M1Click);
 
   m_aboutBox = new TAboutBox(this);
   m_aboutBox->hide();
+  m_runSummary = new TRunSummary(services.prompts, services.files.driveMap(), this);
+  m_runSummary->hide();
 
   apply(m_options);
   connectHandlers();
@@ -210,6 +247,10 @@ void TSDIAppForm::showMessage(const std::string& text) {
   m_services.prompts.showMessage(this, toQ(text));
 }
 
+std::string TSDIAppForm::settingsFolder() const {
+  return m_services.settingsFolder.empty() ? m_services.exeFolder : m_services.settingsFolder;
+}
+
 void TSDIAppForm::showMessages(const std::vector<std::string>& texts) {
   for (const std::string& text : texts) {
     showMessage(text);
@@ -282,8 +323,16 @@ void TSDIAppForm::FormActivate() {
   guarded([this] {
     qm::ConversionOptions loaded = options();
     const qm::SettingsContext context{m_services.exeFolder, presetCount()};
-    const auto messages = qm::LoadSettings(m_services.files, qm::SettingsPath(m_services.exeFolder),
-                                           loaded, context, m_pickerFolders);
+    const std::string path = qm::SettingsPath(settingsFolder());
+    const bool firstStart = !m_services.files.exists(path);
+    const auto messages =
+        qm::LoadSettings(m_services.files, path, loaded, context, m_pickerFolders);
+    if (firstStart && !m_services.firstStartFolder.empty()) {
+      // No folder is stored yet: the user's clips are not in the program's folder, and the
+      // right ones are looked for beside the left ones.
+      loaded.PathLeft = m_services.firstStartFolder;
+      loaded.PathRight.clear();
+    }
     apply(loaded);
     showMessages(messages);
   });
@@ -299,7 +348,7 @@ void TSDIAppForm::closeEvent(QCloseEvent* event) {
 
 void TSDIAppForm::FormClose() {
   guarded([this] {
-    qm::SaveSettings(m_services.files, qm::SettingsPath(m_services.exeFolder), options());
+    qm::SaveSettings(m_services.files, qm::SettingsPath(settingsFolder()), options());
   });
 }
 
@@ -312,6 +361,15 @@ void TSDIAppForm::HelpAbout1Execute() {
   m_services.prompts.showModal(*m_aboutBox);
 }
 
+void TSDIAppForm::showProgress(int done, int total) {
+  statusBar()->showMessage(QString("Converting: pair %1 of %2").arg(done).arg(total));
+  m_progress->setRange(0, total);
+  m_progress->setValue(done);
+  m_progress->show();
+  // Painted at once: the run holds the thread until it ends.
+  statusBar()->repaint();
+}
+
 void TSDIAppForm::M1Click() {
   if (m_running) {
     return;
@@ -320,32 +378,60 @@ void TSDIAppForm::M1Click() {
   const qm::ConversionOptions options = this->options();
   qm::RememberedFolders folders{options.PathLeft, options.PathRight, m_rightDialogFirstFile};
   qm::RunOutcome outcome;
+  RunReport report;
   std::optional<std::string> failure;
+  std::optional<StartRecorder> recorder;
+  if (m_services.launcher != nullptr) {
+    recorder.emplace(*m_services.launcher);
+  }
   {
     // The file dialogs put the arrow back while they show.
     const OverrideCursor busy(Qt::WaitCursor);
-    qm::RunServices services{
-        m_services.dialogs, m_services.files, m_services.launcher, [this](int done, int total) {
-          statusBar()->showMessage(QString("Converting: pair %1 of %2").arg(done).arg(total));
-          // Painted at once: the run holds the thread until it ends.
-          statusBar()->repaint();
-        }};
+    qm::RunServices services{m_services.dialogs, m_services.files, recorder ? &*recorder : nullptr,
+                             [this, &report](int done, int total) {
+                               report.pairsDone = done;
+                               report.pairCount = total;
+                               showProgress(done, total);
+                             }};
+    m_services.files.setWriteListener(
+        [&report](const std::string& path) { report.written.push_back(path); });
     try {
       outcome = qm::runConversion(options, services, folders);
     } catch (const std::exception& error) {
       failure = error.what();
     }
+    m_services.files.setWriteListener({});
     statusBar()->clearMessage();
+    m_progress->hide();
   }
   // The remembered folders stay updated even when the run stopped after the selection.
   m_options.PathLeft = folders.PathLeft;
   m_options.PathRight = folders.PathRight;
   m_rightDialogFirstFile = folders.RightDialogFirstFile;
   m_running = false;
+  if (outcome.end == qm::RunOutcome::End::MvcMissing) {
+    failure = qm::mvcMissingMessage(outcome.missingFile);
+  }
   if (failure) {
     showMessage(*failure);
   }
   showMessages(outcome.launchFailures);
+  // A run that the user cancelled, or that a message ended before it wrote anything, needs no
+  // summary: the message box said it all.
+  const bool cancelled = !failure && outcome.end == qm::RunOutcome::End::Cancelled;
+  if (cancelled || (failure && report.written.empty())) {
+    return;
+  }
+  if (!failure) {
+    report.pairCount = outcome.pairCount;
+  }
+  if (recorder) {
+    report.started = recorder->started;
+  }
+  report.startFailures = outcome.launchFailures;
+  report.stop = failure.value_or(std::string());
+  m_runSummary->show(report);
+  m_services.prompts.showModal(*m_runSummary);
 }
 
 void TSDIAppForm::LoadLayout1Click() {

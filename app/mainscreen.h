@@ -15,7 +15,10 @@
 
 class Prompts;
 class QAction;
+class QProgressBar;
+class QPushButton;
 class TAboutBox;
+class TRunSummary;
 
 // What the window works with, handed in so that tests can put fakes in place.
 struct WindowServices {
@@ -24,6 +27,11 @@ struct WindowServices {
   qm::HostFiles& files;
   qm::Launcher* launcher = nullptr; // null: a run starts nothing
   std::string exeFolder;            // Windows folder of the executable, no trailing separator
+  // Windows folder of the settings and preset files, no trailing separator; empty: exeFolder.
+  std::string settingsFolder;
+  // Windows folder the input dialogs start in when no settings file is there yet (the user's
+  // videos or home folder); empty: the executable's folder.
+  std::string firstStartFolder;
 };
 
 // The main window: every option on its page, the menus, the status bar with the hints, and the
@@ -40,6 +48,8 @@ public:
   // The option record as the window holds it now: the controls and the unit-level settings.
   qm::ConversionOptions options() const;
   TAboutBox& aboutBox() { return *m_aboutBox; }
+  // The box that tells what the last run did.
+  TRunSummary& runSummary() { return *m_runSummary; }
 
   // First activation: opens the preset store, fills the preset list and loads the settings
   // file. A later activation after the About box refreshes only the preset list, keeping the
@@ -88,6 +98,8 @@ private:
   template <typename Command> void guarded(Command&& command);
   void showMessage(const std::string& text);
   void showMessages(const std::vector<std::string>& texts);
+  std::string settingsFolder() const;
+  void showProgress(int done, int total);
   int presetCount() const;
   // Replaces the preset list; selects item `selected`, or none while keeping the shown text.
   void setPresetItems(const std::vector<std::string>& items, int selected);
@@ -104,6 +116,9 @@ private:
   std::string m_rightDialogFirstFile;
   Controls m_controls;
   TAboutBox* m_aboutBox = nullptr;
+  TRunSummary* m_runSummary = nullptr;
+  QPushButton* m_convert = nullptr;
+  QProgressBar* m_progress = nullptr;
   QAction* m_cut = nullptr;
   QAction* m_copy = nullptr;
   QAction* m_paste = nullptr;

@@ -4,11 +4,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -87,11 +89,29 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption,
   return push;
 }
 
-void paint(QWidget* widget, const QColor& colour) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::Window, colour);
-  widget->setPalette(palette);
-  widget->setAutoFillBackground(true);
+// Fills a panel with a tint of the current palette's window colour before the panel paints
+// itself, so that its text stays readable under every theme, dark ones included.
+class PanelTint : public QObject {
+public:
+  PanelTint(QWidget* panel, const QColor& hue) : QObject(panel), m_hue(hue) {
+    panel->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      auto* panel = static_cast<QWidget*>(watched);
+      QPainter painter(panel);
+      painter.fillRect(panel->rect(), panelColour(panel->palette(), m_hue));
+    }
+    return false;
+  }
+
+private:
+  QColor m_hue;
+};
+
+void tint(QWidget* panel, const QColor& hue) {
+  new PanelTint(panel, hue);
 }
 
 QWidget* addPage(QTabWidget* pages, const QString& caption) {
@@ -119,9 +139,9 @@ void buildInputPage(QWidget* page, Controls& c) {
       page, "CheckBox_MVC_Ref", "Separate files MVC reference",
       "You can choose left and right input files by choosing original mp4 (mvc) files instead of "
       "separate left and right files to make faster selection. The programme will automatically "
-      "search for _l, -l, _left, ... files if they exist. Note that separate files should EXIST "
-      "before importing such files. Separated files should be in the same directory as original "
-      "mvc files.");
+      "search for its -l.avi and -r.avi files, or else _l.avi and _r.avi. Note that separate "
+      "files should EXIST before importing such files. Separated files should be in the "
+      "same directory as original mvc files.");
 
   auto* aspect = new QGroupBox("Aspect ratio", page);
   auto* aspectLayout = new QVBoxLayout(aspect);
@@ -132,7 +152,7 @@ void buildInputPage(QWidget* page, Controls& c) {
   c.CheckBox_Input_SF = checkBox(
       aspect, "CheckBox_Input_SF", "Separate fields",
       "Letting know that input video has separate fields (usually for interlaced video separated "
-      "into fields). The video should be squeezed vertically.  ");
+      "into fields). The video should be squeezed vertically.");
   aspectLayout->addWidget(c.CheckBox_Input_HW);
   aspectLayout->addWidget(c.CheckBox_Input_HH);
   aspectLayout->addWidget(c.CheckBox_Input_SF);
@@ -224,11 +244,11 @@ void buildOutputPage(QWidget* page, Controls& c) {
   auto* mirroring = new QGroupBox("Mirroring", page);
   auto* mirrorLayout = new QGridLayout(mirroring);
   c.CheckBox_HML =
-      checkBox(mirroring, "CheckBox_HML", "H Mirror L", "Horizontal mirror or left picture");
+      checkBox(mirroring, "CheckBox_HML", "H Mirror L", "Horizontal mirror of the left picture");
   c.CheckBox_VML =
       checkBox(mirroring, "CheckBox_VML", "V Mirror L", "Vertical mirror of the left picture");
   c.CheckBox_HMR =
-      checkBox(mirroring, "CheckBox_HMR", "H Mirror R", "Horizontal mirror or right picture");
+      checkBox(mirroring, "CheckBox_HMR", "H Mirror R", "Horizontal mirror of the right picture");
   c.CheckBox_VMR =
       checkBox(mirroring, "CheckBox_VMR", "V Mirror R", "Vertical mirror of the right picture");
   mirrorLayout->addWidget(c.CheckBox_HML, 0, 0);
@@ -284,9 +304,10 @@ void buildFrameRatesPage(QWidget* page, Controls& c) {
                                   "frame-rates, choose 1001, otherwise 1000."));
   c.RadioGroup_Pitch = radioGroup(
       page, "RadioGroup_Pitch", "Frame rate sound options", {"No change", "Change pitch"}, 2,
-      "What happes with sound when changing frame rates or repeat/skip frames. Default is "
-      "\"change pitch\". If selecting \"do nothing\", sound and video might not be synchronised "
-      "(of the same length).");
+      "What happens with the sound when changing frame rates or repeating/skipping frames. The "
+      "default is \"No change\": the sound is left as it is, and sound and video might not be "
+      "synchronised (of the same length). \"Change pitch\" lets the sound follow the new speed, "
+      "which changes its pitch, and resamples it to its original rate.");
 
   auto* userRow = new QHBoxLayout;
   userRow->addWidget(label(page, "User frame rate Numer:", c.Edit_FR_Num));
@@ -308,10 +329,10 @@ void buildAdvancedPage(QWidget* page, Controls& c) {
   c.RadioGroup_Colour_Match =
       radioGroup(page, "RadioGroup_Colour_Match", "Colo(u)r match reference",
                  {"No change", "Left", "Right"}, 1, "Match colours of left and right clip");
-  paint(c.RadioGroup_Colour_Match, QColor(0xC0, 0xC0, 0xC0));
+  tint(c.RadioGroup_Colour_Match, QColor(0x80, 0x80, 0x80));
 
   auto* blending = new QGroupBox("Blending frames", page);
-  paint(blending, QColor(0xC0, 0xDC, 0xC0));
+  tint(blending, QColor(0x00, 0xA0, 0x00));
   auto* blendLayout = new QGridLayout(blending);
   c.RadioGroup_Blend_TL =
       radioGroup(blending, "RadioGroup_Blend_TL", "Blend frames or make time-lapse",
@@ -332,10 +353,10 @@ void buildAdvancedPage(QWidget* page, Controls& c) {
   blendLayout->addWidget(c.CheckBox_Blend_RightSound, 2, 1);
 
   auto* deshaker = new QGroupBox("Deshaker", page);
-  paint(deshaker, QColor(0xA6, 0xCA, 0xF0));
+  tint(deshaker, QColor(0x20, 0x70, 0xE0));
   auto* deshakeLayout = new QGridLayout(deshaker);
   c.CheckBox_Deshake = checkBox(deshaker, "CheckBox_Deshake", "Deshaker",
-                                "The video will be deshaked by 2-stage procedure");
+                                "The video will be deshaken by a 2-stage procedure");
   c.Button_VDub_Plugin = button(deshaker, "Button_VDub_Plugin", "Deshaker vdf plugin",
                                 "Select the Deshaker *.vdf file in VirtualDub Plugins directory");
   c.Label_VDub_Plugin = valueLabel(deshaker, "Label_VDub_Plugin", "_   ");
@@ -411,7 +432,7 @@ void buildVirtualDubPage(QWidget* page, Controls& c) {
 
   c.Button1 = button(group, "Button1", "VCF for deinterlacing", {});
   c.Edit_vcf_deint = lineEdit(group, "Edit_vcf_deint", {},
-                              "Choose VCF VirtulaDub file used for deinterlacing video clips "
+                              "Choose VCF VirtualDub file used for deinterlacing video clips "
                               "(including encoder selection).");
   c.Button2 = button(group, "Button2", "VCF for separate output", {});
   c.Edit_vcf_separate = lineEdit(group, "Edit_vcf_separate", {},
@@ -422,14 +443,14 @@ void buildVirtualDubPage(QWidget* page, Controls& c) {
                            "over-under files.");
   c.Button4 = button(group, "Button4", "VirtualDub #2", {});
   c.Edit_VD2 = lineEdit(group, "Edit_VD2", {},
-                        "Select VirtulaDub.exe file in another (not original) directory. Use it "
-                        "if wanting to increase encodeing process, especially during "
+                        "Select VirtualDub.exe file in another (not original) directory. Use it "
+                        "if wanting to speed up the encoding process, especially during "
                         "deinterlacing when using MSU deinterlacer. Don't forget to choose \"Use "
                         "2 VirtualDubs\" option below.");
   c.CheckBox_Output_DI = checkBox(
       group, "CheckBox_Output_DI", "Deinterlace",
-      "Deinterlace the footage. Don't forget to choose VirtulaDub VCF file for deinterlacing "
-      "above. If output format = \"separate files\" and  there is no repeat/skipped frames or "
+      "Deinterlace the footage. Don't forget to choose VirtualDub VCF file for deinterlacing "
+      "above. If output format = \"separate files\" and there is no repeat/skipped frames or "
       "change of output frame-rates, only intermediate deinterlaced files will be created with "
       "avs files.");
   c.CheckBox_Output_DI_Phase =
@@ -477,6 +498,15 @@ void buildBelow(QWidget* below, Controls& c) {
 }
 
 } // namespace
+
+QColor panelColour(const QPalette& palette, const QColor& hue) {
+  // A fifth of the hue over the window colour: a light tint on a light theme, a dark one on a
+  // dark theme, either way far from the text colour.
+  const QColor window = palette.color(QPalette::Window);
+  const auto mix = [](int base, int over) { return (base * 4 + over) / 5; };
+  return QColor(mix(window.red(), hue.red()), mix(window.green(), hue.green()),
+                mix(window.blue(), hue.blue()));
+}
 
 Controls buildPages(QTabWidget* pages, QWidget* below) {
   Controls c;

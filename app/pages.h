@@ -2,6 +2,9 @@
 
 #include "app/controls.h"
 
+#include <QColor>
+#include <QPalette>
+
 class QTabWidget;
 class QWidget;
 
@@ -9,3 +12,6 @@ class QWidget;
 // rows into `below`; every control gets its name, caption, items, hint and initial state.
 // Returns the named controls.
 Controls buildPages(QTabWidget* pages, QWidget* below);
+
+// The background of a tinted panel under `palette`: the window colour with a little of `hue`.
+QColor panelColour(const QPalette& palette, const QColor& hue);

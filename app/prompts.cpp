@@ -1,8 +1,10 @@
 #include "app/prompts.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QMessageBox>
+#include <QUrl>
 
 void QtPrompts::showMessage(QWidget* parent, const QString& text) {
   QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::Ok,
@@ -12,4 +14,10 @@ void QtPrompts::showMessage(QWidget* parent, const QString& text) {
 
 void QtPrompts::showModal(QDialog& dialog) {
   dialog.exec();
+}
+
+void QtPrompts::openFolder(QWidget* parent, const QString& folder) {
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) {
+    showMessage(parent, "The file manager could not be started for \"" + folder + "\".");
+  }
 }

@@ -5,8 +5,8 @@
 class QDialog;
 class QWidget;
 
-// The modal boxes the window shows, behind an interface so that tests answer them instead of
-// a user.
+// The modal boxes the window shows and the hand-offs to the desktop, behind an interface so that
+// tests answer them instead of a user.
 class Prompts {
 public:
   virtual ~Prompts() = default;
@@ -14,6 +14,9 @@ public:
   virtual void showMessage(QWidget* parent, const QString& text) = 0;
   // Shows `dialog` modally; returns when it is closed.
   virtual void showModal(QDialog& dialog) = 0;
+  // Shows the host folder `folder` in the desktop's file manager; a failure is reported in a
+  // message box.
+  virtual void openFolder(QWidget* parent, const QString& folder) = 0;
 };
 
 // The real boxes.
@@ -21,4 +24,5 @@ class QtPrompts : public Prompts {
 public:
   void showMessage(QWidget* parent, const QString& text) override;
   void showModal(QDialog& dialog) override;
+  void openFolder(QWidget* parent, const QString& folder) override;
 };

@@ -16,6 +16,9 @@ void QtFileDialogs::configureCommon(QFileDialog& dialog, const std::string& name
                                     const std::vector<qm::FileFilter>& filters) const {
   dialog.setObjectName(toQ(name));
   dialog.setWindowTitle(toQ(title));
+  // Without a folder of its own the dialog would open in the working folder, often the
+  // program's: the user's home is where clips and layouts are.
+  dialog.setDirectory(QDir::homePath());
   if (!initialFolder.empty()) {
     if (const auto host = m_driveMap.toHost(initialFolder)) {
       dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(host->string())));

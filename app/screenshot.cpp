@@ -1,29 +1,56 @@
-// quillmere-screenshot FILE [PRESETS]: draws the main window as a fresh start shows it (with the
-// preset file PRESETS, when given) and saves the picture as FILE. Meant for Qt's offscreen
+// quillmere-screenshot FILE [PRESETS]: draws the main window after a run of "Convert files" on
+// two pairs of empty sample clips, with the run's summary over it (the preset file PRESETS, when
+// given, fills the preset list), and saves the picture as FILE. Meant for Qt's offscreen
 // platform, so that the picture in the documentation comes from the code itself.
 #include "app/mainscreen.h"
 #include "app/prompts.h"
-#include "app/qtfiledialogs.h"
+#include "app/radiogroup.h"
+#include "app/runsummary.h"
 #include "platform/drivemap.h"
+#include "platform/hostfiles.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QPixmap>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <deque>
 
 namespace {
 
-// Nothing may wait for a user here: messages go to standard error.
+// Nothing may wait for a user here: messages go to standard error, and the summary is only
+// laid out, to be drawn over the window.
 class PrintedPrompts : public Prompts {
 public:
   void showMessage(QWidget*, const QString& text) override {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
   }
-  void showModal(QDialog&) override {}
+  void showModal(QDialog& dialog) override { shown = &dialog; }
+  void openFolder(QWidget*, const QString&) override {}
+  QDialog* shown = nullptr;
+};
+
+// The two input dialogs, answered with the sample clips.
+class SampleDialogs : public qm::FileDialogs {
+public:
+  std::optional<std::vector<std::string>> openFiles(const qm::OpenDialogRequest&) override {
+    if (answers.empty()) {
+      return std::nullopt;
+    }
+    auto answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  std::optional<std::string> saveFile(const qm::SaveDialogRequest&) override {
+    return std::nullopt;
+  }
+  std::deque<std::vector<std::string>> answers;
 };
 
 } // namespace
@@ -36,27 +63,41 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // A fresh folder stands in for the program's own, so no stored settings show.
+  // A fresh folder stands in for the program's own, so no stored settings show, and holds the
+  // sample clips in "Videos".
   QTemporaryDir folder;
-  if (!folder.isValid() ||
-      (argc == 3 && !QFile::copy(QString::fromLocal8Bit(argv[2]),
-                                 QDir(folder.path()).filePath("quillmere.prs")))) {
+  const QDir root(folder.path());
+  if (!folder.isValid() || !root.mkpath("Videos/holiday") ||
+      (argc == 3 &&
+       !QFile::copy(QString::fromLocal8Bit(argv[2]), root.filePath("quillmere.prs")))) {
     std::fprintf(stderr, "cannot prepare a temporary program folder\n");
     return 1;
   }
   const qm::DriveMap driveMap = qm::DriveMap::forThisSystem();
-  const auto exeFolder =
-      driveMap.toWindows(QFile::encodeName(QDir::toNativeSeparators(folder.path())).toStdString());
-  if (!exeFolder) {
+  const auto windowsOf = [&](const QString& path) {
+    return driveMap.toWindows(QFile::encodeName(QDir::toNativeSeparators(path)).toStdString());
+  };
+  const auto exeFolder = windowsOf(folder.path());
+  const auto clips = windowsOf(root.filePath("Videos/holiday"));
+  if (!exeFolder || !clips) {
     std::fprintf(stderr, "the temporary folder lies on no drive\n");
     return 1;
   }
 
   qm::HostFiles files(driveMap);
+  SampleDialogs dialogs;
+  for (const char* side : {"L", "R"}) {
+    std::vector<std::string> chosen;
+    for (const char* name : {"beach", "harbour"}) {
+      chosen.push_back(*clips + "\\" + name + "_" + side + ".avi");
+      files.writeText(chosen.back(), "");
+    }
+    dialogs.answers.push_back(chosen);
+  }
   PrintedPrompts prompts;
-  QtFileDialogs dialogs(nullptr, driveMap);
-  TSDIAppForm window(WindowServices{dialogs, prompts, files, nullptr, *exeFolder});
-  window.resize(760, 520);
+  TSDIAppForm window(
+      WindowServices{dialogs, prompts, files, nullptr, *exeFolder, {}, *clips + "\\"});
+  window.resize(820, 560);
   window.show();
   // The first activation loads the settings and presets, as at a real start.
   const QDeadlineTimer deadline(5000);
@@ -64,8 +105,26 @@ int main(int argc, char** argv) {
     QApplication::processEvents(QEventLoop::AllEvents, 50);
   }
   window.FormActivate();
+  window.controls().RadioGroup_Output_Format->setItemIndex(1);
+  window.controls().CheckBox_ffmpeg_make->setChecked(true);
+  window.M1Click();
   QApplication::processEvents();
-  if (!window.grab().save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+  if (prompts.shown == nullptr) {
+    std::fprintf(stderr, "the run showed no summary\n");
+    return 1;
+  }
+
+  QPixmap picture = window.grab();
+  QDialog& summary = *prompts.shown;
+  summary.adjustSize();
+  const QPixmap box = summary.grab();
+  QPainter painter(&picture);
+  const QPoint at((picture.width() - box.width()) / 2, (picture.height() - box.height()) / 2);
+  painter.setPen(QPen(window.palette().color(QPalette::Dark), 2));
+  painter.drawRect(QRect(at, box.size()).adjusted(-1, -1, 0, 0));
+  painter.drawPixmap(at, box);
+  painter.end();
+  if (!picture.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);
     return 1;
   }

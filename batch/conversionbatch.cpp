@@ -48,6 +48,25 @@ std::string leftDialogTitle(const ConversionOptions& options) {
   }
 }
 
+// The file types of the input dialogs: those the import option reads first, all files last.
+std::vector<FileFilter> inputFilters(const ConversionOptions& options) {
+  const FileFilter avi{"AVI files (*.avi)", "*.avi"};
+  const FileFilter video{
+      "Video files (*.avi *.mp4 *.mts *.m2ts *.mkv *.mov *.mpg *.mpeg *.m2v "
+      "*.ts *.vob *.wmv)",
+      "*.avi *.mp4 *.mts *.m2ts *.mkv *.mov *.mpg *.mpeg *.m2v *.ts *.vob *.wmv"};
+  const FileFilter pictures{"Pictures (*.png *.jpg *.jpeg *.bmp *.tif *.tiff)",
+                            "*.png *.jpg *.jpeg *.bmp *.tif *.tiff"};
+  const FileFilter all{"All files (*)", "*"};
+  if (options.CheckBox_MVC_Ref || options.RadioGroup_Import_Options == kImportDirectShow) {
+    return {video, avi, pictures, all};
+  }
+  if (options.RadioGroup_Import_Options == kImportPictures) {
+    return {pictures, avi, video, all};
+  }
+  return {avi, video, pictures, all};
+}
+
 struct Selections {
   std::vector<std::string> left;
   std::vector<std::string> right;
@@ -61,17 +80,24 @@ std::optional<Selections> selectInputs(const ConversionOptions& options, FileDia
   leftRequest.title = leftDialogTitle(options);
   leftRequest.initialFolder = folders.PathLeft;
   leftRequest.multiSelect = true;
+  leftRequest.filters = inputFilters(options);
   auto left = dialogs.openFiles(leftRequest);
   if (!left) {
     return std::nullopt;
+  }
+  if (left->empty()) {
+    throw UserError("Nothing to convert: no input file was chosen.");
   }
   Selections selections{std::move(*left), {}};
   if (options.RadioGroup_Input_Format == kInputSeparate && !options.CheckBox_MVC_Ref) {
     OpenDialogRequest rightRequest;
     rightRequest.name = "OpenDialog_R";
     rightRequest.title = "Select right input video clip(s)/pictures";
-    rightRequest.initialFolder = folders.PathRight;
+    // With no right folder stored yet, the right files are looked for beside the left ones.
+    rightRequest.initialFolder =
+        folders.PathRight.empty() ? winpath::Folder(selections.left.front()) : folders.PathRight;
     rightRequest.multiSelect = true;
+    rightRequest.filters = leftRequest.filters;
     if (auto right = dialogs.openFiles(rightRequest); right && !right->empty()) {
       folders.RightDialogFirstFile = right->front();
       selections.right = std::move(*right);
@@ -206,7 +232,15 @@ std::optional<std::string> runPairs(const ConversionOptions& options, RunService
   return std::nullopt;
 }
 
+std::string fileCount(std::size_t count, const char* side) {
+  return std::to_string(count) + " " + side + (count == 1 ? " file" : " files");
+}
+
 } // namespace
+
+std::string mvcMissingMessage(const std::string& missingFile) {
+  return "The separated files of an MVC clip are missing: \"" + missingFile + "\" was not found.";
+}
 
 RunOutcome runConversion(const ConversionOptions& options, RunServices& services,
                          RememberedFolders& folders) {
@@ -287,6 +321,21 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
                       {options.VcfDeintPath, options.VcfSeparatePath, options.VcfLRPath});
   }
 
+  // Separate input pairs the two selections by position: with no right file there is nothing to
+  // pair, and with unequal counts a left file would have to stand in for its own right view.
+  if (separateInput && !options.CheckBox_MVC_Ref) {
+    if (right.empty()) {
+      throw UserError("Nothing to convert: \"Separate L and R files\" input needs the right "
+                      "files too, and none was chosen.");
+    }
+    if (!pictures && left.size() != right.size()) {
+      throw UserError("\"Separate L and R files\" input pairs the left and right files in "
+                      "their order and needs as many of each, but " +
+                      fileCount(left.size(), "left") + " and " + fileCount(right.size(), "right") +
+                      " were chosen. Nothing was converted.");
+    }
+  }
+
   {
     // Every step once without writing: each refusal decided by the options and the names alone
     // comes here, before the first file of the run.
@@ -297,7 +346,6 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
       checkPlannedRun(options, last, planned, files, otherReads);
     }
   }
-
   RunOutcome outcome;
   outcome.pairCount = plan.pairCount;
   ClipPair last;

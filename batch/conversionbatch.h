@@ -35,7 +35,7 @@ struct RunServices {
 struct RunOutcome {
   enum class End {
     Cancelled,  // the left dialog was cancelled: nothing happened
-    Finished,   // the run went to its end (also with no pair)
+    Finished,   // the run went to its end
     MvcMissing, // a pair's MVC-separated files were missing: the run stopped there
   };
   End end = End::Finished;
@@ -51,11 +51,15 @@ struct RunOutcome {
   std::vector<std::string> filesOpenedByScripts;
 };
 
+// The message for a run that stopped at a pair whose MVC-separated file `missingFile` is missing.
+std::string mvcMissingMessage(const std::string& missingFile);
+
 // One "Convert files" run over `options`: the input dialogs, the pairing, every pair's scripts,
 // then the batch file, the job lists, the histogram script and the starts. Every step runs
 // first without writing, so that every refusal the options and the names decide comes before
-// the first file is written. A failure throws UserError where it happens; what was written
-// before stays whole.
+// the first file is written: nothing to convert (no input file, or separate input without right
+// files) and separate input with unequal left and right counts among them. A failure throws
+// UserError where it happens; what was written before stays whole.
 RunOutcome runConversion(const ConversionOptions& options, RunServices& services,
                          RememberedFolders& folders);
 

@@ -4,7 +4,9 @@
 
 #include "batch/conversionbatch.h"
 #include "platform/error.h"
+#include "platform/settingsfolder.h"
 #include "platform/shelllauncher.h"
+#include "platform/strictint.h"
 #include "settings/presetstore.h"
 #include "settings/settingsfile.h"
 
@@ -35,15 +37,17 @@ std::filesystem::path executableFolder(const char* argv0) {
   return self.parent_path();
 }
 
-// A path argument in its Windows form; a usage error when it is empty or no drive holds it.
-std::string windowsPath(const std::string& arg, const DriveMap& map) {
+// The path argument `arg` of `option` in its Windows form; a usage error when it is empty or no
+// drive holds it.
+std::string windowsPath(const char* option, const std::string& arg, const DriveMap& map) {
   if (arg.empty()) {
     // Only an input file can be empty here: an empty --settings or --presets is the default.
     throw CLI::ValidationError("an empty --left or --right value names no file");
   }
   const auto win = windowsFormOf(arg, map);
   if (!win) {
-    throw CLI::ValidationError("no drive holds \"" + arg + "\"; map one with --drive X:=DIR");
+    throw CLI::ValidationError(std::string(option) + ": no drive holds \"" + arg +
+                               "\"; map one with --drive X:=DIR");
   }
   return *win;
 }
@@ -56,6 +60,19 @@ void checkNamedFile(const HostFiles& files, const std::string& winPath) {
   }
 }
 
+// Runs `step`; a UserError it throws gets the name of `option` in front of its message, so that
+// the user sees which argument it came from. With no option (a default) the message stays.
+template <typename Step> auto fromOption(const char* option, Step&& step) {
+  try {
+    return step();
+  } catch (const UserError& e) {
+    if (option == nullptr) {
+      throw;
+    }
+    throw UserError(std::string(option) + ": " + e.what());
+  }
+}
+
 // Answers the two input dialogs with the files named on the command line. As a dialog offers
 // only files that exist, a missing one ends the run when its dialog is asked.
 class ArgumentDialogs : public FileDialogs {
@@ -65,18 +82,21 @@ public:
       : m_files(files), m_left(std::move(left)), m_right(std::move(right)) {}
 
   std::optional<std::vector<std::string>> openFiles(const OpenDialogRequest& request) override {
+    // No --left is a confirmed dialog with nothing chosen: the run says there is nothing to
+    // convert.
     if (request.name == "OpenDialog_L") {
-      return existing(m_left);
+      return fromOption("--left", [&] { return existing(m_left); })
+          .value_or(std::vector<std::string>{});
     }
     if (request.name == "OpenDialog_R") {
-      return existing(m_right);
+      return fromOption("--right", [&] { return existing(m_right); });
     }
     return std::nullopt;
   }
   std::optional<std::string> saveFile(const SaveDialogRequest&) override { return std::nullopt; }
 
 private:
-  const std::optional<std::vector<std::string>>&
+  std::optional<std::vector<std::string>>
   existing(const std::optional<std::vector<std::string>>& chosen) const {
     for (const auto& file : chosen.value_or(std::vector<std::string>{})) {
       if (!m_files.exists(file)) {
@@ -134,32 +154,49 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
     exeWin.pop_back();
   }
   ConversionOptions options = optionsAtStart(exeWin);
+  // The default settings and presets are where the window keeps them.
+  const SettingsFolder stored = settingsFolderForThisUser(exeFolder);
+  std::string storedWin = exeWin;
+  if (!stored.besideExecutable && !stored.folder.empty()) {
+    storedWin = map.toWindows(stored.folder).value_or(exeWin);
+  }
 
-  PresetStore presets(files,
-                      args.presets.empty() ? PresetPath(exeWin) : windowsPath(args.presets, map));
-  checkNamedFile(files, presets.path());
-  const std::vector<std::string> presetNames = presets.names();
+  if (!args.offset.empty()) {
+    fromOption("--offset", [&] { return parseStrictInt(args.offset); });
+  }
 
-  const std::string settingsWin =
-      args.settings.empty() ? SettingsPath(exeWin) : windowsPath(args.settings, map);
-  checkNamedFile(files, settingsWin);
+  const char* presetsOption = args.presets.empty() ? nullptr : "--presets";
+  PresetStore presets(files, args.presets.empty() ? PresetPath(storedWin)
+                                                  : windowsPath("--presets", args.presets, map));
+  fromOption(presetsOption, [&] { checkNamedFile(files, presets.path()); });
+  const std::vector<std::string> presetNames =
+      fromOption(presetsOption, [&] { return presets.names(); });
+
+  const std::string settingsWin = args.settings.empty()
+                                      ? SettingsPath(storedWin)
+                                      : windowsPath("--settings", args.settings, map);
+  const char* settingsOption = args.settings.empty() ? nullptr : "--settings";
+  fromOption(settingsOption, [&] { checkNamedFile(files, settingsWin); });
   if (!args.settings.empty() && !files.exists(settingsWin)) {
-    throw UserError("Cannot open file \"" + settingsWin + "\". No such file or directory");
+    throw UserError("--settings: Cannot open file \"" + settingsWin +
+                    "\". No such file or directory");
   }
   // A missing default settings file leaves the defaults, as at the window's first start.
   const SettingsContext context{exeWin, static_cast<int>(presetNames.size())};
-  for (const auto& message : LoadSettings(files, settingsWin, options, context)) {
+  for (const auto& message : fromOption(
+           settingsOption, [&] { return LoadSettings(files, settingsWin, options, context); })) {
     err << message << "\n";
   }
 
   if (args.preset) {
     const auto it = std::find(presetNames.begin(), presetNames.end(), *args.preset);
     if (it == presetNames.end()) {
-      throw UserError("There is no preset \"" + *args.preset + "\" in \"" + presets.path() + "\".");
+      throw UserError("--preset: There is no preset \"" + *args.preset + "\" in \"" +
+                      presets.path() + "\".");
     }
     options.ComboBox_FF_codec = static_cast<int>(it - presetNames.begin());
   }
-  fillPresetFields(options, presets, presetNames);
+  fromOption(presetsOption, [&] { fillPresetFields(options, presets, presetNames); });
 
   options.Edit_Offset = args.offset;
   options.Edit_import_picture_FR = args.pictureFr;
@@ -173,26 +210,28 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
   if (args.leftFrom == "-" && args.rightFrom == "-") {
     throw CLI::ValidationError("--left-from and --right-from cannot both read standard input");
   }
-  const auto inputs = [&](const std::vector<std::string>& given, const std::string& option,
-                          const std::string& from) {
+  const auto inputs = [&](const std::vector<std::string>& given, const char* givenOption,
+                          const std::string& from, const char* listOption) {
     std::optional<std::vector<std::string>> chosen;
     const std::vector<std::string> listed =
-        from.empty() ? std::vector<std::string>{} : readNameList(option, from, in);
+        from.empty() ? std::vector<std::string>{} : readNameList(listOption, from, in);
     if (given.empty() && listed.empty()) {
       return chosen;
     }
     chosen.emplace();
     chosen->reserve(given.size() + listed.size());
-    for (const auto* names : {&given, &listed}) {
-      for (const auto& file : *names) {
-        chosen->push_back(windowsPath(file, map));
-      }
+    for (const auto& file : given) {
+      chosen->push_back(windowsPath(givenOption, file, map));
+    }
+    for (const auto& file : listed) {
+      chosen->push_back(windowsPath(listOption, file, map));
     }
     return chosen;
   };
-  std::optional<std::vector<std::string>> left = inputs(args.left, "--left-from", args.leftFrom);
+  std::optional<std::vector<std::string>> left =
+      inputs(args.left, "--left", args.leftFrom, "--left-from");
   std::optional<std::vector<std::string>> right =
-      inputs(args.right, "--right-from", args.rightFrom);
+      inputs(args.right, "--right", args.rightFrom, "--right-from");
 
   ArgumentDialogs dialogs(files, std::move(left), std::move(right));
   files.setWriteListener([&out](const std::string& path) { out << path << "\n" << std::flush; });
@@ -210,8 +249,7 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
     err << failure << "\n";
   }
   if (outcome.end == RunOutcome::End::MvcMissing) {
-    err << "The separated files of an MVC clip are missing: \"" << outcome.missingFile
-        << "\" was not found.\n";
+    err << mvcMissingMessage(outcome.missingFile) << "\n";
     return 3;
   }
   return 0;

@@ -46,6 +46,76 @@ std::vector<std::string> joinSingleValues(const std::vector<std::string>& tokens
   return args;
 }
 
+// The number of single-character edits that turn `a` into `b`.
+std::size_t editDistance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) {
+    row[j] = j;
+  }
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The known name closest to `word`, when it is close enough to be a slip of the fingers: at most
+// two edits, and fewer than a third of the word.
+std::optional<std::string> closest(const std::string& word, const std::vector<std::string>& known) {
+  std::optional<std::string> best;
+  std::size_t bestDistance = 0;
+  for (const auto& name : known) {
+    const std::size_t d = editDistance(word, name);
+    if (d > 0 && d <= 2 && d * 3 < std::max(word.size(), name.size()) &&
+        (!best || d < bestDistance)) {
+      best = name;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+// "Did you mean" lines for the arguments of a failed parse that name no command or option but
+// come close to one.
+std::vector<std::string> suggestions(const std::vector<std::string>& arguments, const CLI::App& app,
+                                     const CLI::App& convert) {
+  std::vector<std::string> commands;
+  for (const auto* command : app.get_subcommands({})) {
+    commands.push_back(command->get_name());
+  }
+  std::vector<std::string> options;
+  for (const auto* owner : {&app, &convert}) {
+    for (const auto* option : owner->get_options()) {
+      if (!option->get_lnames().empty()) {
+        options.push_back("--" + option->get_lnames().front());
+      }
+    }
+  }
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& arg = arguments[i];
+    std::optional<std::string> hint;
+    if (arg.rfind("--", 0) == 0) {
+      const std::string name = arg.substr(0, arg.find('='));
+      if (std::find(options.begin(), options.end(), name) == options.end()) {
+        hint = closest(name, options);
+      }
+    } else if (i == 0 && std::find(commands.begin(), commands.end(), arg) == commands.end()) {
+      hint = closest(arg, commands);
+    }
+    if (hint) {
+      lines.push_back("Did you mean \"" + *hint + "\" for \"" + arg.substr(0, arg.find('=')) +
+                      "\"?");
+    }
+  }
+  return lines;
+}
+
 bool isWindowsPath(const std::string& arg) {
   return winpath::IsAbsolute(arg) && arg.find('/') == std::string::npos;
 }
@@ -58,13 +128,14 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostre
                "that convert stereoscopic video between layouts.",
                "quillmere-cli"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("quillmere-cli ") + QUILLMERE_VERSION);
   ConvertArguments args;
   std::vector<std::string> drives;
   auto* convertCommand = app.add_subcommand(
       "convert", "Run \"Convert files\" on the given inputs with the stored options.");
   convertCommand->add_option("--settings", args.settings,
-                             "A settings or layout file (default: quillmere.ini beside the "
-                             "program, when there is one)");
+                             "A settings or layout file (default: quillmere.ini in the settings "
+                             "folder, when there is one)");
   convertCommand->add_option("--ffmpeg-params", args.ffmpegParams,
                              "Encoder parameters (default: those of the chosen preset)");
   convertCommand->add_option("--extension", args.extension,
@@ -75,8 +146,9 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostre
   convertCommand->add_option("--picture-fr", args.pictureFr, "Frame rate of imported pictures")
       ->capture_default_str();
   convertCommand->add_option("--drive", drives, "Map a drive letter to a folder: X:=DIR");
-  convertCommand->add_option("--presets", args.presets,
-                             "The encoder preset file (default: quillmere.prs beside the program)");
+  convertCommand->add_option(
+      "--presets", args.presets,
+      "The encoder preset file (default: quillmere.prs in the settings folder)");
   convertCommand->add_option("--preset", args.preset,
                              "The encoder preset whose parameters and extension the run uses "
                              "(default: the one the settings select)");
@@ -97,7 +169,13 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostre
   try {
     app.parse(joined);
   } catch (const CLI::ParseError& e) {
-    return {std::nullopt, app.exit(e, out, err) == 0 ? 0 : 2};
+    const int status = app.exit(e, out, err) == 0 ? 0 : 2;
+    if (status != 0) {
+      for (const auto& line : suggestions(arguments, app, *convertCommand)) {
+        err << line << "\n";
+      }
+    }
+    return {std::nullopt, status};
   }
 
   for (const auto& mapping : drives) {

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Regenerates docs/screenshot.png from the code: builds the window's drawing tool and lets it draw
-# the main window, as a fresh start with the sample presets shows it, on Qt's offscreen platform.
+# the main window after a run on two pairs of sample clips, with the run's summary over it (the
+# sample presets in the preset list), on Qt's offscreen platform.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${BUILD_DIR:-$root/build}"

@@ -5,3 +5,4 @@ int runCatalogueTest(int argc, char** argv);
 int runWindowTest(int argc, char** argv);
 int runCommandsTest(int argc, char** argv);
 int runDialogsTest(int argc, char** argv);
+int runSummaryTest(int argc, char** argv);

@@ -98,9 +98,9 @@ const std::vector<Row>& catalogue() {
        "0",
        "You can choose left and right input files by choosing original mp4 (mvc) files instead of "
        "separate left and right files to make faster selection. The programme will automatically "
-       "search for _l, -l, _left, ... files if they exist. Note that separate files should EXIST "
-       "before importing such files. Separated files should be in the same directory as original "
-       "mvc files.",
+       "search for its -l.avi and -r.avi files, or else _l.avi and _r.avi. Note that separate "
+       "files should EXIST before importing such files. Separated files should be in the "
+       "same directory as original mvc files.",
        true},
       {"CheckBox_Input_HW",
        "QCheckBox",
@@ -128,7 +128,7 @@ const std::vector<Row>& catalogue() {
        0,
        "0",
        "Letting know that input video has separate fields (usually for interlaced video "
-       "separated into fields). The video should be squeezed vertically.  ",
+       "separated into fields). The video should be squeezed vertically.",
        true},
       {"Edit_Offset",
        "QLineEdit",
@@ -258,7 +258,7 @@ const std::vector<Row>& catalogue() {
        {},
        0,
        "0",
-       "Horizontal mirror or left picture",
+       "Horizontal mirror of the left picture",
        true},
       {"CheckBox_VML",
        "QCheckBox",
@@ -276,7 +276,7 @@ const std::vector<Row>& catalogue() {
        {},
        0,
        "0",
-       "Horizontal mirror or right picture",
+       "Horizontal mirror of the right picture",
        true},
       {"CheckBox_VMR",
        "QCheckBox",
@@ -347,9 +347,10 @@ const std::vector<Row>& catalogue() {
        {"No change", "Change pitch"},
        2,
        "0",
-       "What happes with sound when changing frame rates or repeat/skip frames. Default is "
-       "\"change pitch\". If selecting \"do nothing\", sound and video might not be "
-       "synchronised (of the same length).",
+       "What happens with the sound when changing frame rates or repeating/skipping frames. The "
+       "default is \"No change\": the sound is left as it is, and sound and video might not be "
+       "synchronised (of the same length). \"Change pitch\" lets the sound follow the new speed, "
+       "which changes its pitch, and resamples it to its original rate.",
        true},
 
       {"RadioGroup_Colour_Match",
@@ -404,7 +405,7 @@ const std::vector<Row>& catalogue() {
        {},
        0,
        "0",
-       "The video will be deshaked by 2-stage procedure",
+       "The video will be deshaken by a 2-stage procedure",
        true},
       {"Button_VDub_Plugin",
        "QPushButton",
@@ -499,7 +500,7 @@ const std::vector<Row>& catalogue() {
        {},
        0,
        "",
-       "Choose VCF VirtulaDub file used for deinterlacing video clips (including encoder "
+       "Choose VCF VirtualDub file used for deinterlacing video clips (including encoder "
        "selection).",
        true},
       {"Button2", "QPushButton", "VirtualDub", "VCF for separate output", {}, 0, "", "", true},
@@ -530,8 +531,8 @@ const std::vector<Row>& catalogue() {
        {},
        0,
        "",
-       "Select VirtulaDub.exe file in another (not original) directory. Use it if wanting to "
-       "increase encodeing process, especially during deinterlacing when using MSU "
+       "Select VirtualDub.exe file in another (not original) directory. Use it if wanting to "
+       "speed up the encoding process, especially during deinterlacing when using MSU "
        "deinterlacer. Don't forget to choose \"Use 2 VirtualDubs\" option below.",
        true},
       {"CheckBox_Output_DI",
@@ -541,8 +542,8 @@ const std::vector<Row>& catalogue() {
        {},
        0,
        "0",
-       "Deinterlace the footage. Don't forget to choose VirtulaDub VCF file for deinterlacing "
-       "above. If output format = \"separate files\" and  there is no repeat/skipped frames or "
+       "Deinterlace the footage. Don't forget to choose VirtualDub VCF file for deinterlacing "
+       "above. If output format = \"separate files\" and there is no repeat/skipped frames or "
        "change of output frame-rates, only intermediate deinterlaced files will be created with "
        "avs files.",
        true},
@@ -925,7 +926,7 @@ void CatalogueTest::aboutBox() {
                           "Comments",
                           "Stereoscopic converter for conversion between different stereoscopic "
                           "formats and codecs. It exports avs files, but can automatically batch "
-                          "encode in conjunction with FFmpeg or VirtualDub. Use it on your own "
+                          "encode in conjunction with FFmpeg or VirtualDub. Use it at your own "
                           "risk."};
   for (qsizetype i = 0; i < texts.size(); i += 2) {
     QCOMPARE(box.findChild<QLabel*>(texts[i])->text(), texts[i + 1]);

@@ -13,10 +13,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Quillmere");
   const std::vector<std::pair<const char*, int (*)(int, char**)>> classes{
-      {"catalogue", runCatalogueTest},
-      {"window", runWindowTest},
-      {"commands", runCommandsTest},
-      {"dialogs", runDialogsTest},
+      {"catalogue", runCatalogueTest}, {"window", runWindowTest},   {"commands", runCommandsTest},
+      {"dialogs", runDialogsTest},     {"summary", runSummaryTest},
   };
   if (argc > 1) {
     for (const auto& [name, run] : classes) {

@@ -13,6 +13,10 @@ void FakePrompts::showModal(QDialog& dialog) {
   modals << dialog.objectName();
 }
 
+void FakePrompts::openFolder(QWidget*, const QString& folder) {
+  folders << folder;
+}
+
 namespace {
 
 // A check box or radio button takes clicks on its indicator and caption only, which a wide
@@ -30,8 +34,9 @@ WindowFixture::WindowFixture() {
 WindowFixture::~WindowFixture() = default;
 
 void WindowFixture::start() {
-  m_window = std::make_unique<TSDIAppForm>(
-      WindowServices{dialogs, prompts, drives.files(), launcherInUse, kExeFolder});
+  m_window =
+      std::make_unique<TSDIAppForm>(WindowServices{dialogs, prompts, drives.files(), launcherInUse,
+                                                   kExeFolder, settingsFolder, firstStartFolder});
   m_window->show();
   if (!QTest::qWaitForWindowActive(m_window.get())) {
     qFatal("the window never became active");

@@ -14,9 +14,11 @@ class FakePrompts : public Prompts {
 public:
   void showMessage(QWidget* parent, const QString& text) override;
   void showModal(QDialog& dialog) override;
+  void openFolder(QWidget* parent, const QString& folder) override;
 
   QStringList messages;
-  QStringList modals; // object names of the dialogs shown modally
+  QStringList modals;  // object names of the dialogs shown modally
+  QStringList folders; // the folders shown in the file manager
 };
 
 // A main window over temporary drives, with fake dialogs, prompts and launcher. The program's
@@ -53,6 +55,8 @@ public:
   FakePrompts prompts;
   qm::test::RecordingLauncher launcher;
   qm::Launcher* launcherInUse = &launcher; // the one the window gets at start()
+  std::string settingsFolder;              // empty: the program's folder
+  std::string firstStartFolder;            // empty: none
 
 private:
   std::unique_ptr<TSDIAppForm> m_window;

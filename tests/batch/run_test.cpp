@@ -111,6 +111,9 @@ void checkWholeFiles(const WholeFileCase& c) {
   EXPECT_EQ(h.drives.allFiles(), sortedUnion(selectionFiles(c.answers, c.existing), paths));
 }
 
+const std::string kNoRightFiles = "Nothing to convert: \"Separate L and R files\" input needs "
+                                  "the right files too, and none was chosen.";
+
 const Answer kLeftAR = Files{"C:\\v\\a_L.avi"};
 const Answer kRightSub = Files{"C:\\v\\r\\a_R.avi"};
 
@@ -124,17 +127,6 @@ TEST(ConvertFiles, PairingAndNamingWriteTheseScripts) {
         {"C:\\v\\a_R.avs", "AVISource(\"a_R.avi\")\n"},
         {"C:\\v\\b_L.avs", "AVISource(\"b_L.avi\")\n"},
         {"C:\\v\\b_R.avs", "AVISource(\"b_R.avi\")\n"}}},
-      {"three left and two right files: each left file is paired with itself",
-       [](ConversionOptions&) {},
-       {Files{"C:\\v\\a_L.avi", "C:\\v\\b_L.avi", "C:\\v\\c_L.avi"},
-        Files{"C:\\v\\r\\a_R.avi", "C:\\v\\r\\b_R.avi"}},
-       {},
-       {{"C:\\v\\a_L.avs", "AVISource(\"a_L.avi\")\n"},
-        {"C:\\v\\a_R.avs", "AVISource(\"a_L.avi\")\n"},
-        {"C:\\v\\b_L.avs", "AVISource(\"b_L.avi\")\n"},
-        {"C:\\v\\b_R.avs", "AVISource(\"b_L.avi\")\n"},
-        {"C:\\v\\c_L.avs", "AVISource(\"c_L.avi\")\n"},
-        {"C:\\v\\c_R.avs", "AVISource(\"c_L.avi\")\n"}}},
       {"file prefix",
        [](ConversionOptions& o) { o.FilePrefix = "new_"; },
        {Files{"C:\\v\\beach_L.avi"}, Files{"C:\\v\\beach_R.avi"}},
@@ -464,13 +456,21 @@ TEST(ConvertFiles, AsksForTheInputsWithTheseDialogs) {
     ConversionOptions options = baseOptions();
     options.RadioGroup_Input_Format = c.input;
     options.CheckBox_MVC_Ref = c.mvc;
-    // The right dialog is cancelled, or else the left one.
+    // The right dialog is cancelled (nothing to convert then), or else the left one.
+    const bool both = c.titles.size() > 1;
     const std::vector<Answer> answers =
-        c.titles.size() > 1 ? std::vector<Answer>{Files{"C:\\v\\a.avi"}, std::nullopt}
-                            : std::vector<Answer>{std::nullopt};
+        both ? std::vector<Answer>{Files{"C:\\v\\a.avi"}, std::nullopt}
+             : std::vector<Answer>{std::nullopt};
     Harness h(answers);
     h.folders = {"C:\\in", "D:\\right", ""};
-    const RunOutcome outcome = h.run(options);
+    RunOutcome outcome;
+    try {
+      outcome = h.run(options);
+      EXPECT_FALSE(both);
+    } catch (const UserError& e) {
+      EXPECT_TRUE(both);
+      EXPECT_EQ(e.what(), kNoRightFiles);
+    }
     ASSERT_EQ(h.dialogs.openRequests.size(), c.titles.size());
     const char* names[] = {"OpenDialog_L", "OpenDialog_R"};
     const char* folders[] = {"C:\\in", "D:\\right"};
@@ -480,10 +480,46 @@ TEST(ConvertFiles, AsksForTheInputsWithTheseDialogs) {
       EXPECT_EQ(request.title, c.titles[i]);
       EXPECT_EQ(request.initialFolder, folders[i]);
       EXPECT_TRUE(request.multiSelect);
-      EXPECT_TRUE(request.filters.empty());
+      ASSERT_EQ(request.filters.size(), 4u);
+      EXPECT_EQ(request.filters.front().description,
+                c.mvc ? "Video files (*.avi *.mp4 *.mts *.m2ts *.mkv *.mov *.mpg *.mpeg *.m2v *.ts "
+                        "*.vob *.wmv)"
+                      : "AVI files (*.avi)");
+      EXPECT_EQ(request.filters.back().description, "All files (*)");
+      EXPECT_EQ(request.filters.back().pattern, "*");
     }
-    EXPECT_EQ(outcome.end,
-              c.titles.size() > 1 ? RunOutcome::End::Finished : RunOutcome::End::Cancelled);
+    if (!both) {
+      EXPECT_EQ(outcome.end, RunOutcome::End::Cancelled);
+    }
+  }
+}
+
+TEST(ConvertFiles, TheFirstFilterIsOfTheClipsTheImportOptionReads) {
+  const char* expected[] = {"AVI files (*.avi)",
+                            "Video files (*.avi *.mp4 *.mts *.m2ts *.mkv *.mov *.mpg *.mpeg *.m2v "
+                            "*.ts *.vob *.wmv)",
+                            "Pictures (*.png *.jpg *.jpeg *.bmp *.tif *.tiff)"};
+  for (int import = 0; import < 3; ++import) {
+    ConversionOptions options = baseOptions();
+    options.RadioGroup_Input_Format = 3;
+    options.RadioGroup_Import_Options = import;
+    Harness h({std::nullopt});
+    h.run(options);
+    ASSERT_EQ(h.dialogs.openRequests.size(), 1u);
+    const auto& filters = h.dialogs.openRequests.front().filters;
+    ASSERT_EQ(filters.size(), 4u);
+    EXPECT_EQ(filters.front().description, expected[import]);
+    EXPECT_EQ(filters.back().description, "All files (*)");
+  }
+}
+
+TEST(ConvertFiles, TheRightDialogStartsBesideTheLeftFilesWhenNoRightFolderIsStored) {
+  for (const std::string stored : {"", "D:\\right\\"}) {
+    Harness h({Files{"C:\\v\\a_L.avi"}, Files{"C:\\v\\a_R.avi"}});
+    h.folders = {"C:\\in\\", stored, ""};
+    h.run(baseOptions());
+    ASSERT_EQ(h.dialogs.openRequests.size(), 2u);
+    EXPECT_EQ(h.dialogs.openRequests[1].initialFolder, stored.empty() ? "C:\\v\\" : stored);
   }
 }
 
@@ -501,7 +537,8 @@ TEST(ConvertFiles, PairsTheSelectionsAndRemembersTheFolders) {
     std::vector<Answer> answers;
     RememberedFolders before;
     RememberedFolders after;
-    int pairCount;
+    int pairCount; // 0: the run stops with `error` before any file is written
+    std::string error = {};
   } cases[] = {
       {"three left and three right files",
        0,
@@ -518,21 +555,34 @@ TEST(ConvertFiles, PairsTheSelectionsAndRemembersTheFolders) {
         Files{"D:\\r\\a.avi", "D:\\r\\b.avi"}},
        {"C:\\start", "C:\\start", ""},
        {"C:\\l\\", "C:\\l\\", "D:\\r\\a.avi"},
-       3},
+       0,
+       "\"Separate L and R files\" input pairs the left and right files in their order and needs "
+       "as many of each, but 3 left files and 2 right files were chosen. Nothing was converted."},
+      {"one left and two right files",
+       0,
+       0,
+       {Files{"C:\\l\\a.avi"}, Files{"D:\\r\\a.avi", "D:\\r\\b.avi"}},
+       {"C:\\start", "C:\\start", ""},
+       {"C:\\l\\", "C:\\l\\", "D:\\r\\a.avi"},
+       0,
+       "\"Separate L and R files\" input pairs the left and right files in their order and needs "
+       "as many of each, but 1 left file and 2 right files were chosen. Nothing was converted."},
       {"right dialog cancelled after an earlier confirmed one",
        0,
        0,
        {Files{"C:\\l\\a.avi"}, std::nullopt},
        {"C:\\start", "C:\\start", "D:\\old\\x.avi"},
        {"C:\\l\\", "D:\\old\\", "D:\\old\\x.avi"},
-       0},
+       0,
+       kNoRightFiles},
       {"right dialog never confirmed",
        0,
        0,
        {Files{"C:\\l\\a.avi"}, std::nullopt},
        {"C:\\start", "C:\\start", ""},
        {"C:\\l\\", "", ""},
-       0},
+       0,
+       kNoRightFiles},
       {"side-by-side input",
        1,
        0,
@@ -564,9 +614,18 @@ TEST(ConvertFiles, PairsTheSelectionsAndRemembersTheFolders) {
     options.RadioGroup_Output_Format = 3;
     Harness h(c.answers);
     h.folders = c.before;
-    const RunOutcome outcome = h.run(options);
-    EXPECT_EQ(outcome.end, RunOutcome::End::Finished);
-    EXPECT_EQ(outcome.pairCount, c.pairCount);
+    if (c.error.empty()) {
+      const RunOutcome outcome = h.run(options);
+      EXPECT_EQ(outcome.end, RunOutcome::End::Finished);
+      EXPECT_EQ(outcome.pairCount, c.pairCount);
+    } else {
+      try {
+        h.run(options);
+        ADD_FAILURE() << "no error";
+      } catch (const UserError& e) {
+        EXPECT_EQ(e.what(), c.error);
+      }
+    }
     EXPECT_EQ(h.writes.size(), static_cast<std::size_t>(c.pairCount));
     EXPECT_EQ(h.folders.PathLeft, c.after.PathLeft);
     EXPECT_EQ(h.folders.PathRight, c.after.PathRight);
@@ -579,6 +638,21 @@ TEST(ConvertFiles, LeftDialogCancelledChangesNothing) {
   h.folders = {"C:\\in", "D:\\right", "D:\\right\\x.avi"};
   const RunOutcome outcome = h.run(baseOptions());
   EXPECT_EQ(outcome.end, RunOutcome::End::Cancelled);
+  EXPECT_EQ(h.folders.PathLeft, "C:\\in");
+  EXPECT_EQ(h.folders.PathRight, "D:\\right");
+  EXPECT_TRUE(h.writes.empty());
+}
+
+TEST(ConvertFiles, AConfirmedEmptyLeftSelectionIsNothingToConvert) {
+  Harness h({Files{}});
+  h.folders = {"C:\\in", "D:\\right", "D:\\right\\x.avi"};
+  try {
+    h.run(baseOptions());
+    ADD_FAILURE() << "no error";
+  } catch (const UserError& e) {
+    EXPECT_STREQ(e.what(), "Nothing to convert: no input file was chosen.");
+  }
+  EXPECT_EQ(h.dialogs.openRequests.size(), 1u);
   EXPECT_EQ(h.folders.PathLeft, "C:\\in");
   EXPECT_EQ(h.folders.PathRight, "D:\\right");
   EXPECT_TRUE(h.writes.empty());

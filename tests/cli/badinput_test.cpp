@@ -301,7 +301,7 @@ const Row kRows[] = {
        return Invocation{"", {"--left", "C:\\v\\a_L.avi", "--right", "C:\\gone\\a_R.avi"}};
      },
      1,
-     "Cannot open file \"C:\\gone\\a_R.avi\". No such file or directory\n",
+     "--right: Cannot open file \"C:\\gone\\a_R.avi\". No such file or directory\n",
      {}},
     {"PrefixNamingMissingFolder",
      [](TempDrives& temp) {

@@ -53,11 +53,62 @@ TEST_F(Cli, HostAndWindowsPathsReachTheRunAndWrittenFilesAreListed) {
   EXPECT_EQ(temp.read("C:\\v\\r\\a_R.avs"), crlf("AVISource(\"a_R.avi\")\n"));
 }
 
-TEST_F(Cli, NoLeftFilesIsACancelledDialog) {
-  const auto result = convert({});
+TEST_F(Cli, NothingToConvertOrUnequalCountsEndWithStatusOneBeforeAnyFile) {
+  temp.put("C:\\v\\a_L.avi");
+  temp.put("C:\\v\\b_L.avi");
+  temp.put("C:\\v\\a_R.avi");
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{}, "Nothing to convert: no input file was chosen.\n"},
+      {{"--left", "C:\\v\\a_L.avi"},
+       "Nothing to convert: \"Separate L and R files\" input needs the right files too, and none "
+       "was chosen.\n"},
+      {{"--left", "C:\\v\\a_L.avi", "C:\\v\\b_L.avi", "--right", "C:\\v\\a_R.avi"},
+       "\"Separate L and R files\" input pairs the left and right files in their order and needs "
+       "as many of each, but 2 left files and 1 right file were chosen. Nothing was converted.\n"},
+  };
+  for (const auto& c : cases) {
+    const auto result = convert(c.args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(temp.allFiles(),
+              (std::vector<std::string>{"C:\\v\\a_L.avi", "C:\\v\\a_R.avi", "C:\\v\\b_L.avi"}));
+  }
+}
+
+TEST_F(Cli, VersionIsShown) {
+  const auto result = run({"--version"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "");
-  EXPECT_TRUE(temp.allFiles().empty());
+  EXPECT_EQ(result.out, "quillmere-cli 0.99b\n");
+}
+
+TEST_F(Cli, MistypedNamesGetAHint) {
+  const struct {
+    std::vector<std::string> args;
+    const char* hint; // nullptr: no name is close enough
+  } cases[] = {
+      {{"convert", "--ofset", "3"}, "Did you mean \"--offset\" for \"--ofset\"?\n"},
+      {{"convert", "--no-lanuch"}, "Did you mean \"--no-launch\" for \"--no-lanuch\"?\n"},
+      {{"convert", "--pictures-fr=25"}, "Did you mean \"--picture-fr\" for \"--pictures-fr\"?\n"},
+      {{"convrt", "--left", "C:\\a.avi"}, "Did you mean \"convert\" for \"convrt\"?\n"},
+      {{"convert", "--colour"}, nullptr},
+      {{"export"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1 % c.args.size()]);
+    const auto result = run(c.args);
+    EXPECT_EQ(result.status, 2);
+    const auto hint = result.err.find("Did you mean");
+    if (c.hint == nullptr) {
+      EXPECT_EQ(hint, std::string::npos) << result.err;
+    } else {
+      ASSERT_NE(hint, std::string::npos) << result.err;
+      EXPECT_EQ(result.err.substr(hint), c.hint);
+    }
+  }
 }
 
 TEST_F(Cli, RightFilesAreIgnoredWhereNoRightDialogIsShown) {
@@ -123,12 +174,19 @@ TEST_F(Cli, ErrorsEndWithStatusOne) {
   const auto result =
       convert({"--offset", "x1", "--left", "C:\\v\\a_L.avi", "--right", "C:\\v\\a_R.avi"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "'x1' is not a valid integer value\n");
+  EXPECT_EQ(result.err, "--offset: 'x1' is not a valid integer value\n");
   EXPECT_EQ(result.out, "");
+  EXPECT_EQ(temp.allFiles(), (std::vector<std::string>{"C:\\v\\a_L.avi", "C:\\v\\a_R.avi"}));
 
   const auto missing = convert({"--settings", hostC() + "/none.ini", "--left", "C:\\v\\a_L.avi"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.err.find("C:\\none.ini"), std::string::npos);
+  EXPECT_EQ(missing.err,
+            "--settings: Cannot open file \"C:\\none.ini\". No such file or directory\n");
+
+  const auto left = convert({"--left", "C:\\v\\gone_L.avi", "--right", "C:\\v\\a_R.avi"});
+  EXPECT_EQ(left.status, 1);
+  EXPECT_EQ(left.err,
+            "--left: Cannot open file \"C:\\v\\gone_L.avi\". No such file or directory\n");
 }
 
 TEST_F(Cli, MissingMvcFilesStopWithStatusThree) {
@@ -181,7 +239,7 @@ TEST_F(Cli, PresetsChooseParametersAndExtension) {
 
   const auto unknown = convert({"--presets", prs, "--preset", "nope", "--left", "C:\\v\\a.avi"});
   EXPECT_EQ(unknown.status, 1);
-  EXPECT_EQ(unknown.err, "There is no preset \"nope\" in \"C:\\p\\my.prs\".\n");
+  EXPECT_EQ(unknown.err, "--preset: There is no preset \"nope\" in \"C:\\p\\my.prs\".\n");
 }
 
 TEST_F(Cli, AnEmptyInputPathIsAUsageError) {

@@ -86,39 +86,49 @@ TEST_P(AfterRunStarts, FollowTheWrittenFiles) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, AfterRunStarts,
-    ::testing::Values(StartCase{"BatchFileThenBothVirtualDubs",
-                                everything,
-                                kTwoPairs,
-                                {},
-                                {kBatch, kFirst, kSecond},
-                                {}},
-                      StartCase{"FailedStartIsReportedAndTheRestStillStart",
-                                everything,
-                                kTwoPairs,
-                                {"C:\\vd\\VirtualDub.exe"},
-                                {kBatch, kFirst, kSecond},
-                                {"Cannot start \"C:\\vd\\VirtualDub.exe\"."}},
-                      StartCase{"SecondVirtualDubNotStartedForOnePair",
-                                everything,
-                                {{"C:\\v\\b_L.avi"}, {"C:\\v\\b_R.avi"}},
-                                {},
-                                {kBatch, kFirst},
-                                {}},
-                      StartCase{"ExecuteWithoutMakingStartsNothing",
-                                [](ConversionOptions& o) {
-                                  everything(o);
-                                  o.CheckBox_ffmpeg_make = false;
-                                  o.CheckBox_VD_MakeJobs = false;
-                                },
-                                kTwoPairs,
-                                {},
-                                {},
-                                {}},
-                      StartCase{
-                          "NoPairStartsNothing", everything, {{"C:\\v\\b_L.avi"}, {}}, {}, {}, {}}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Runs, AfterRunStarts,
+                         ::testing::Values(StartCase{"BatchFileThenBothVirtualDubs",
+                                                     everything,
+                                                     kTwoPairs,
+                                                     {},
+                                                     {kBatch, kFirst, kSecond},
+                                                     {}},
+                                           StartCase{"FailedStartIsReportedAndTheRestStillStart",
+                                                     everything,
+                                                     kTwoPairs,
+                                                     {"C:\\vd\\VirtualDub.exe"},
+                                                     {kBatch, kFirst, kSecond},
+                                                     {"Cannot start \"C:\\vd\\VirtualDub.exe\"."}},
+                                           StartCase{"SecondVirtualDubNotStartedForOnePair",
+                                                     everything,
+                                                     {{"C:\\v\\b_L.avi"}, {"C:\\v\\b_R.avi"}},
+                                                     {},
+                                                     {kBatch, kFirst},
+                                                     {}},
+                                           StartCase{"ExecuteWithoutMakingStartsNothing",
+                                                     [](ConversionOptions& o) {
+                                                       everything(o);
+                                                       o.CheckBox_ffmpeg_make = false;
+                                                       o.CheckBox_VD_MakeJobs = false;
+                                                     },
+                                                     kTwoPairs,
+                                                     {},
+                                                     {},
+                                                     {}}),
+                         [](const auto& info) { return info.param.name; });
+
+// Separate input without right files has nothing to convert: the run stops before it writes or
+// starts anything.
+TEST(AfterRunStarts, NoPairStartsNothing) {
+  TempDrives drives;
+  ConversionOptions options = handoffOptions();
+  everything(options);
+  RecordingLauncher launcher;
+  std::vector<std::string> written;
+  EXPECT_THROW(runWith(drives, options, {{"C:\\v\\b_L.avi"}, {}}, &launcher, written), UserError);
+  EXPECT_TRUE(launcher.launches.empty());
+  EXPECT_TRUE(written.empty());
+}
 
 // Sets PATH for the life of the object; `firstFolder` goes in front of the old value, or,
 // with `only`, replaces it.

@@ -1,6 +1,7 @@
 #include "settings/presetstore.h"
 
 #include "platform/error.h"
+#include "settings/samplepresets.h"
 #include "support/testsupport.h"
 
 #include <fstream>
@@ -296,6 +297,24 @@ TEST(SamplePresets, OfferLosslessH264AndH265) {
   const Names extensions{store.extension("utvideo"), store.extension("ffv1"),
                          store.extension("x264"), store.extension("x265")};
   EXPECT_EQ(extensions, (Names{".avi", ".mkv", ".mp4", ".mp4"}));
+}
+
+// A new user's configuration folder gets the sample presets, built into the program, in the
+// program's line ends; a preset file already there is never replaced.
+TEST(SamplePresets, ArePlacedOnlyWhereNoPresetFileIs) {
+  std::ifstream in(QUILLMERE_SAMPLE_PRESETS, std::ios::binary);
+  std::ostringstream sample;
+  sample << in.rdbuf();
+  test::TempDrives drives;
+  HostFiles& files = drives.files();
+  drives.makeFolder("C:\\Quillmere");
+  EXPECT_TRUE(placeSamplePresets(files, kPrs));
+  EXPECT_EQ(drives.read(kPrs), sample.str());
+  EXPECT_EQ(PresetStore(files, kPrs).names(), (Names{"utvideo", "ffv1", "x264", "x265"}));
+
+  drives.put(kPrs, kThree);
+  EXPECT_FALSE(placeSamplePresets(files, kPrs));
+  EXPECT_EQ(drives.read(kPrs), kThree);
 }
 
 } // namespace

@@ -1,0 +1,143 @@
+#include "app/runsummary.h"
+
+#include "app/controls.h"
+#include "app/prompts.h"
+#include "platform/winpath.h"
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* wrappedLabel(QWidget* parent, const char* name) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  return label;
+}
+
+QString plural(int count, const char* one, const char* many) {
+  return QString("%1 %2").arg(count).arg(QString::fromLatin1(count == 1 ? one : many));
+}
+
+QString startedLine(const qm::LaunchRequest& request) {
+  QString line = toQ(request.file);
+  for (const std::string& argument : request.arguments) {
+    line += " " + toQ(argument);
+  }
+  return line;
+}
+
+} // namespace
+
+TRunSummary::TRunSummary(Prompts& prompts, qm::DriveMap driveMap, QWidget* parent)
+    : QDialog(parent), m_prompts(prompts), m_driveMap(std::move(driveMap)) {
+  setObjectName("RunSummary");
+  setWindowTitle("Conversion summary");
+  setModal(true);
+
+  m_headline = wrappedLabel(this, "Label_Headline");
+  QFont bold = m_headline->font();
+  bold.setBold(true);
+  m_headline->setFont(bold);
+  m_writtenCaption = wrappedLabel(this, "Label_Written");
+  m_written = new QTreeWidget(this);
+  m_written->setObjectName("List_Written");
+  m_written->setColumnCount(2);
+  m_written->setHeaderLabels({"File", "Folder"});
+  m_written->setRootIsDecorated(false);
+  m_written->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_written->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  m_written->setMinimumSize(520, 160);
+  m_openFolder = new QPushButton("&Open folder", this);
+  m_openFolder->setObjectName("Button_OpenFolder");
+  m_openFolder->setToolTip("Shows the folder of the chosen file in the file manager");
+  m_started = wrappedLabel(this, "Label_Started");
+  m_stop = wrappedLabel(this, "Label_Stop");
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+  buttons->button(QDialogButtonBox::Ok)->setObjectName("OKButton");
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(m_openFolder, &QPushButton::clicked, this, &TRunSummary::Button_OpenFolderClick);
+  connect(m_written, &QTreeWidget::itemActivated, this, &TRunSummary::Button_OpenFolderClick);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(m_headline);
+  layout->addWidget(m_writtenCaption);
+  layout->addWidget(m_written, 1);
+  layout->addWidget(m_openFolder, 0, Qt::AlignLeft);
+  layout->addWidget(m_started);
+  layout->addWidget(m_stop);
+  layout->addWidget(buttons);
+}
+
+QString TRunSummary::hostPath(const std::string& windowsPath) const {
+  if (const auto host = m_driveMap.toHost(windowsPath)) {
+    return QFile::decodeName(QByteArray::fromStdString(host->string()));
+  }
+  return toQ(windowsPath);
+}
+
+void TRunSummary::show(const RunReport& report) {
+  const QString pairs = plural(report.pairCount, "pair", "pairs");
+  if (report.stop.empty()) {
+    m_headline->setText(
+        QString("Converted %1: %2 written.")
+            .arg(pairs, plural(static_cast<int>(report.written.size()), "file", "files")));
+  } else if (report.pairCount == 0) {
+    m_headline->setText("The run stopped in its first pair.");
+  } else {
+    m_headline->setText(
+        QString("The run stopped after %1 of %2.").arg(report.pairsDone).arg(pairs));
+  }
+
+  m_written->clear();
+  for (const std::string& file : report.written) {
+    const QFileInfo info(hostPath(file));
+    auto* item = new QTreeWidgetItem(m_written, {info.fileName(), info.path()});
+    item->setData(0, Qt::UserRole, info.path());
+    item->setToolTip(0, toQ(file));
+  }
+  m_writtenCaption->setText(
+      report.written.empty()
+          ? QString("No file was written.")
+          : QString("Files written (any earlier file of the same name was replaced):"));
+  m_written->setVisible(!report.written.empty());
+  m_openFolder->setVisible(!report.written.empty());
+
+  QStringList started;
+  for (const auto& request : report.started) {
+    started << "Started: " + startedLine(request);
+  }
+  for (const std::string& failure : report.startFailures) {
+    started << "Not started: " + toQ(failure);
+  }
+  m_started->setText(started.isEmpty() ? QString("Nothing was started.") : started.join("\n"));
+  m_stop->setText(report.stop.empty() ? QString("The run ended after its last pair.")
+                                      : "What stopped the run: " + toQ(report.stop));
+  m_written->setCurrentItem(nullptr);
+  adjustSize();
+}
+
+QString TRunSummary::folderToOpen() const {
+  const QTreeWidgetItem* item = m_written->currentItem();
+  if (item == nullptr && m_written->topLevelItemCount() > 0) {
+    item = m_written->topLevelItem(0);
+  }
+  return item == nullptr ? QString() : item->data(0, Qt::UserRole).toString();
+}
+
+void TRunSummary::Button_OpenFolderClick() {
+  const QString folder = folderToOpen();
+  if (!folder.isEmpty()) {
+    m_prompts.openFolder(this, folder);
+  }
+}

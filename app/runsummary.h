@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/drivemap.h"
+#include "platform/launcher.h"
+
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+class Prompts;
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+
+// What one "Convert files" run did, as the window saw it.
+struct RunReport {
+  int pairCount = 0; // the pairs the run was to convert; 0 when it stopped before it said
+  int pairsDone = 0;
+  std::vector<std::string> written; // Windows paths, in the order written
+  std::vector<qm::LaunchRequest> started;
+  std::vector<std::string> startFailures;
+  std::string stop; // the message that stopped the run; empty when it went to its end
+};
+
+// The box shown after a run: the pairs converted, the files written with their folders (a
+// button opens the chosen file's folder in the desktop's file manager), what was started and
+// what ended the run.
+class TRunSummary : public QDialog {
+  Q_OBJECT
+
+public:
+  TRunSummary(Prompts& prompts, qm::DriveMap driveMap, QWidget* parent = nullptr);
+
+  void show(const RunReport& report);
+  // The host folder the "Open folder" button opens now: that of the selected file, else of the
+  // first file written.
+  QString folderToOpen() const;
+  void Button_OpenFolderClick();
+
+private:
+  QString hostPath(const std::string& windowsPath) const;
+
+  Prompts& m_prompts;
+  qm::DriveMap m_driveMap;
+  QLabel* m_headline = nullptr;
+  QLabel* m_writtenCaption = nullptr;
+  QTreeWidget* m_written = nullptr;
+  QPushButton* m_openFolder = nullptr;
+  QLabel* m_started = nullptr;
+  QLabel* m_stop = nullptr;
+};

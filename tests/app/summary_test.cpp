@@ -1,0 +1,368 @@
+// What the window tells after a run (its summary, its progress, the message boxes of runs that
+// convert nothing), the Convert button, the look under a dark theme, the About box, and where
+// the input dialogs and the settings are at a first start.
+#include "app/about.h"
+#include "app/runsummary.h"
+#include "apptests.h"
+#include "batch/conversionbatch.h"
+#include "windowfixture.h"
+
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <cmath>
+#include <map>
+
+class SummaryTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void summaryAfterARun();
+  void progressWhileRunning();
+  void runsThatConvertNothingSayWhy_data();
+  void runsThatConvertNothingSayWhy();
+  void missingMvcFilesAfterAWrittenPair();
+  void failedStartInTheSummary();
+  void panelsFollowThePalette_data();
+  void panelsFollowThePalette();
+  void aboutBoxAndIcon();
+  void firstStartFolders();
+  void settingsInTheirOwnFolder();
+};
+
+namespace {
+
+QString hostFolder(WindowFixture& f, const std::string& winFolder) {
+  return QString::fromStdString(f.drives.host(winFolder).string());
+}
+
+QStringList column(const QTreeWidget* list, int index) {
+  QStringList texts;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    texts << list->topLevelItem(i)->text(index);
+  }
+  return texts;
+}
+
+QString labelText(const QWidget* parent, const char* name) {
+  auto* label = parent->findChild<QLabel*>(name);
+  return label == nullptr ? QString("no label %1").arg(name) : label->text();
+}
+
+// The contrast ratio of two colours (1 to 21), as the accessibility guidelines define it.
+double contrast(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& c) {
+    const auto channel = [](double v) {
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour that covers most of `widget` as drawn: its background.
+QColor background(QWidget* widget) {
+  const QImage image = widget->grab().toImage();
+  std::map<QRgb, int> counts;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      ++counts[image.pixel(x, y)];
+    }
+  }
+  QRgb most = 0;
+  int best = -1;
+  for (const auto& [rgb, count] : counts) {
+    if (count > best) {
+      most = rgb;
+      best = count;
+    }
+  }
+  return QColor(most);
+}
+
+QPalette darkPalette() {
+  QPalette dark;
+  dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+  dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+  dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+  dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+  dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3a));
+  dark.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+  return dark;
+}
+
+} // namespace
+
+// Two pairs with the batch file started: the summary lists every file written with its folder,
+// what was started and that the run went to its end; "Open folder" shows the chosen file's folder.
+void SummaryTest::summaryAfterARun() {
+  WindowFixture f;
+  for (const char* file :
+       {"C:\\v\\a_L.avi", "C:\\v\\b_L.avi", "C:\\w\\a_R.avi", "C:\\w\\b_R.avi"}) {
+    f.drives.put(file);
+  }
+  f.start();
+  f.click("CheckBox_ffmpeg_make");
+  f.click("CheckBox_Execute_ffmpeg");
+  f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_L.avi", "C:\\v\\b_L.avi"});
+  f.dialogs.answer(std::vector<std::string>{"C:\\w\\a_R.avi", "C:\\w\\b_R.avi"});
+  auto* convert = f.find<QPushButton>("Button_Convert");
+  QVERIFY(convert->isVisible());
+  QCOMPARE(convert->text(), QString("&Convert files"));
+  QTest::mouseClick(convert, Qt::LeftButton);
+
+  QCOMPARE(f.prompts.messages, QStringList());
+  QCOMPARE(f.prompts.modals, QStringList{"RunSummary"});
+  TRunSummary& summary = f.window().runSummary();
+  QCOMPARE(labelText(&summary, "Label_Headline"), QString("Converted 2 pairs: 5 files written."));
+  auto* list = summary.findChild<QTreeWidget*>("List_Written");
+  QCOMPARE(column(list, 0), (QStringList{"a_L.avs", "a_R.avs", "b_L.avs", "b_R.avs", "b_L.bat"}));
+  QCOMPARE(column(list, 1),
+           (QStringList{hostFolder(f, "C:\\v"), hostFolder(f, "C:\\w"), hostFolder(f, "C:\\v"),
+                        hostFolder(f, "C:\\w"), hostFolder(f, "C:\\v")}));
+  QCOMPARE(labelText(&summary, "Label_Started"), QString("Started: C:\\v\\b_L.bat"));
+  QCOMPARE(labelText(&summary, "Label_Stop"), QString("The run ended after its last pair."));
+
+  auto* open = summary.findChild<QPushButton*>("Button_OpenFolder");
+  QTest::mouseClick(open, Qt::LeftButton);
+  list->setCurrentItem(list->topLevelItem(1));
+  QTest::mouseClick(open, Qt::LeftButton);
+  QCOMPARE(f.prompts.folders, (QStringList{hostFolder(f, "C:\\v"), hostFolder(f, "C:\\w")}));
+}
+
+// The progress bar counts the pairs while the run goes and is gone when it ends.
+void SummaryTest::progressWhileRunning() {
+  WindowFixture f;
+  std::vector<std::string> inputs;
+  for (int i = 0; i < 4; ++i) {
+    inputs.push_back("C:\\v\\clip" + std::to_string(i) + ".avi");
+    f.drives.put(inputs.back());
+  }
+  f.start();
+  f.clickItem("RadioGroup_Input_Format", 3);
+  auto* bar = f.find<QProgressBar>("ProgressBar_Run");
+  QSignalSpy values(bar, &QProgressBar::valueChanged);
+  f.dialogs.answer(inputs);
+  f.window().M1Click();
+  QList<int> seen;
+  for (const auto& value : values) {
+    seen << value.at(0).toInt();
+  }
+  QCOMPARE(seen, (QList<int>{1, 2, 3, 4}));
+  QCOMPARE(bar->maximum(), 4);
+  QVERIFY(bar->isHidden());
+}
+
+void SummaryTest::runsThatConvertNothingSayWhy_data() {
+  QTest::addColumn<int>("input");
+  QTest::addColumn<bool>("mvc");
+  QTest::addColumn<QStringList>("left");
+  QTest::addColumn<QStringList>("right"); // empty: the right dialog is cancelled
+  QTest::addColumn<QString>("message");
+  QTest::newRow("no right file") << 0 << false << QStringList{"C:\\v\\a_L.avi"} << QStringList{}
+                                 << "Nothing to convert: \"Separate L and R files\" input needs "
+                                    "the right files too, and none was chosen.";
+  QTest::newRow("unequal counts")
+      << 0 << false << QStringList{"C:\\v\\a_L.avi", "C:\\v\\b_L.avi", "C:\\v\\c_L.avi"}
+      << QStringList{"C:\\v\\a_R.avi", "C:\\v\\b_R.avi"}
+      << "\"Separate L and R files\" input pairs the left and right files in their order and "
+         "needs as many of each, but 3 left files and 2 right files were chosen. Nothing was "
+         "converted.";
+  QTest::newRow("MVC files missing")
+      << 1 << true << QStringList{"C:\\v\\beach.mp4"} << QStringList{}
+      << "The separated files of an MVC clip are missing: \"C:\\v\\beach_l.avi\" was not found.";
+}
+
+// Each is a message box, and nothing is written.
+void SummaryTest::runsThatConvertNothingSayWhy() {
+  QFETCH(int, input);
+  QFETCH(bool, mvc);
+  QFETCH(QStringList, left);
+  QFETCH(QStringList, right);
+  QFETCH(QString, message);
+  WindowFixture f;
+  std::vector<std::string> leftFiles;
+  std::vector<std::string> rightFiles;
+  for (const QString& file : left) {
+    leftFiles.push_back(file.toStdString());
+    f.drives.put(leftFiles.back());
+  }
+  for (const QString& file : right) {
+    rightFiles.push_back(file.toStdString());
+    f.drives.put(rightFiles.back());
+  }
+  f.start();
+  const auto before = f.drives.allFiles();
+  f.clickItem("RadioGroup_Input_Format", input);
+  if (mvc) {
+    f.click("CheckBox_MVC_Ref");
+  }
+  f.dialogs.answer(leftFiles);
+  if (right.isEmpty()) {
+    f.dialogs.answer(std::nullopt);
+  } else {
+    f.dialogs.answer(rightFiles);
+  }
+  f.window().M1Click();
+  QCOMPARE(f.prompts.messages, QStringList{message});
+  QCOMPARE(f.prompts.modals, QStringList());
+  QVERIFY(f.drives.allFiles() == before);
+}
+
+// The first pair's scripts stay, the message box says which file was looked for, and the
+// summary shows what was written and what stopped the run.
+void SummaryTest::missingMvcFilesAfterAWrittenPair() {
+  WindowFixture f;
+  for (const char* file :
+       {"C:\\v\\a.mp4", "C:\\v\\a-l.avi", "C:\\v\\a-r.avi", "C:\\v\\b.mp4", "C:\\v\\b_l.avi"}) {
+    f.drives.put(file);
+  }
+  f.start();
+  f.click("CheckBox_MVC_Ref");
+  f.click("CheckBox_ffmpeg_make");
+  f.dialogs.answer(std::vector<std::string>{"C:\\v\\a.mp4", "C:\\v\\b.mp4"});
+  f.window().M1Click();
+  const QString message =
+      "The separated files of an MVC clip are missing: \"C:\\v\\b_r.avi\" was not found.";
+  QCOMPARE(f.prompts.messages, QStringList{message});
+  QCOMPARE(f.prompts.modals, QStringList{"RunSummary"});
+  TRunSummary& summary = f.window().runSummary();
+  QCOMPARE(labelText(&summary, "Label_Headline"), QString("The run stopped after 1 of 2 pairs."));
+  QCOMPARE(column(summary.findChild<QTreeWidget*>("List_Written"), 0),
+           (QStringList{"a_L.avs", "a_R.avs"}));
+  QCOMPARE(labelText(&summary, "Label_Started"), QString("Nothing was started."));
+  QCOMPARE(labelText(&summary, "Label_Stop"), "What stopped the run: " + message);
+  QVERIFY(!f.drives.exists("C:\\v\\a_L.bat"));
+}
+
+// A start that failed is a message box and a line of the summary; the files stay listed.
+void SummaryTest::failedStartInTheSummary() {
+  WindowFixture f;
+  f.drives.put("C:\\v\\m.avi");
+  f.launcher.failing = {"C:\\v\\m.bat"};
+  f.start();
+  f.clickItem("RadioGroup_Input_Format", 3);
+  f.clickItem("RadioGroup_Output_Format", 3);
+  f.click("CheckBox_ffmpeg_make");
+  f.click("CheckBox_Execute_ffmpeg");
+  f.dialogs.answer(std::vector<std::string>{"C:\\v\\m.avi"});
+  f.window().M1Click();
+  QCOMPARE(f.prompts.messages, QStringList{"Cannot start \"C:\\v\\m.bat\"."});
+  QCOMPARE(f.prompts.modals, QStringList{"RunSummary"});
+  TRunSummary& summary = f.window().runSummary();
+  QCOMPARE(labelText(&summary, "Label_Headline"), QString("Converted 1 pair: 2 files written."));
+  QCOMPARE(column(summary.findChild<QTreeWidget*>("List_Written"), 0),
+           (QStringList{"m.avs", "m.bat"}));
+  QCOMPARE(labelText(&summary, "Label_Started"),
+           QString("Not started: Cannot start \"C:\\v\\m.bat\"."));
+  QCOMPARE(labelText(&summary, "Label_Stop"), QString("The run ended after its last pair."));
+}
+
+void SummaryTest::panelsFollowThePalette_data() {
+  QTest::addColumn<bool>("dark");
+  QTest::newRow("light") << false;
+  QTest::newRow("dark") << true;
+}
+
+// The tinted panels of the Advanced page keep their text readable: the contrast of the panel's
+// background with the palette's text colour is at least 4.5 to 1.
+void SummaryTest::panelsFollowThePalette() {
+  QFETCH(bool, dark);
+  WindowFixture f;
+  f.start();
+  if (dark) {
+    f.window().setPalette(darkPalette());
+  }
+  QWidget* colourMatch = f.find("RadioGroup_Colour_Match");
+  f.showPageOf(colourMatch);
+  const QWidget* panels[] = {colourMatch, f.find("RadioGroup_Blend_TL")->parentWidget(),
+                             f.find("CheckBox_Deshake")->parentWidget()};
+  for (const QWidget* panel : panels) {
+    auto* widget = const_cast<QWidget*>(panel);
+    const QColor text = widget->palette().color(QPalette::WindowText);
+    const QColor fill = background(widget);
+    QVERIFY2(
+        contrast(fill, text) >= 4.5,
+        qPrintable(QString("%1: %2 on %3").arg(widget->objectName(), text.name(), fill.name())));
+    // Still a tint: the panel stands apart from the page around it.
+    QVERIFY(fill != widget->palette().color(QPalette::Window));
+  }
+}
+
+void SummaryTest::aboutBoxAndIcon() {
+  WindowFixture f;
+  f.start();
+  TAboutBox& box = f.window().aboutBox();
+  const auto* icon = box.findChild<QLabel*>("ProgramIcon");
+  QVERIFY(!icon->pixmap().isNull());
+  // The picture is drawn, not an empty square.
+  const QImage image = icon->pixmap().toImage();
+  QVERIFY(image.pixelColor(32, 32).alpha() == 255);
+  QVERIFY(image.pixelColor(0, 0).alpha() == 0);
+  QCOMPARE(labelText(&box, "Version"), QString("Version 0.99b"));
+  QVERIFY(labelText(&box, "Licence").contains("GPL-3.0-or-later"));
+  QVERIFY(!f.window().windowIcon().isNull());
+  QCOMPARE(f.window().windowTitle(), QString("Quillmere V0.99b"));
+}
+
+// With no settings file the input dialogs start in the user's videos folder; the right one,
+// with no right folder stored, where the left one was confirmed. A stored folder wins.
+void SummaryTest::firstStartFolders() {
+  {
+    WindowFixture f;
+    f.firstStartFolder = "C:\\home\\ana\\Videos\\";
+    f.drives.put("C:\\clips\\a_L.avi");
+    f.start();
+    f.dialogs.answer(std::vector<std::string>{"C:\\clips\\a_L.avi"});
+    f.dialogs.answer(std::nullopt);
+    f.window().M1Click();
+    QCOMPARE(f.dialogs.openRequests.size(), std::size_t{2});
+    QCOMPARE(f.dialogs.openRequests[0].initialFolder, std::string("C:\\home\\ana\\Videos\\"));
+    QCOMPARE(f.dialogs.openRequests[1].initialFolder, std::string("C:\\clips\\"));
+  }
+  {
+    WindowFixture f;
+    f.firstStartFolder = "C:\\home\\ana\\Videos\\";
+    f.drives.put(WindowFixture::kSettings,
+                 qm::test::crlf("[File]\nPath Left=C:\\stored\\\nPath Right=\n"));
+    f.drives.put("C:\\clips\\a_L.avi");
+    f.start();
+    f.dialogs.answer(std::vector<std::string>{"C:\\clips\\a_L.avi"});
+    f.dialogs.answer(std::nullopt);
+    f.window().M1Click();
+    QCOMPARE(f.dialogs.openRequests.size(), std::size_t{2});
+    QCOMPARE(f.dialogs.openRequests[0].initialFolder, std::string("C:\\stored\\"));
+    QCOMPARE(f.dialogs.openRequests[1].initialFolder, std::string("C:\\clips\\"));
+  }
+}
+
+// An installed copy keeps its settings and presets in the user's configuration folder.
+void SummaryTest::settingsInTheirOwnFolder() {
+  WindowFixture f;
+  f.settingsFolder = "C:\\cfg";
+  f.drives.put("C:\\cfg\\quillmere.ini", qm::test::crlf("[Output]\nFormat=2\n"));
+  f.drives.put("C:\\cfg\\quillmere.prs", qm::test::crlf("[Presets]\nmine=-c:v ffv1\n"));
+  f.start();
+  QCOMPARE(f.window().options().RadioGroup_Output_Format, 2);
+  QCOMPARE(f.find<QComboBox>("ComboBox_FF_codec")->itemText(0), QString("mine"));
+  f.clickItem("RadioGroup_Output_Format", 1);
+  f.window().close();
+  QVERIFY(f.drives.read("C:\\cfg\\quillmere.ini").find("Format=1") != std::string::npos);
+  QVERIFY(!f.drives.exists(WindowFixture::kSettings));
+}
+
+int runSummaryTest(int argc, char** argv) {
+  SummaryTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "summary_test.moc"
