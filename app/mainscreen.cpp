@@ -393,6 +393,8 @@ void TSDIAppForm::M1Click() {
                                report.pairCount = total;
                                showProgress(done, total);
                              }};
+    // The run must not write over the files the window keeps its settings and presets in.
+    services.filesRead = {qm::SettingsPath(settingsFolder()), m_presets.path()};
     m_services.files.setWriteListener(
         [&report](const std::string& path) { report.written.push_back(path); });
     try {

@@ -702,7 +702,8 @@ AssumeFPS(30000, 1001, true)
        return Invocation{"", {"--left", "C:\\v\\a_L.avi", "--right", "C:\\v\\a_R.avi"}};
      },
      1,
-     "Cannot open file \"C:\\v\\a_R.avi\". It is a pipe, not a file: reading it could wait for "
+     "--right: Cannot open file \"C:\\v\\a_R.avi\". It is a pipe, not a file: reading it could "
+     "wait for "
      "ever.\n",
      {}},
     {"FolderAsSettings",
@@ -713,7 +714,7 @@ AssumeFPS(30000, 1001, true)
        return invocation;
      },
      1,
-     "Cannot open file \"C:\\cfg\\folder.lay\". Is a directory\n",
+     "--settings: Cannot open file \"C:\\cfg\\folder.lay\". Is a directory\n",
      {}},
     {"PipeAsSettings",
      [](TempDrives& temp) {
@@ -724,7 +725,8 @@ AssumeFPS(30000, 1001, true)
        return invocation;
      },
      1,
-     "Cannot open file \"C:\\cfg\\pipe.lay\". It is a pipe, not a file: reading it could wait "
+     "--settings: Cannot open file \"C:\\cfg\\pipe.lay\". It is a pipe, not a file: reading it "
+     "could wait "
      "for ever.\n",
      {}},
 
@@ -747,7 +749,8 @@ AssumeFPS(30000, 1001, true)
        return Invocation{utf16, pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
      },
      1,
-     "Cannot read file \"C:\\cfg\\test.lay\". It is UTF-16 text, which this program does not "
+     "--settings: Cannot read file \"C:\\cfg\\test.lay\". It is UTF-16 text, which this program "
+     "does not "
      "read: save it as ANSI or UTF-8 text.\n",
      {}},
 
