@@ -357,6 +357,81 @@ AudioDubEx (last,ar)
 Trim(1, fn)
 AssumeFPS(48000, 1001, true)
 )"}}},
+    // "Blended frames" with no item (a layout's BlendNumber past the list): time-lapse merges
+    // nothing, and the 180 shutter's SelectEven is the only reduction.
+    {"TimeLapseNoBlendItem",
+     [](ConversionOptions& o) {
+       o.RadioGroup_Output_Format = 1;
+       o.RadioGroup_Blend_TL = 2;
+       o.ComboBox_Blend = -1;
+     },
+     {Files{"C:\\v\\a_L.avi"}, Files{"C:\\v\\a_R.avi"}},
+     {{"C:\\v\\a_LR.avs", R"(AVISource("a_L.avi")
+fr = FrameRate()
+fn = FrameCount()
+AssumeFPS(fr)
+al=last
+AudioDubEx (last,al)
+Trim(1, fn)
+a=last
+AVISource("a_R.avi")
+AssumeFPS(fr)
+ar=last
+AudioDubEx (last,al)
+Trim(1, fn)
+b=last
+StackHorizontal(a,b)
+)"}}},
+    {"TimeLapseNoBlendItemShutter",
+     [](ConversionOptions& o) {
+       o.RadioGroup_Output_Format = 2;
+       o.RadioGroup_Blend_TL = 2;
+       o.ComboBox_Blend = -1;
+       o.CheckBox_180 = true;
+     },
+     {Files{"C:\\v\\a_L.avi"}, Files{"C:\\v\\a_R.avi"}},
+     {{"C:\\v\\a_OU.avs", R"(AVISource("a_L.avi")
+fr = FrameRate()
+SelectEven
+fn = FrameCount()
+AssumeFPS(fr)
+al=last
+AudioDubEx (last,al)
+Trim(1, fn)
+a=last
+AVISource("a_R.avi")
+SelectEven
+AssumeFPS(fr)
+ar=last
+AudioDubEx (last,al)
+Trim(1, fn)
+b=last
+StackVertical(a,b)
+)"}}},
+    // Blend mode with no item takes "2 frames".
+    {"BlendNoBlendItem",
+     [](ConversionOptions& o) {
+       o.RadioGroup_Output_Format = 1;
+       o.RadioGroup_Blend_TL = 1;
+       o.ComboBox_Blend = -1;
+     },
+     {Files{"C:\\v\\a_L.avi"}, Files{"C:\\v\\a_R.avi"}},
+     {{"C:\\v\\a_LR.avs", R"(AVISource("a_L.avi")
+c01=Trim(last, 0, 0)
+c02=Trim(last, 1, 0)
+al=c01
+Overlay(c01, c02, mode="blend", opacity=0.5)
+AudioDub (last,al)
+a=last
+AVISource("a_R.avi")
+c01=Trim(last, 0, 0)
+c02=Trim(last, 1, 0)
+ar=c01
+Overlay(c01, c02, mode="blend", opacity=0.5)
+AudioDub (last,al)
+b=last
+StackHorizontal(a,b)
+)"}}},
     // The pass scripts copy a view's lines: each stands alone as the view does.
     {"DeshakerPassesOfBlendedViews",
      [](ConversionOptions& o) {
