@@ -202,6 +202,79 @@ WriteHistogram("C:\w\Hist_b_L.txt",100)
 DirectShowSource("D:\r\b_R.mts")
 WriteHistogram("D:\r\Hist_b_R.txt",100)
 )"}}},
+    // One side-by-side file: each half gets its own histogram, cut as its view is cut, and the
+    // match names the two.
+    {"ColourMatchSideBySideFile",
+     [](ConversionOptions& o) {
+       o.RadioGroup_Input_Format = 1;
+       o.RadioGroup_Colour_Match = 1;
+       o.CheckBox_ffmpeg_make = true;
+       o.Edit_coding_presets = "-c:v utvideo";
+       o.Edit_Video_Extension = ".avi";
+     },
+     {Files{"C:\\v\\clip.avi"}},
+     {{"C:\\v\\clip_L.avs", R"(AVISource("clip.avi")
+ClipWidth = Width()
+Crop (0,0,-ClipWidth/2,-0)
+)"},
+      {"C:\\v\\clip_R.avs", R"(AVISource("clip.avi")
+colourlike("Hist_clip_R.txt", "Hist_clip_L.txt")
+ClipWidth = Width()
+Crop (ClipWidth/2,0,-0,-0)
+)"},
+      {"C:\\v\\Hist_clip_L.avs", R"(AVISource("C:\v\clip.avi")
+ClipWidth = Width()
+Crop (0,0,-ClipWidth/2,-0)
+WriteHistogram("C:\v\Hist_clip_L.txt",100)
+AVISource("C:\v\clip.avi")
+ClipWidth = Width()
+Crop (ClipWidth/2,0,-0,-0)
+WriteHistogram("C:\v\Hist_clip_R.txt",100)
+)"},
+      {"C:\\v\\clip_L.bat", R"(@echo off
+REM Exact versions avisynth 2.5.8 and ffmpeg version 2.5.2 32-bit are required!
+REM First create histogram txt files
+"ffmpeg.exe" -i "Hist_clip_L.avs" -f null /dev/null
+REM 
+REM Then create video files
+"ffmpeg.exe" -i "clip_L.avs" -c:v utvideo "clip_L.avi"
+"ffmpeg.exe" -i "clip_R.avs" -c:v utvideo "clip_R.avi"
+)"}}},
+    // Over-under, deinterlaced: the view opens its intermediate, and the histograms are taken
+    // from the input's two halves, the left one time-shifted as its view.
+    {"ColourMatchOverUnderFileDeinterlaced",
+     [](ConversionOptions& o) {
+       o.RadioGroup_Input_Format = 2;
+       o.RadioGroup_Output_Format = 1;
+       o.RadioGroup_Colour_Match = 2;
+       o.CheckBox_Output_DI = true;
+       o.Edit_Offset = "2";
+     },
+     {Files{"C:\\v\\clip.avi"}},
+     {{"C:\\v\\clip_LR.avs", R"(a=AVISource("DI_clip.avi")
+b=AVISource("DI_clip_R.avi")
+StackHorizontal(a,b)
+AVISource("DI_clip.avi")
+f = Framecount()
+Trim(0,f-3)
+colourlike("Hist_clip_L.txt", "Hist_clip_R.txt")
+a=last
+AVISource("DI_clip_R.avi")
+Trim(2,0)
+b=last
+StackHorizontal(a,b)
+)"},
+      {"C:\\v\\Hist_clip_L.avs", R"(AVISource("C:\v\clip.avi")
+f = Framecount()
+Trim(0,f-3)
+ClipHeight = Height()
+CropBottom (Height/2)
+WriteHistogram("C:\v\Hist_clip_L.txt",100)
+AVISource("C:\v\clip.avi")
+ClipHeight = Height()
+Crop (0,Height/2,-0,-0)
+WriteHistogram("C:\v\Hist_clip_R.txt",100)
+)"}}},
     // The intermediates carry the fields and the split; the views open them as they are. The
     // right view, written alone, opens the left intermediate for its sound.
     {"DeinterlaceWithFields",
