@@ -275,6 +275,67 @@ ClipHeight = Height()
 Crop (0,Height/2,-0,-0)
 WriteHistogram("C:\v\Hist_clip_R.txt",100)
 )"}}},
+    // Over-under input split into fields and halved in height: the resize rounds the height to a
+    // multiple of 4, so that both halves keep an even number of lines (1080 lines: 268, halves of
+    // 134, where halving 540 gives 270 and halves of 135).
+    {"HalvedBeforeOverUnderSplit",
+     [](ConversionOptions& o) {
+       o.RadioGroup_Input_Format = 2;
+       o.CheckBox_Output_SF = true;
+       o.CheckBox_Output_HH = true;
+       o.CheckBox_Output_HW = true;
+     },
+     {Files{"C:\\v\\ou.avi"}},
+     {{"C:\\v\\ou_L.avs", R"(AVISource("ou.avi")
+AssumeTFF()
+SeparateFields()
+ClipWidth = Width()
+ClipHeight = Height()
+K_Width = 1
+K_Height = 1
+Lanczos4Resize(ClipWidth*K_Width/2,ClipHeight*K_Height/8*4)
+ClipHeight = Height()
+CropBottom (Height/2)
+)"},
+      {"C:\\v\\ou_R.avs", R"(AVISource("ou.avi")
+AssumeTFF()
+SeparateFields()
+ClipWidth = Width()
+ClipHeight = Height()
+K_Width = 1
+K_Height = 1
+Lanczos4Resize(ClipWidth*K_Width/2,ClipHeight*K_Height/8*4)
+ClipHeight = Height()
+Crop (0,Height/2,-0,-0)
+)"}}},
+    // The same for the width of a side-by-side input, here in the intermediates.
+    {"HalvedBeforeSideBySideSplitDeinterlaced",
+     [](ConversionOptions& o) {
+       o.RadioGroup_Input_Format = 1;
+       o.RadioGroup_Output_Format = 1;
+       o.CheckBox_Output_HW = true;
+       o.CheckBox_Input_HH = true;
+       o.CheckBox_Output_DI = true;
+     },
+     {Files{"C:\\v\\sbs.avi"}},
+     {{"C:\\v\\DI_sbs.avs", R"(AVISource("sbs.avi")
+ClipWidth = Width()
+ClipHeight = Height()
+K_Width = 1
+K_Height = 4
+Lanczos4Resize(ClipWidth*K_Width/8*4,ClipHeight*K_Height/2)
+ClipWidth = Width()
+Crop (0,0,-ClipWidth/2,-0)
+)"},
+      {"C:\\v\\DI_sbs_R.avs", R"(AVISource("sbs.avi")
+ClipWidth = Width()
+ClipHeight = Height()
+K_Width = 1
+K_Height = 4
+Lanczos4Resize(ClipWidth*K_Width/8*4,ClipHeight*K_Height/2)
+ClipWidth = Width()
+Crop (ClipWidth/2,0,-0,-0)
+)"}}},
     // The intermediates carry the fields and the split; the views open them as they are. The
     // right view, written alone, opens the left intermediate for its sound.
     {"DeinterlaceWithFields",
