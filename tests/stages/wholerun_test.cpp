@@ -591,6 +591,38 @@ ConvertToRGB32
 LoadVirtualDubPlugin ("C:\vd\Deshaker.vdf", "deshaker", preroll=0)
 deshaker("18|2|30|C:\v\Deshaker_a_R.log|0|1")
 )"}}},
+    // Both eyes alike: the right view's only pass script stabilises it with the left log.
+    {"DeshakerBothEyesAlikeOtherDrive",
+     [](ConversionOptions& o) {
+       o.CheckBox_Deshake = true;
+       o.CheckBox_Deshake_Alike = true;
+       o.Label_VDub_Plugin = "C:\\vd\\Deshaker.vdf";
+       o.DeshakePart1a = "\"18|1|30|";
+       o.DeshakePart1b = "\"18|2|30|";
+       o.DeshakePart2 = "|0|1\"";
+       o.Edit_Offset = "1";
+     },
+     {Files{"C:\\v\\a_L.avi"}, Files{"D:\\w\\a_R.avi"}},
+     {{"C:\\v\\Deshake_1_a_L.avs", R"(AVISource("a_L.avi")
+f = Framecount()
+Trim(0,f-2)
+ConvertToRGB32
+LoadVirtualDubPlugin ("C:\vd\Deshaker.vdf", "deshaker", preroll=0)
+deshaker("18|1|30|C:\v\Deshaker_a_L.log|0|1")
+)"},
+      {"C:\\v\\Deshake_2_a_L.avs", R"(AVISource("a_L.avi")
+f = Framecount()
+Trim(0,f-2)
+ConvertToRGB32
+LoadVirtualDubPlugin ("C:\vd\Deshaker.vdf", "deshaker", preroll=0)
+deshaker("18|2|30|C:\v\Deshaker_a_L.log|0|1")
+)"},
+      {"D:\\w\\Deshake_2_a_R.avs", R"(AVISource("a_R.avi")
+Trim(1,0)
+ConvertToRGB32
+LoadVirtualDubPlugin ("C:\vd\Deshaker.vdf", "deshaker", preroll=0)
+deshaker("18|2|30|C:\v\Deshaker_a_L.log|0|1")
+)"}}},
 };
 
 struct Outcome {
