@@ -394,29 +394,28 @@ std::string describe(const ConversionOptions& o) {
          std::to_string(o.CheckBox_Output_SF) + " DI " + std::to_string(o.CheckBox_Output_DI);
 }
 
-// The files one run writes for `options`, with the input files it read.
+// The files one run writes for `options` into the folder `folder` (with its trailing
+// backslash) of `drives`, with the input files it read.
 struct Written {
   std::map<std::string, std::string> files;
   std::set<std::string> inputs;
 };
 
-Written runOnce(const ConversionOptions& options) {
-  TempDrives drives;
+Written runOnce(TempDrives& drives, const std::string& folder, const ConversionOptions& options) {
   RunHarness harness(drives);
   const bool separate = options.RadioGroup_Input_Format == 0;
-  const std::vector<std::string> left = {separate ? "C:\\v\\a_L.avi" : "C:\\v\\a.avi"};
+  const std::vector<std::string> left = {folder + (separate ? "a_L.avi" : "a.avi")};
   harness.answer(left);
+  Written written;
+  written.inputs.insert(lower(left[0]));
   if (separate) {
-    harness.answer(std::vector<std::string>{"C:\\v\\a_R.avi"});
+    harness.answer(std::vector<std::string>{folder + "a_R.avi"});
+    written.inputs.insert(lower(folder + "a_R.avi"));
   }
   const RunOutcome outcome = harness.run(options);
   EXPECT_EQ(outcome.end, RunOutcome::End::Finished);
-  Written written;
-  written.files = drives.contents();
-  for (const auto& file : written.files) {
-    if (lower(winpath::Name(file.first)).ends_with(".avi")) {
-      written.inputs.insert(lower(file.first));
-    }
+  for (const std::string& path : harness.writes) {
+    written.files[path] = drives.read(path);
   }
   return written;
 }
@@ -425,7 +424,9 @@ Written runOnce(const ConversionOptions& options) {
 // the histogram script is measured too, and the final size at its default, for every size and
 // colour format.
 TEST(FrameSizes, EveryScriptKeepsLegalSizesForCommonClips) {
+  TempDrives drives;
   int scripts = 0;
+  int run = 0;
   for (int input = 0; input < 4; ++input) {
     for (int output = 0; output < 3; ++output) {
       for (int bits = 0; bits < 128; ++bits) {
@@ -442,7 +443,8 @@ TEST(FrameSizes, EveryScriptKeepsLegalSizesForCommonClips) {
         o.CheckBox_Output_DI = (bits & 64) != 0;
         o.CheckBox_change_final_HV = true;
         SCOPED_TRACE(describe(o));
-        const Written written = runOnce(o);
+        // A folder of its own for each run, so that only its own files are measured.
+        const Written written = runOnce(drives, "C:\\r" + std::to_string(++run) + "\\", o);
         for (const auto& file : written.files) {
           scripts += lower(file.first).ends_with(".avs") ? 1 : 0;
         }
