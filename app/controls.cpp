@@ -94,6 +94,7 @@ qm::ConversionOptions readControls(const Controls& c, const qm::ConversionOption
   o.CheckBox_180 = c.CheckBox_180->isChecked();
   o.CheckBox_Blend_RightSound = c.CheckBox_Blend_RightSound->isChecked();
   o.CheckBox_Deshake = c.CheckBox_Deshake->isChecked();
+  o.CheckBox_Deshake_Alike = c.CheckBox_Deshake_Alike->isChecked();
   o.Label_VDub_Plugin = fromQ(c.Label_VDub_Plugin->text());
 
   o.Label_ffmpeg = fromQ(c.Label_ffmpeg->text());
@@ -156,6 +157,7 @@ void showControls(const Controls& c, const qm::ConversionOptions& o) {
   c.CheckBox_180->setChecked(o.CheckBox_180);
   c.CheckBox_Blend_RightSound->setChecked(o.CheckBox_Blend_RightSound);
   c.CheckBox_Deshake->setChecked(o.CheckBox_Deshake);
+  c.CheckBox_Deshake_Alike->setChecked(o.CheckBox_Deshake_Alike);
   showText(c.Label_VDub_Plugin, o.Label_VDub_Plugin);
 
   showText(c.Label_ffmpeg, o.Label_ffmpeg);

@@ -58,6 +58,7 @@ struct Controls {
   QCheckBox* CheckBox_180 = nullptr;
   QCheckBox* CheckBox_Blend_RightSound = nullptr;
   QCheckBox* CheckBox_Deshake = nullptr;
+  QCheckBox* CheckBox_Deshake_Alike = nullptr;
   QPushButton* Button_VDub_Plugin = nullptr;
   QLabel* Label_VDub_Plugin = nullptr;
   QPushButton* Button_Deshaker_Settings = nullptr;

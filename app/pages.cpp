@@ -357,12 +357,17 @@ void buildAdvancedPage(QWidget* page, Controls& c) {
   auto* deshakeLayout = new QGridLayout(deshaker);
   c.CheckBox_Deshake = checkBox(deshaker, "CheckBox_Deshake", "Deshaker",
                                 "The video will be deshaken by a 2-stage procedure");
+  c.CheckBox_Deshake_Alike =
+      checkBox(deshaker, "CheckBox_Deshake_Alike", "Stabilise both eyes alike",
+               "Stabilise both views with the left view's motion (separate output): stabilised "
+               "apart, the eyes drift apart vertically and in rotation");
   c.Button_VDub_Plugin = button(deshaker, "Button_VDub_Plugin", "Deshaker vdf plugin",
                                 "Select the Deshaker *.vdf file in VirtualDub Plugins directory");
   c.Label_VDub_Plugin = valueLabel(deshaker, "Label_VDub_Plugin", "_   ");
   c.Button_Deshaker_Settings = button(deshaker, "Button_Deshaker_Settings", "Deshaker vcf settings",
                                       "Load VirtualDub vcf file containing deshaker settings");
   deshakeLayout->addWidget(c.CheckBox_Deshake, 0, 0);
+  deshakeLayout->addWidget(c.CheckBox_Deshake_Alike, 0, 1);
   deshakeLayout->addWidget(c.Button_VDub_Plugin, 1, 0);
   deshakeLayout->addWidget(c.Label_VDub_Plugin, 1, 1);
   deshakeLayout->addWidget(c.Button_Deshaker_Settings, 2, 0);

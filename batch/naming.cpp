@@ -5,6 +5,7 @@
 #include "platform/error.h"
 #include "platform/strictint.h"
 #include "platform/winpath.h"
+#include "stages/viewsource.h"
 
 #include <array>
 
@@ -165,6 +166,12 @@ void nameClipPair(const ConversionOptions& options, ClipPair& pair) {
   pair.DeintScriptPathR = rightFolder + pair.DeintScriptNameR;
   pair.HistFileL = WithExt("Hist_" + pair.LeftFileName, ".txt");
   pair.HistFileR = WithExt("Hist_" + pair.RightFileName, ".txt");
+  if (splitsOneFile(options, pair)) {
+    // Both views are halves of one file: one histogram per half, or matching compares the frame
+    // with itself.
+    pair.HistFileL = "Hist_" + NoExt(pair.LeftFileName) + "_L.txt";
+    pair.HistFileR = "Hist_" + NoExt(pair.RightFileName) + "_R.txt";
+  }
   pair.RightRelDir = winpath::RelativeFolder(leftFolder, rightFolder);
 
   // AviSynth resolves a relative name from the folder of the script that holds it, so each

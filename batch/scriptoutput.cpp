@@ -29,14 +29,19 @@ void appendColour(LineBuffer& script, const std::string& colour) {
   }
 }
 
-// Builds both pass scripts from `view` and writes them at the Deshake names of `scriptPath`.
+// The Deshaker log of the view whose pass scripts stand in place of `scriptPath`. It lies beside
+// the left script, one per view: the two passes of a view share it, and views that two
+// VirtualDubs analyse at the same time never write the same log.
+std::string deshakerLog(const ClipPair& pair, const std::string& scriptPath) {
+  return Folder(pair.ScriptPathL) + "Deshaker_" + winpath::NoExt(Name(scriptPath)) + ".log";
+}
+
+// Builds the pass scripts from `view` and writes them at the Deshake names of `scriptPath`, both
+// reading and writing `log`; with `analyse` false only pass 2, which stabilises `view` with the
+// motion another view's pass 1 wrote to `log`.
 void writePassScripts(const ConversionOptions& options, ClipPair& pair, RunBuffers& run,
                       HostFiles& files, const InputFileKeys& inputs, const LineBuffer& view,
-                      const std::string& scriptPath) {
-  // The log lies beside the left script, one per view: the two passes of a view share it, and
-  // views that two VirtualDubs analyse at the same time never write the same log.
-  const std::string log =
-      Folder(pair.ScriptPathL) + "Deshaker_" + winpath::NoExt(Name(scriptPath)) + ".log";
+                      const std::string& scriptPath, const std::string& log, bool analyse) {
   const std::string plugin =
       "LoadVirtualDubPlugin (\"" + options.Label_VDub_Plugin + "\", \"deshaker\", preroll=0)";
   const std::string colour = colourLine(options);
@@ -48,10 +53,21 @@ void writePassScripts(const ConversionOptions& options, ClipPair& pair, RunBuffe
     pass.add("deshaker(" + part1 + log + options.DeshakePart2 + ")");
     appendColour(pass, colour);
   };
-  build(pair.ScriptDeshake1, options.DeshakePart1a);
+  if (analyse) {
+    build(pair.ScriptDeshake1, options.DeshakePart1a);
+  }
   build(pair.ScriptDeshake2, options.DeshakePart1b);
-  writeScript(files, run, inputs, DeshakeName(scriptPath, 1), pair.ScriptDeshake1);
+  if (analyse) {
+    writeScript(files, run, inputs, DeshakeName(scriptPath, 1), pair.ScriptDeshake1);
+  }
   writeScript(files, run, inputs, DeshakeName(scriptPath, 2), pair.ScriptDeshake2);
+}
+
+void writePassScripts(const ConversionOptions& options, ClipPair& pair, RunBuffers& run,
+                      HostFiles& files, const InputFileKeys& inputs, const LineBuffer& view,
+                      const std::string& scriptPath) {
+  writePassScripts(options, pair, run, files, inputs, view, scriptPath,
+                   deshakerLog(pair, scriptPath), true);
 }
 
 void clearBuffers(ClipPair& pair) {
@@ -108,7 +124,14 @@ void writePairScripts(const ConversionOptions& options, ClipPair& pair, RunBuffe
 
   switch (options.RadioGroup_Output_Format) {
   case kOutputSeparate:
-    if (options.CheckBox_Deshake) {
+    if (deshakesBothAlike(options)) {
+      // The view written as the left output is analysed; the other is stabilised with its
+      // motion, so neither eye moves against the other.
+      const std::string log = deshakerLog(pair, pair.ScriptPathL);
+      writePassScripts(options, pair, run, files, inputs, firstView, pair.ScriptPathL, log, true);
+      writePassScripts(options, pair, run, files, inputs, reverse ? pair.ScriptL : pair.ScriptR,
+                       pair.ScriptPathR, log, false);
+    } else if (options.CheckBox_Deshake) {
       // The left view's pass scripts first, each view at the names of the file it belongs to.
       writePassScripts(options, pair, run, files, inputs, pair.ScriptL,
                        reverse ? pair.ScriptPathR : pair.ScriptPathL);

@@ -49,12 +49,16 @@ std::string ffmpegLine(const ConversionOptions& options, const std::string& batc
   return line;
 }
 
-// Appends the calls that encode `script` into `outputFolder`.
+// Appends the calls that encode `script` into `outputFolder`. `analysed` is false for the right
+// output of views stabilised alike: it has no pass 1, and its pass 2 reads the log that the
+// left output's pass 1, which runs before it, writes.
 void addEncoding(const ConversionOptions& options, const std::string& script,
-                 const std::string& outputFolder, RunBuffers& run) {
+                 const std::string& outputFolder, RunBuffers& run, bool analysed = true) {
   const std::string output = outputFolder + WithExt(Name(script), options.Edit_Video_Extension);
   if (writesDeshakerPasses(options)) {
-    run.FfmpegCalls.push_back({DeshakeName(script, 1), "", false});
+    if (analysed) {
+      run.FfmpegCalls.push_back({DeshakeName(script, 1), "", false});
+    }
     run.FfmpegCalls.push_back({DeshakeName(script, 2), output, false});
   } else {
     run.FfmpegCalls.push_back({script, output, false});
@@ -75,7 +79,7 @@ void appendFfmpegLines(const ConversionOptions& options, const ClipPair& pair, R
   const std::string& main = pair.MainScriptPath;
   addEncoding(options, main, Folder(main), run);
   if (options.RadioGroup_Output_Format == kOutputSeparate) {
-    addEncoding(options, pair.ScriptPathR, Folder(main), run);
+    addEncoding(options, pair.ScriptPathR, Folder(main), run, !deshakesBothAlike(options));
   }
 }
 

@@ -22,8 +22,10 @@ struct JobPlan {
   bool intermediate;
 };
 
+// `analysed` is false for the right output of views stabilised alike: no pass 1 of its own, its
+// pass 2 reading the log of the left output's pass 1 just before it in the same list.
 void addOutputJobs(const ConversionOptions& options, const std::string& script,
-                   const LineBuffer& vcf, std::vector<JobPlan>& jobs) {
+                   const LineBuffer& vcf, std::vector<JobPlan>& jobs, bool analysed = true) {
   const std::string output = WithExt(script, ".avi");
   if (!writesDeshakerPasses(options)) {
     jobs.push_back({script, output, &vcf, false});
@@ -32,8 +34,10 @@ void addOutputJobs(const ConversionOptions& options, const std::string& script,
   // The run writes only the pass scripts. Pass 1 writes the Deshaker log that pass 2 reads, and a
   // list runs its jobs one after the other, so pass 1 goes first in the same list. VirtualDub
   // saves what pass 1 shows under the pass script's own name; pass 2 saves the view's file.
-  const std::string pass1 = DeshakeName(script, 1);
-  jobs.push_back({pass1, WithExt(pass1, ".avi"), &vcf, false});
+  if (analysed) {
+    const std::string pass1 = DeshakeName(script, 1);
+    jobs.push_back({pass1, WithExt(pass1, ".avi"), &vcf, false});
+  }
   jobs.push_back({DeshakeName(script, 2), output, &vcf, false});
 }
 
@@ -56,7 +60,8 @@ std::vector<JobPlan> jobsFor(const ConversionOptions& options, const ClipPair& p
   switch (options.RadioGroup_Output_Format) {
   case kOutputSeparate:
     addOutputJobs(options, pair.ScriptPathL, run.VcfSeparateLines, jobs);
-    addOutputJobs(options, pair.ScriptPathR, run.VcfSeparateLines, jobs);
+    addOutputJobs(options, pair.ScriptPathR, run.VcfSeparateLines, jobs,
+                  !deshakesBothAlike(options));
     break;
   case kOutputSideBySide:
     addOutputJobs(options, pair.ScriptPathLR, run.VcfLRLines, jobs);

@@ -15,7 +15,8 @@ void prepareJobLists(const ConversionOptions& options, RunBuffers& run);
 // Appends the pair's jobs to JobList1 or JobList2 (called only when run.JobListsWanted) and
 // records each in run.JobCalls. With the Deshaker on, a view of separate or mono output gets two
 // jobs: pass 1 over its Deshake_1_ script, then pass 2 over its Deshake_2_ script, which saves
-// the view's .avi.
+// the view's .avi. With both eyes stabilised alike, the right output gets only its pass 2, after
+// the left output's two jobs in the same list.
 void appendJobs(const ConversionOptions& options, const ClipPair& pair, RunBuffers& run);
 
 // Ends both lists with "// $done".

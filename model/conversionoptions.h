@@ -57,6 +57,7 @@ struct ConversionOptions {
   bool CheckBox_180 = false;
   bool CheckBox_Blend_RightSound = false;
   bool CheckBox_Deshake = false;
+  bool CheckBox_Deshake_Alike = false; // "Stabilise both eyes alike"
   std::string Label_VDub_Plugin = " ";
 
   // Page "FFmpeg"

@@ -10,6 +10,11 @@ bool writesDeshakerPasses(const ConversionOptions& options) {
                                       options.RadioGroup_Output_Format == kOutputMono);
 }
 
+bool deshakesBothAlike(const ConversionOptions& options) {
+  return options.CheckBox_Deshake && options.CheckBox_Deshake_Alike &&
+         options.RadioGroup_Output_Format == kOutputSeparate;
+}
+
 std::string DeshakeName(const std::string& scriptPath, int pass) {
   return winpath::Folder(scriptPath) + "Deshake_" + std::to_string(pass) + "_" +
          winpath::Name(scriptPath);

@@ -10,6 +10,11 @@ namespace qm {
 // and mono output with the Deshaker on (the stacked formats are never stabilised).
 bool writesDeshakerPasses(const ConversionOptions& options);
 
+// True when both views of separate output are stabilised with one motion estimate: the left
+// output's view is analysed (pass 1) and stabilised (pass 2) as usual, and the right output's
+// view gets only a pass 2 that reads the left view's log, so the two eyes move alike.
+bool deshakesBothAlike(const ConversionOptions& options);
+
 // The pass script of pass `pass` (1 or 2) that stands in place of the script at `scriptPath`:
 // the same folder, the name behind "Deshake_1_" or "Deshake_2_".
 std::string DeshakeName(const std::string& scriptPath, int pass);

@@ -5,6 +5,7 @@
 #include "platform/strictint.h"
 #include "platform/winpath.h"
 #include "stages/framerate.h"
+#include "stages/geometry.h"
 
 #include <cstdint>
 
@@ -89,10 +90,20 @@ std::string colourLikeLine(const ClipPair& pair, View adjusted, const std::strin
 // in its block is a full path.
 void appendHistogramBlock(const ConversionOptions& options, const ClipPair& pair,
                           const LineBuffer& leftShift, LineBuffer& hist) {
-  hist.add(viewSourceLine(options, pair, View::Left, winpath::Folder(pair.LeftFile)));
+  // Halves of one file are measured each on its own half of that file, both cut alike (a
+  // deinterlaced left view's intermediate AVI is resized as well).
+  const bool split = splitsOneFile(options, pair);
+  hist.add(split ? inputSourceLine(options, pair, View::Left, winpath::Folder(pair.LeftFile))
+                 : viewSourceLine(options, pair, View::Left, winpath::Folder(pair.LeftFile)));
   hist.addAll(leftShift);
+  if (split) {
+    hist.addAll(viewSplitLines(options, View::Left));
+  }
   hist.add("WriteHistogram(\"" + histogramPath(pair, View::Left) + "\",100)");
   hist.add(inputSourceLine(options, pair, View::Right, winpath::Folder(pair.RightFile)));
+  if (split) {
+    hist.addAll(viewSplitLines(options, View::Right));
+  }
   hist.add("WriteHistogram(\"" + histogramPath(pair, View::Right) + "\",100)");
 }
 

@@ -13,11 +13,23 @@ namespace {
 
 const std::string kBlendOverlay = ", mode=\"blend\", opacity=0.5)";
 
-// The item of "Blended frames"; with no item selected (or an index past the list) the box shows
-// nothing, and the run takes the first item, as the box shows at start.
+bool blendItemSelected(const ConversionOptions& options) {
+  return options.ComboBox_Blend >= 0 && options.ComboBox_Blend < kBlendItems;
+}
+
+// The item of "Blended frames" for blend mode; with no item selected (or an index past the list)
+// the box shows nothing, and blending takes the first item, as the box shows at start.
 int blendItem(const ConversionOptions& options) {
-  const int item = options.ComboBox_Blend;
-  return item >= 0 && item < kBlendItems ? item : 0;
+  return blendItemSelected(options) ? options.ComboBox_Blend : 0;
+}
+
+// The merge passes of time-lapse mode. With no item selected there is no group size to merge:
+// no pass, and with the 180 shutter only SelectEven reduces the frames.
+int timeLapsePasses(const ConversionOptions& options) {
+  if (!blendItemSelected(options)) {
+    return 0;
+  }
+  return options.CheckBox_180 ? options.ComboBox_Blend : options.ComboBox_Blend + 1;
 }
 
 bool stackedOutput(const ConversionOptions& options) {
@@ -105,7 +117,6 @@ LineBuffer blendLines(const ConversionOptions& options, const ClipPair& pair, Vi
 }
 
 LineBuffer timeLapseLines(const ConversionOptions& options, const ClipPair& pair, View view) {
-  const int item = blendItem(options);
   const bool sound = hasSound(options);
   // The frame rate and count belong to the left view's lines; a right view written on its own
   // takes its own.
@@ -118,7 +129,7 @@ LineBuffer timeLapseLines(const ConversionOptions& options, const ClipPair& pair
   if (ownCounts) {
     lines.add("fr = FrameRate()");
   }
-  const int passes = options.CheckBox_180 ? item : item + 1;
+  const int passes = timeLapsePasses(options);
   for (int pass = 0; pass < passes; ++pass) {
     lines.add("c1=selectevery(last, 2, 0)");
     lines.add("c2=selectevery(last, 2, 1)");

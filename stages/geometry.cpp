@@ -20,6 +20,20 @@ int aspectFactor(bool inputHalf, bool outputHalf) {
   return inputHalf ? 4 : 1;
 }
 
+// True when the resize halves the side that the split then cuts in two again: the quarter of an
+// even side may be odd (a 1080-line over-under frame split into fields gives 540, halved 270,
+// and halves of 135 lines), which a YV12 clip cannot have.
+bool splitHalves(const ConversionOptions& options, bool width, int factor) {
+  const int splitInput = width ? kInputSideBySide : kInputOverUnder;
+  return factor == 1 && options.RadioGroup_Input_Format == splitInput;
+}
+
+// The resized side `scaled`/2; rounded down to a multiple of 4 when `halved`, so that both halves
+// of the split stay even.
+std::string resizedSize(const std::string& scaled, bool halved) {
+  return scaled + (halved ? "/8*4" : "/2");
+}
+
 LineBuffer aspectLines(const ConversionOptions& options) {
   const int widthFactor = aspectFactor(options.CheckBox_Input_HW, options.CheckBox_Output_HW);
   const int heightFactor = aspectFactor(options.CheckBox_Input_HH, options.CheckBox_Output_HH);
@@ -29,7 +43,9 @@ LineBuffer aspectLines(const ConversionOptions& options) {
     lines.add("ClipHeight = Height()");
     lines.add("K_Width = " + std::to_string(widthFactor));
     lines.add("K_Height = " + std::to_string(heightFactor));
-    lines.add("Lanczos4Resize(ClipWidth*K_Width/2,ClipHeight*K_Height/2)");
+    lines.add("Lanczos4Resize(" +
+              resizedSize("ClipWidth*K_Width", splitHalves(options, true, widthFactor)) + "," +
+              resizedSize("ClipHeight*K_Height", splitHalves(options, false, heightFactor)) + ")");
   }
   return lines;
 }
@@ -54,6 +70,15 @@ SplitLines splitLines(const ConversionOptions& options) {
   }
   return split;
 }
+
+} // namespace
+
+LineBuffer viewSplitLines(const ConversionOptions& options, View view) {
+  SplitLines split = splitLines(options);
+  return view == View::Left ? split.left : split.right;
+}
+
+namespace {
 
 void appendMirrors(bool horizontal, bool vertical, LineBuffer& view) {
   if (horizontal) {

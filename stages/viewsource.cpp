@@ -34,4 +34,10 @@ bool hasSound(const ConversionOptions& options) {
   return options.RadioGroup_Import_Options != kImportPictures;
 }
 
+bool splitsOneFile(const ConversionOptions& options, const ClipPair& pair) {
+  return (options.RadioGroup_Input_Format == kInputSideBySide ||
+          options.RadioGroup_Input_Format == kInputOverUnder) &&
+         winpath::SamePath(pair.LeftFile, pair.RightFile);
+}
+
 } // namespace qm

@@ -28,4 +28,8 @@ std::string viewClipFolder(const ConversionOptions& options, const ClipPair& pai
 // intermediates VirtualDub makes from them.
 bool hasSound(const ConversionOptions& options);
 
+// True when both views of `pair` are halves of one file: side-by-side or over-under input whose
+// left and right file are the same.
+bool splitsOneFile(const ConversionOptions& options, const ClipPair& pair);
+
 } // namespace qm

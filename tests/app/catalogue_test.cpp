@@ -407,6 +407,16 @@ const std::vector<Row>& catalogue() {
        "0",
        "The video will be deshaken by a 2-stage procedure",
        true},
+      {"CheckBox_Deshake_Alike",
+       "QCheckBox",
+       "Advanced",
+       "Stabilise both eyes alike",
+       {},
+       0,
+       "0",
+       "Stabilise both views with the left view's motion (separate output): stabilised apart, the "
+       "eyes drift apart vertically and in rotation",
+       true},
       {"Button_VDub_Plugin",
        "QPushButton",
        "Advanced",
@@ -760,15 +770,15 @@ void CatalogueTest::pagesAndTabOrder_data() {
   QTest::newRow("Frame rates") << "Frame rates"
                                << QStringList{"RadioGroup_Repeat", "RadioGroup_FrameRates",
                                               "Edit_FR_Num", "Edit_FR_Den", "RadioGroup_Pitch"};
-  QTest::newRow("Advanced") << "Advanced"
-                            << QStringList{"RadioGroup_Colour_Match",
-                                           "RadioGroup_Blend_TL",
-                                           "ComboBox_Blend",
-                                           "CheckBox_180",
-                                           "CheckBox_Blend_RightSound",
-                                           "CheckBox_Deshake",
-                                           "Button_VDub_Plugin",
-                                           "Button_Deshaker_Settings"};
+  QTest::newRow("Advanced") << "Advanced" << QStringList{"RadioGroup_Colour_Match",
+                                                         "RadioGroup_Blend_TL",
+                                                         "ComboBox_Blend",
+                                                         "CheckBox_180",
+                                                         "CheckBox_Blend_RightSound",
+                                                         "CheckBox_Deshake",
+                                                         "CheckBox_Deshake_Alike",
+                                                         "Button_VDub_Plugin",
+                                                         "Button_Deshaker_Settings"};
   QTest::newRow("FFmpeg") << "FFmpeg" << QStringList{"ComboBox_FF_codec",    "Button_new_preset",
                                                      "Edit_coding_presets",  "Edit_preset_name",
                                                      "Edit_Video_Extension", "Button5",

@@ -272,6 +272,13 @@ TEST(ConvertFiles, ScriptOutputByFormatDeshakerAndReverse) {
       o.RadioGroup_Input_Format = 3;
     };
   };
+  // "Stabilise both eyes alike".
+  const auto alike = [](std::function<void(ConversionOptions&)> set) {
+    return [=](ConversionOptions& o) {
+      set(o);
+      o.CheckBox_Deshake_Alike = true;
+    };
+  };
   const std::string left = "AVISource(\"a_L.avi\")";
   const std::string right = "AVISource(\"a_R.avi\")";
   const std::string leftFromR = "AVISource(\"..\\a_L.avi\")";
@@ -306,6 +313,27 @@ TEST(ConvertFiles, ScriptOutputByFormatDeshakerAndReverse) {
         {"C:\\v\\r\\Deshake_2_a_R.avs", passScript(leftFromR, 2, "a_R")},
         {"C:\\v\\Deshake_1_a_L.avs", passScript(rightFromL, 1, "a_L")},
         {"C:\\v\\Deshake_2_a_L.avs", passScript(rightFromL, 2, "a_L")}}},
+      // Both eyes alike: the right output has only a pass 2, which reads the left output's log.
+      {"separate with the Deshaker, both eyes alike",
+       alike(options(0, true, false, 2)),
+       {kLeftAR, kRightSub},
+       {},
+       {{"C:\\v\\Deshake_1_a_L.avs", passScript(left, 1, "a_L", "ConvertToYUY2\n")},
+        {"C:\\v\\Deshake_2_a_L.avs", passScript(left, 2, "a_L", "ConvertToYUY2\n")},
+        {"C:\\v\\r\\Deshake_2_a_R.avs", passScript(right, 2, "a_L", "ConvertToYUY2\n")}}},
+      // Reversed, the view written as the left output (the right input) is the analysed one.
+      {"separate with the Deshaker, both eyes alike, reversed",
+       alike(options(0, true, true, 0)),
+       {kLeftAR, kRightSub},
+       {},
+       {{"C:\\v\\Deshake_1_a_L.avs", passScript(rightFromL, 1, "a_L")},
+        {"C:\\v\\Deshake_2_a_L.avs", passScript(rightFromL, 2, "a_L")},
+        {"C:\\v\\r\\Deshake_2_a_R.avs", passScript(leftFromR, 2, "a_L")}}},
+      {"separate without the Deshaker, both eyes alike",
+       alike(options(0, false, false, 0)),
+       {kLeftAR, kRightSub},
+       {},
+       {{"C:\\v\\a_L.avs", left + "\n"}, {"C:\\v\\r\\a_R.avs", right + "\n"}}},
       {"separate from mono input with the Deshaker, reversed",
        monoInput(options(0, true, true, 0)),
        {monoFile},
@@ -336,6 +364,12 @@ TEST(ConvertFiles, ScriptOutputByFormatDeshakerAndReverse) {
        {},
        {{"C:\\v\\Deshake_1_a_L.avs", passScript(rightFromL, 1, "a_L")},
         {"C:\\v\\Deshake_2_a_L.avs", passScript(rightFromL, 2, "a_L")}}},
+      {"mono with the Deshaker, both eyes alike: as without",
+       alike(options(3, true, false, 4)),
+       {kLeftAR, kRightSub},
+       {},
+       {{"C:\\v\\Deshake_1_a_L.avs", passScript(left, 1, "a_L", "ConvertToRGB32\n")},
+        {"C:\\v\\Deshake_2_a_L.avs", passScript(left, 2, "a_L", "ConvertToRGB32\n")}}},
       {"mono from mono input with the Deshaker, reversed",
        monoInput(options(3, true, true, 0)),
        {monoFile},

@@ -461,6 +461,7 @@ const Row kRows[] = {
      1,
      "'-1' is not an item of \"Input Format\".\n",
      {}},
+    // BlendNumber past its list selects no item: time-lapse then merges nothing.
     {"IndexKeysAboveTheirLists",
      [](TempDrives& temp) {
        temp.put("C:\\v\\pic001.png");
@@ -472,9 +473,6 @@ const Row kRows[] = {
      {{"C:\\v\\pic001.avs", R"(ImageSource("C:\v\pic%03d.png", 1 , 1 , 25)
 colourlike("Hist_pic001.txt", "Hist_pic001.txt")
 fr = FrameRate()
-c1=selectevery(last, 2, 0)
-c2=selectevery(last, 2, 1)
-Overlay(c1, c2, mode="blend", opacity=0.5)
 fn = FrameCount()
 AssumeFPS(fr)
 Trim(1, fn)

@@ -169,6 +169,57 @@ std::vector<FilesCase> filesCases() {
                  kSeparateVcf) +
              job(4, "C:\\v\\r\\Deshake_2_a_R.avs", "C:\\v\\r\\a_R.avi", "00083FEB", kSeparateVcf) +
              kDone}}},
+      // Both eyes alike: left pass 1, left pass 2, then only the right pass 2, which reads the
+      // log the left pass 1 wrote.
+      {"SeparateDeshakerBothEyesAlike",
+       [](ConversionOptions& o) {
+         o.CheckBox_Deshake = true;
+         o.CheckBox_Deshake_Alike = true;
+         o.CheckBox_ffmpeg_make = true;
+         o.CheckBox_VD_MakeJobs = true;
+       },
+       {{"C:\\v\\a-left.avi"}, {"C:\\v\\r\\a-right.avi"}},
+       {{"C:\\v\\a_L.bat", kHeader + ff + "\"Deshake_1_a_L.avs\"" + null + ff +
+                               "\"Deshake_2_a_L.avs\"" + enc + "\"a_L.mp4\"\n" + ff +
+                               "\"r\\Deshake_2_a_R.avs\"" + enc + "\"a_R.mp4\"\n"},
+        {"C:\\vd\\VirtualDub.jobs",
+         listHeader(3) +
+             job(1, "C:\\v\\Deshake_1_a_L.avs", "C:\\v\\Deshake_1_a_L.avi", "00083FE8",
+                 kSeparateVcf) +
+             job(2, "C:\\v\\Deshake_2_a_L.avs", "C:\\v\\a_L.avi", "00083FE9", kSeparateVcf) +
+             job(3, "C:\\v\\r\\Deshake_2_a_R.avs", "C:\\v\\r\\a_R.avi", "00083FEA", kSeparateVcf) +
+             kDone}}},
+      // Two VirtualDubs, reversed: each pair's three jobs stay together, in their order, in the
+      // list of its VirtualDub; the names are those of the output files, whichever view they hold.
+      {"SeparateDeshakerBothEyesAlikeTwoVirtualDubsReversed",
+       [](ConversionOptions& o) {
+         o.CheckBox_Deshake = true;
+         o.CheckBox_Deshake_Alike = true;
+         o.CheckBox_Reverse_LR = true;
+         o.CheckBox_ffmpeg_make = true;
+         o.CheckBox_VD_MakeJobs = true;
+         o.CheckBox_2VD = true;
+       },
+       {{"C:\\v\\a-left.avi", "C:\\v\\b-left.avi"}, {"C:\\v\\a-right.avi", "C:\\v\\b-right.avi"}},
+       {{"C:\\v\\b_L.bat",
+         kHeader + ff + "\"Deshake_1_a_L.avs\"" + null + ff + "\"Deshake_2_a_L.avs\"" + enc +
+             "\"a_L.mp4\"\n" + ff + "\"Deshake_2_a_R.avs\"" + enc + "\"a_R.mp4\"\n" + ff +
+             "\"Deshake_1_b_L.avs\"" + null + ff + "\"Deshake_2_b_L.avs\"" + enc + "\"b_L.mp4\"\n" +
+             ff + "\"Deshake_2_b_R.avs\"" + enc + "\"b_R.mp4\"\n"},
+        {"C:\\vd\\VirtualDub.jobs",
+         listHeader(3) +
+             job(1, "C:\\v\\Deshake_1_a_L.avs", "C:\\v\\Deshake_1_a_L.avi", "00083FE8",
+                 kSeparateVcf) +
+             job(2, "C:\\v\\Deshake_2_a_L.avs", "C:\\v\\a_L.avi", "00083FE9", kSeparateVcf) +
+             job(3, "C:\\v\\Deshake_2_a_R.avs", "C:\\v\\a_R.avi", "00083FEA", kSeparateVcf) +
+             kDone},
+        {"D:\\vd2\\VirtualDub.jobs",
+         listHeader(3) +
+             job(1, "C:\\v\\Deshake_1_b_L.avs", "C:\\v\\Deshake_1_b_L.avi", "00083FEB",
+                 kSeparateVcf) +
+             job(2, "C:\\v\\Deshake_2_b_L.avs", "C:\\v\\b_L.avi", "00083FEC", kSeparateVcf) +
+             job(3, "C:\\v\\Deshake_2_b_R.avs", "C:\\v\\b_R.avi", "00083FED", kSeparateVcf) +
+             kDone}}},
       {"MonoDeshakerTwoLinesPerPair",
        [](ConversionOptions& o) {
          o.RadioGroup_Input_Format = 3;
@@ -391,7 +442,7 @@ VirtualDub.Close();
 TEST(HandoffFiles, EveryNameResolvesForEveryLayoutAndPass) {
   for (int input = 0; input < 4; ++input) {
     for (int output = 0; output < 4; ++output) {
-      for (int flags = 0; flags < 16; ++flags) {
+      for (int flags = 0; flags < 32; ++flags) {
         SCOPED_TRACE("input " + std::to_string(input) + ", output " + std::to_string(output) +
                      ", flags " + std::to_string(flags));
         TempDrives drives;
@@ -402,6 +453,7 @@ TEST(HandoffFiles, EveryNameResolvesForEveryLayoutAndPass) {
         options.CheckBox_Reverse_LR = (flags & 2) != 0;
         options.CheckBox_Output_DI = (flags & 4) != 0;
         options.RadioGroup_Colour_Match = (flags & 8) != 0 ? 2 : 0;
+        options.CheckBox_Deshake_Alike = (flags & 16) != 0;
         options.CheckBox_ffmpeg_make = true;
         options.CheckBox_VD_MakeJobs = true;
         options.CheckBox_2VD = true;

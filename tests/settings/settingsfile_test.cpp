@@ -29,6 +29,7 @@ MVC Reference=0
 Deshaker=0
 Audio Frames=0
 Deshaker Dir= 
+Deshaker Both Eyes=0
 [Frames]
 Progressive Frame Rates=0
 Pitch=0
@@ -177,12 +178,13 @@ const std::vector<KeyCase>& keyCases() {
        }},
       {"File", "ffmpeg location", "C:\\ff\\ffmpeg.exe",
        [](O& o) { o.Label_ffmpeg = "C:\\ff\\ffmpeg.exe"; }},
+      {"Input", "Deshaker Both Eyes", "1", [](O& o) { o.CheckBox_Deshake_Alike = true; }},
   };
   return kCases;
 }
 
 TEST(SaveSettings, EachOptionIsSavedAsItsOwnKey) {
-  ASSERT_EQ(keyCases().size(), 52u);
+  ASSERT_EQ(keyCases().size(), 53u);
   for (const auto& c : keyCases()) {
     test::TempDrives drives;
     drives.makeFolder(kExe);
@@ -329,6 +331,17 @@ TEST(SettingsRoundTrip, SaveLoadSaveKeepsEveryByte) {
   }
 }
 
+// Files saved before "Stabilise both eyes alike" existed load it as off, whatever it was.
+TEST(LoadSettings, FileWithoutBothEyesKeyLoadsItOff) {
+  test::TempDrives drives;
+  drives.put(kPath, crlf("[Input]\nDeshaker=1\n"));
+  ConversionOptions options = optionsAtStart(kExe);
+  options.CheckBox_Deshake_Alike = true;
+  LoadSettings(drives.files(), kPath, options, {kExe, 0});
+  EXPECT_TRUE(options.CheckBox_Deshake);
+  EXPECT_FALSE(options.CheckBox_Deshake_Alike);
+}
+
 TEST(SettingsRoundTrip, RejectedRateTextIsSavedAgainUnchanged) {
   test::TempDrives drives;
   drives.put(kPath, crlf("[Final]\nUser FR Num=25.5\n"));
@@ -397,6 +410,7 @@ MVC Reference=0
 Deshaker=0
 Audio Frames=0
 Deshaker Dir= 
+Deshaker Both Eyes=0
 [Frames]
 Progressive Frame Rates=0
 Pitch=0

@@ -147,13 +147,27 @@ const BlendCase kCases[] = {
      {"fr = FrameRate()", "SelectEven", "fn = FrameCount()", "AssumeFPS(fr)", "al=last",
       "AudioDubEx (last,al)", "Trim(1, fn)"},
      {"SelectEven", "AssumeFPS(fr)", "ar=last", "AudioDubEx (last,al)", "Trim(1, fn)"}},
-    // Nothing selected merges as "2 frames" does: one pass.
-    {"TimeLapseNoItemSelected", [](ConversionOptions& o) { timeLapse(o, -1, 1); }, "C:\\v\\a_R.avi",
-     join({{"fr = FrameRate()"},
-           kPass,
-           {"fn = FrameCount()", "AssumeFPS(fr)", "al=last", "AudioDubEx (last,al)",
-            "Trim(1, fn)"}}),
-     join({kPass, {"AssumeFPS(fr)", "ar=last", "AudioDubEx (last,al)", "Trim(1, fn)"}})},
+    // Nothing selected: time-lapse has no group to merge, so no pass (blend mode, above, takes
+    // "2 frames").
+    {"TimeLapseNoItemSelected",
+     [](ConversionOptions& o) { timeLapse(o, -1, 1); },
+     "C:\\v\\a_R.avi",
+     {"fr = FrameRate()", "fn = FrameCount()", "AssumeFPS(fr)", "al=last", "AudioDubEx (last,al)",
+      "Trim(1, fn)"},
+     {"AssumeFPS(fr)", "ar=last", "AudioDubEx (last,al)", "Trim(1, fn)"}},
+    // An index past the list (a layout file's value) selects nothing in either mode.
+    {"BlendItemPastTheList",
+     [](ConversionOptions& o) { blend(o, 9, 1); },
+     "C:\\v\\a_R.avi",
+     {kTwoFrames[0], kTwoFrames[1], "al=c01", kOverlay01, "AudioDub (last,al)"},
+     {kTwoFrames[0], kTwoFrames[1], "ar=c01", kOverlay01, "AudioDub (last,al)"}},
+    {"TimeLapseItemPastTheListMono",
+     [](ConversionOptions& o) { timeLapse(o, 7, 3); },
+     "C:\\v\\a_R.avi",
+     {"fr = FrameRate()", "fn = FrameCount()", "AssumeFPS(fr)", "al=last", "AudioDubEx (last,al)",
+      "Trim(1, fn)"},
+     {"v_view=last", R"(AVISource("a_L.avi"))", "al=last", "v_view", "fr = FrameRate()",
+      "fn = FrameCount()", "AssumeFPS(fr)", "ar=last", "AudioDubEx (last,al)", "Trim(1, fn)"}},
     // Mono output: each view stands alone, counts its own frames and opens the right view
     // for "Use R audio".
     {"TimeLapseMonoRightSound",

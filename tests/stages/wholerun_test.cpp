@@ -202,6 +202,140 @@ WriteHistogram("C:\w\Hist_b_L.txt",100)
 DirectShowSource("D:\r\b_R.mts")
 WriteHistogram("D:\r\Hist_b_R.txt",100)
 )"}}},
+    // One side-by-side file: each half gets its own histogram, cut as its view is cut, and the
+    // match names the two.
+    {"ColourMatchSideBySideFile",
+     [](ConversionOptions& o) {
+       o.RadioGroup_Input_Format = 1;
+       o.RadioGroup_Colour_Match = 1;
+       o.CheckBox_ffmpeg_make = true;
+       o.Edit_coding_presets = "-c:v utvideo";
+       o.Edit_Video_Extension = ".avi";
+     },
+     {Files{"C:\\v\\clip.avi"}},
+     {{"C:\\v\\clip_L.avs", R"(AVISource("clip.avi")
+ClipWidth = Width()
+Crop (0,0,-ClipWidth/2,-0)
+)"},
+      {"C:\\v\\clip_R.avs", R"(AVISource("clip.avi")
+colourlike("Hist_clip_R.txt", "Hist_clip_L.txt")
+ClipWidth = Width()
+Crop (ClipWidth/2,0,-0,-0)
+)"},
+      {"C:\\v\\Hist_clip_L.avs", R"(AVISource("C:\v\clip.avi")
+ClipWidth = Width()
+Crop (0,0,-ClipWidth/2,-0)
+WriteHistogram("C:\v\Hist_clip_L.txt",100)
+AVISource("C:\v\clip.avi")
+ClipWidth = Width()
+Crop (ClipWidth/2,0,-0,-0)
+WriteHistogram("C:\v\Hist_clip_R.txt",100)
+)"},
+      {"C:\\v\\clip_L.bat", R"(@echo off
+REM Exact versions avisynth 2.5.8 and ffmpeg version 2.5.2 32-bit are required!
+REM First create histogram txt files
+"ffmpeg.exe" -i "Hist_clip_L.avs" -f null /dev/null
+REM 
+REM Then create video files
+"ffmpeg.exe" -i "clip_L.avs" -c:v utvideo "clip_L.avi"
+"ffmpeg.exe" -i "clip_R.avs" -c:v utvideo "clip_R.avi"
+)"}}},
+    // Over-under, deinterlaced: the view opens its intermediate, and the histograms are taken
+    // from the input's two halves, the left one time-shifted as its view.
+    {"ColourMatchOverUnderFileDeinterlaced",
+     [](ConversionOptions& o) {
+       o.RadioGroup_Input_Format = 2;
+       o.RadioGroup_Output_Format = 1;
+       o.RadioGroup_Colour_Match = 2;
+       o.CheckBox_Output_DI = true;
+       o.Edit_Offset = "2";
+     },
+     {Files{"C:\\v\\clip.avi"}},
+     {{"C:\\v\\clip_LR.avs", R"(a=AVISource("DI_clip.avi")
+b=AVISource("DI_clip_R.avi")
+StackHorizontal(a,b)
+AVISource("DI_clip.avi")
+f = Framecount()
+Trim(0,f-3)
+colourlike("Hist_clip_L.txt", "Hist_clip_R.txt")
+a=last
+AVISource("DI_clip_R.avi")
+Trim(2,0)
+b=last
+StackHorizontal(a,b)
+)"},
+      {"C:\\v\\Hist_clip_L.avs", R"(AVISource("C:\v\clip.avi")
+f = Framecount()
+Trim(0,f-3)
+ClipHeight = Height()
+CropBottom (Height/2)
+WriteHistogram("C:\v\Hist_clip_L.txt",100)
+AVISource("C:\v\clip.avi")
+ClipHeight = Height()
+Crop (0,Height/2,-0,-0)
+WriteHistogram("C:\v\Hist_clip_R.txt",100)
+)"}}},
+    // Over-under input split into fields and halved in height: the resize rounds the height to a
+    // multiple of 4, so that both halves keep an even number of lines (1080 lines: 268, halves of
+    // 134, where halving 540 gives 270 and halves of 135).
+    {"HalvedBeforeOverUnderSplit",
+     [](ConversionOptions& o) {
+       o.RadioGroup_Input_Format = 2;
+       o.CheckBox_Output_SF = true;
+       o.CheckBox_Output_HH = true;
+       o.CheckBox_Output_HW = true;
+     },
+     {Files{"C:\\v\\ou.avi"}},
+     {{"C:\\v\\ou_L.avs", R"(AVISource("ou.avi")
+AssumeTFF()
+SeparateFields()
+ClipWidth = Width()
+ClipHeight = Height()
+K_Width = 1
+K_Height = 1
+Lanczos4Resize(ClipWidth*K_Width/2,ClipHeight*K_Height/8*4)
+ClipHeight = Height()
+CropBottom (Height/2)
+)"},
+      {"C:\\v\\ou_R.avs", R"(AVISource("ou.avi")
+AssumeTFF()
+SeparateFields()
+ClipWidth = Width()
+ClipHeight = Height()
+K_Width = 1
+K_Height = 1
+Lanczos4Resize(ClipWidth*K_Width/2,ClipHeight*K_Height/8*4)
+ClipHeight = Height()
+Crop (0,Height/2,-0,-0)
+)"}}},
+    // The same for the width of a side-by-side input, here in the intermediates.
+    {"HalvedBeforeSideBySideSplitDeinterlaced",
+     [](ConversionOptions& o) {
+       o.RadioGroup_Input_Format = 1;
+       o.RadioGroup_Output_Format = 1;
+       o.CheckBox_Output_HW = true;
+       o.CheckBox_Input_HH = true;
+       o.CheckBox_Output_DI = true;
+     },
+     {Files{"C:\\v\\sbs.avi"}},
+     {{"C:\\v\\DI_sbs.avs", R"(AVISource("sbs.avi")
+ClipWidth = Width()
+ClipHeight = Height()
+K_Width = 1
+K_Height = 4
+Lanczos4Resize(ClipWidth*K_Width/8*4,ClipHeight*K_Height/2)
+ClipWidth = Width()
+Crop (0,0,-ClipWidth/2,-0)
+)"},
+      {"C:\\v\\DI_sbs_R.avs", R"(AVISource("sbs.avi")
+ClipWidth = Width()
+ClipHeight = Height()
+K_Width = 1
+K_Height = 4
+Lanczos4Resize(ClipWidth*K_Width/8*4,ClipHeight*K_Height/2)
+ClipWidth = Width()
+Crop (ClipWidth/2,0,-0,-0)
+)"}}},
     // The intermediates carry the fields and the split; the views open them as they are. The
     // right view, written alone, opens the left intermediate for its sound.
     {"DeinterlaceWithFields",
@@ -357,6 +491,81 @@ AudioDubEx (last,ar)
 Trim(1, fn)
 AssumeFPS(48000, 1001, true)
 )"}}},
+    // "Blended frames" with no item (a layout's BlendNumber past the list): time-lapse merges
+    // nothing, and the 180 shutter's SelectEven is the only reduction.
+    {"TimeLapseNoBlendItem",
+     [](ConversionOptions& o) {
+       o.RadioGroup_Output_Format = 1;
+       o.RadioGroup_Blend_TL = 2;
+       o.ComboBox_Blend = -1;
+     },
+     {Files{"C:\\v\\a_L.avi"}, Files{"C:\\v\\a_R.avi"}},
+     {{"C:\\v\\a_LR.avs", R"(AVISource("a_L.avi")
+fr = FrameRate()
+fn = FrameCount()
+AssumeFPS(fr)
+al=last
+AudioDubEx (last,al)
+Trim(1, fn)
+a=last
+AVISource("a_R.avi")
+AssumeFPS(fr)
+ar=last
+AudioDubEx (last,al)
+Trim(1, fn)
+b=last
+StackHorizontal(a,b)
+)"}}},
+    {"TimeLapseNoBlendItemShutter",
+     [](ConversionOptions& o) {
+       o.RadioGroup_Output_Format = 2;
+       o.RadioGroup_Blend_TL = 2;
+       o.ComboBox_Blend = -1;
+       o.CheckBox_180 = true;
+     },
+     {Files{"C:\\v\\a_L.avi"}, Files{"C:\\v\\a_R.avi"}},
+     {{"C:\\v\\a_OU.avs", R"(AVISource("a_L.avi")
+fr = FrameRate()
+SelectEven
+fn = FrameCount()
+AssumeFPS(fr)
+al=last
+AudioDubEx (last,al)
+Trim(1, fn)
+a=last
+AVISource("a_R.avi")
+SelectEven
+AssumeFPS(fr)
+ar=last
+AudioDubEx (last,al)
+Trim(1, fn)
+b=last
+StackVertical(a,b)
+)"}}},
+    // Blend mode with no item takes "2 frames".
+    {"BlendNoBlendItem",
+     [](ConversionOptions& o) {
+       o.RadioGroup_Output_Format = 1;
+       o.RadioGroup_Blend_TL = 1;
+       o.ComboBox_Blend = -1;
+     },
+     {Files{"C:\\v\\a_L.avi"}, Files{"C:\\v\\a_R.avi"}},
+     {{"C:\\v\\a_LR.avs", R"(AVISource("a_L.avi")
+c01=Trim(last, 0, 0)
+c02=Trim(last, 1, 0)
+al=c01
+Overlay(c01, c02, mode="blend", opacity=0.5)
+AudioDub (last,al)
+a=last
+AVISource("a_R.avi")
+c01=Trim(last, 0, 0)
+c02=Trim(last, 1, 0)
+ar=c01
+Overlay(c01, c02, mode="blend", opacity=0.5)
+AudioDub (last,al)
+b=last
+StackHorizontal(a,b)
+)"}}},
     // The pass scripts copy a view's lines: each stands alone as the view does.
     {"DeshakerPassesOfBlendedViews",
      [](ConversionOptions& o) {
@@ -381,6 +590,38 @@ AudioDub (last,al)
 ConvertToRGB32
 LoadVirtualDubPlugin ("C:\vd\Deshaker.vdf", "deshaker", preroll=0)
 deshaker("18|2|30|C:\v\Deshaker_a_R.log|0|1")
+)"}}},
+    // Both eyes alike: the right view's only pass script stabilises it with the left log.
+    {"DeshakerBothEyesAlikeOtherDrive",
+     [](ConversionOptions& o) {
+       o.CheckBox_Deshake = true;
+       o.CheckBox_Deshake_Alike = true;
+       o.Label_VDub_Plugin = "C:\\vd\\Deshaker.vdf";
+       o.DeshakePart1a = "\"18|1|30|";
+       o.DeshakePart1b = "\"18|2|30|";
+       o.DeshakePart2 = "|0|1\"";
+       o.Edit_Offset = "1";
+     },
+     {Files{"C:\\v\\a_L.avi"}, Files{"D:\\w\\a_R.avi"}},
+     {{"C:\\v\\Deshake_1_a_L.avs", R"(AVISource("a_L.avi")
+f = Framecount()
+Trim(0,f-2)
+ConvertToRGB32
+LoadVirtualDubPlugin ("C:\vd\Deshaker.vdf", "deshaker", preroll=0)
+deshaker("18|1|30|C:\v\Deshaker_a_L.log|0|1")
+)"},
+      {"C:\\v\\Deshake_2_a_L.avs", R"(AVISource("a_L.avi")
+f = Framecount()
+Trim(0,f-2)
+ConvertToRGB32
+LoadVirtualDubPlugin ("C:\vd\Deshaker.vdf", "deshaker", preroll=0)
+deshaker("18|2|30|C:\v\Deshaker_a_L.log|0|1")
+)"},
+      {"D:\\w\\Deshake_2_a_R.avs", R"(AVISource("a_R.avi")
+Trim(1,0)
+ConvertToRGB32
+LoadVirtualDubPlugin ("C:\vd\Deshaker.vdf", "deshaker", preroll=0)
+deshaker("18|2|30|C:\v\Deshaker_a_L.log|0|1")
 )"}}},
 };
 
