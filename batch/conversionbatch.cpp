@@ -9,6 +9,7 @@
 #include "handoff/joblist.h"
 #include "model/clippair.h"
 #include "model/runbuffers.h"
+#include "platform/codepage.h"
 #include "platform/error.h"
 #include "platform/winpath.h"
 #include "stages/alignment.h"
@@ -132,6 +133,10 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
   RunBuffers run;
   run.JobListsWanted = options.CheckBox_VD_MakeJobs;
   run.BatWanted = options.CheckBox_ffmpeg_make;
+  run.BatchCodePage = services.batchCodePage != 0 ? services.batchCodePage : batchFileCodePage();
+  if (run.BatWanted) {
+    checkBatchOptions(options, run.BatchCodePage);
+  }
   const bool separateInput = options.RadioGroup_Input_Format == kInputSeparate;
   const bool pictures = options.RadioGroup_Import_Options == kImportPictures;
   if (options.CheckBox_MVC_Ref && pictures && separateInput) {
@@ -149,6 +154,9 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
 
   const auto& left = selections->left;
   const auto& right = selections->right;
+  if (run.BatWanted) {
+    checkBatchNames(left, right, run.BatchCodePage);
+  }
   int pairCount = static_cast<int>(left.size());
   int rightCount = static_cast<int>(right.size());
   if (rightCount == 0 && separateInput && !options.CheckBox_MVC_Ref) {

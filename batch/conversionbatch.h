@@ -27,6 +27,8 @@ struct RunServices {
   Launcher* launcher = nullptr; // null: start nothing
   // Called after every pair with the number of pairs done and the pair count.
   std::function<void(int done, int total)> progress;
+  // The code page the command interpreter reads the batch file in; 0: that of this system.
+  int batchCodePage = 0;
 };
 
 struct RunOutcome {

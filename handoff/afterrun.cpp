@@ -64,6 +64,14 @@ void checkSecondVirtualDub(const ConversionOptions& options) {
   }
 }
 
+bool startsBatchFile(const ConversionOptions& options, const RunBuffers& run) {
+  return run.BatWanted && options.CheckBox_Execute_ffmpeg;
+}
+
+bool startsVirtualDub(const ConversionOptions& options, const RunBuffers& run) {
+  return run.JobListsWanted && options.CheckBox_Execute_VD;
+}
+
 [[noreturn]] void refuseOverwrite(const std::string& path) {
   throw UserError("An encoder would write \"" + path +
                   "\", a file that this run reads or writes, and destroy it. Set a file prefix "
@@ -73,7 +81,7 @@ void checkSecondVirtualDub(const ConversionOptions& options) {
 // An encoder output must not be a script of the run or a file its scripts read; a deinterlace
 // job's output is an intermediate that the scripts read on purpose.
 void checkEncoderOutputs(const ConversionOptions& options, const ClipPair& last,
-                         const RunBuffers& run) {
+                         const RunBuffers& run, bool startsEncoders) {
   std::unordered_set<std::string> written;
   for (const std::string& path : run.ScriptsWritten) {
     written.insert(winpath::CaseKey(path));
@@ -83,6 +91,16 @@ void checkEncoderOutputs(const ConversionOptions& options, const ClipPair& last,
   }
   if (options.RadioGroup_Colour_Match != kMatchNone) {
     written.insert(winpath::CaseKey(histogramScriptPath(last)));
+  }
+  // What a started encoder prints goes to a log file, which no encoder may write either.
+  if (startsEncoders && startsBatchFile(options, run)) {
+    written.insert(winpath::CaseKey(batchLogPath(last)));
+  }
+  if (startsEncoders && startsVirtualDub(options, run)) {
+    written.insert(winpath::CaseKey(virtualDubLogPath(virtualDubPath(options))));
+    if (options.CheckBox_2VD && run.PairCount > 1) {
+      written.insert(winpath::CaseKey(virtualDubLogPath(options.Edit_VD2)));
+    }
   }
   // Each pair records the files its scripts open once, so a deinterlace intermediate counts one
   // read, by its own pair; a second one is another pair's input or intermediate of that name.
@@ -107,6 +125,14 @@ void checkEncoderOutputs(const ConversionOptions& options, const ClipPair& last,
 
 } // namespace
 
+std::string batchLogPath(const ClipPair& last) {
+  return winpath::WithExt(batchFilePath(last), ".log");
+}
+
+std::string virtualDubLogPath(const std::string& virtualDub) {
+  return Folder(virtualDub) + "VirtualDub.log";
+}
+
 void validateHandoffSettings(const ConversionOptions& options) {
   if (!options.CheckBox_VD_MakeJobs) {
     return;
@@ -123,12 +149,12 @@ AfterRunResult finishRun(const ConversionOptions& options, const ClipPair& last,
   if (run.PairCount <= 0) {
     return result;
   }
-  checkEncoderOutputs(options, last, run);
+  checkEncoderOutputs(options, last, run, launcher != nullptr);
 
   const std::string batchFile = batchFilePath(last);
   if (run.BatWanted) {
     buildBatchFile(options, last, run);
-    files.writeLines(batchFile, run.BatLines);
+    files.writeLines(batchFile, batchFileLines(run, batchFile));
   }
   if (run.JobListsWanted) {
     closeJobLists(run);
@@ -152,15 +178,18 @@ AfterRunResult finishRun(const ConversionOptions& options, const ClipPair& last,
       result.launchFailures.push_back(error.what());
     }
   };
-  if (run.BatWanted && options.CheckBox_Execute_ffmpeg) {
+  if (startsBatchFile(options, run)) {
     // The batch file names its scripts and outputs as seen from its own folder.
-    start({batchFile, {}, Folder(batchFile)});
+    start({batchFile, {}, Folder(batchFile), batchLogPath(last)});
   }
-  if (run.JobListsWanted && options.CheckBox_Execute_VD) {
+  if (startsVirtualDub(options, run)) {
     const std::string first = virtualDubPath(options);
-    start({first, {"/r", "/x"}, Folder(first)});
+    start({first, {"/r", "/x"}, Folder(first), virtualDubLogPath(first)});
     if (options.CheckBox_2VD && run.PairCount > 1) {
-      start({options.Edit_VD2, {"/r", "/x"}, Folder(options.Edit_VD2)});
+      start({options.Edit_VD2,
+             {"/r", "/x"},
+             Folder(options.Edit_VD2),
+             virtualDubLogPath(options.Edit_VD2)});
     }
   }
   return result;

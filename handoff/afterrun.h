@@ -16,6 +16,12 @@ struct AfterRunResult {
   std::vector<std::string> launchFailures;
 };
 
+// Where what the started batch file prints goes (where it has no console of its own): beside
+// the batch file, with the extension ".log".
+std::string batchLogPath(const ClipPair& last);
+// The same for a started VirtualDub `virtualDub`: "VirtualDub.log" beside its job list.
+std::string virtualDubLogPath(const std::string& virtualDub);
+
 // Checks, at the start of a run and before any dialog or file, the settings the hand-off will
 // need (for job lists: a full folder for the first VirtualDub, and for the second one when it is
 // used, in a folder of its own). Throws UserError naming the setting.

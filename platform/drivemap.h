@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace qm {
 
@@ -28,6 +29,12 @@ public:
   std::optional<std::filesystem::path> toHost(const std::string& winPath) const;
   // The Windows form of the absolute host path `hostPath`; nothing when no drive holds it.
   std::optional<std::string> toWindows(const std::filesystem::path& hostPath) const;
+
+  // The drive of `winPath` when only this map knows it as it is (added with map() and not so in
+  // the Wine prefix): its upper-case letter and host folder. Nothing on Windows, for a path
+  // without a drive, and for a drive that Wine maps to the same folder.
+  std::optional<std::pair<char, std::filesystem::path>>
+  mappingUnknownToWine(const std::string& winPath) const;
 
   bool isIdentity() const { return m_identity; }
 
