@@ -266,6 +266,22 @@ void ShellLauncher::open(const LaunchRequest& request) {
       cannotStart(request.file, "Its folder \"" + request.workingFolder + "\" does not exist.");
     }
   }
+  // Windows drops a blank or a dot at the end of a name, so Wine could not enter such a folder
+  // and would start the program in its Windows folder instead.
+  std::string part;
+  for (char c : request.workingFolder + "\\") {
+    if (c != '\\') {
+      part += c;
+      continue;
+    }
+    if (part != "." && part != ".." && !part.ends_with(':') &&
+        (part.ends_with(' ') || part.ends_with('.'))) {
+      cannotStart(request.file, "Its folder \"" + part +
+                                    "\" ends in a blank or a dot, which Windows programs cannot "
+                                    "enter. Rename the folder.");
+    }
+    part.clear();
+  }
   for (const std::string* path : {&request.file, &request.workingFolder}) {
     if (const auto unknown = m_driveMap.mappingUnknownToWine(*path)) {
       const char letter = unknown->first;

@@ -321,6 +321,7 @@ TEST(ShellLauncher, FailedStartSaysWhatIsMissing) {
   std::filesystem::create_directories(emptyBin);
   const auto xFolder = drives.root() / "x";
   drives.put("C:\\v\\b_LR.bat", "@echo off\r\n");
+  drives.makeFolder("C:\\v ");
   std::filesystem::create_directories(xFolder / "in");
   std::ofstream(xFolder / "in" / "c_LR.bat") << "@echo off\r\n";
   DriveMap map = wine.map;
@@ -332,6 +333,9 @@ TEST(ShellLauncher, FailedStartSaysWhatIsMissing) {
        "Cannot start \"Y:\\vd\\VirtualDub.exe\". The file does not exist."},
       {{"C:\\v\\b_LR.bat", {}, "C:\\gone\\", ""},
        "Cannot start \"C:\\v\\b_LR.bat\". Its folder \"C:\\gone\\\" does not exist."},
+      {{"C:\\v\\b_LR.bat", {}, "C:\\v \\", ""},
+       "Cannot start \"C:\\v\\b_LR.bat\". Its folder \"v \" ends in a blank or a dot, which "
+       "Windows programs cannot enter. Rename the folder."},
       {{"X:\\in\\c_LR.bat", {}, "X:\\in\\", "X:\\in\\c_LR.log"},
        "Cannot start \"X:\\in\\c_LR.bat\". Wine does not know drive X: (mapped to \"" +
            xFolder.string() +
