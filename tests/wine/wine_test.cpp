@@ -125,12 +125,12 @@ TEST_P(WineStart, EveryNameArrivesAsWritten) {
   const std::string folderWin = win(leftHost);
   const std::string rightScript = "..\\" + c.folder + " R\\" + c.stem + "_R.avs";
   EXPECT_EQ(readText(leftHost / (c.stem + "_L.log")),
-            "cwd=" + folderWin + "\narg=-i\narg=" + c.stem + "_L.avs\narg=-c:v\narg=utvideo\narg=" +
-                c.stem + "_L.mkv\nfound=" + c.stem + "_L.avs\ncreated=" + c.stem +
-                "_L.mkv\ncwd=" + folderWin + "\narg=-i\narg=" + rightScript +
-                "\narg=-c:v\narg=utvideo\narg=" + c.stem + "_R.mkv\nfound=" + rightScript +
-                "\ncreated=" + c.stem + "_R.mkv\n\nquillmere: \"" + folderWin + "\\" + c.stem +
-                "_L.bat\" ended with exit status 0.\n");
+            "cwd=" + folderWin + "\narg=-i\narg=" + c.stem +
+                "_L.avs\narg=-c:v\narg=utvideo\narg=" + c.stem + "_L.mkv\nfound=" + c.stem +
+                "_L.avs\ncreated=" + c.stem + "_L.mkv\ncwd=" + folderWin +
+                "\narg=-i\narg=" + rightScript + "\narg=-c:v\narg=utvideo\narg=" + c.stem +
+                "_R.mkv\nfound=" + rightScript + "\ncreated=" + c.stem + "_R.mkv\n\nquillmere: \"" +
+                folderWin + "\\" + c.stem + "_L.bat\" ended with exit status 0.\n");
   EXPECT_TRUE(std::filesystem::exists(leftHost / (c.stem + "_L.mkv")));
   EXPECT_TRUE(std::filesystem::exists(leftHost / (c.stem + "_R.mkv")));
   EXPECT_EQ(readText(toolsHost / "VirtualDub.log"),
