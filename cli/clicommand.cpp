@@ -142,11 +142,16 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
 
   ArgumentDialogs dialogs(files, std::move(left), std::move(right));
   files.setWriteListener([&out](const std::string& path) { out << path << "\n" << std::flush; });
-  ShellLauncher launcher(map);
+  ShellLauncher launcher(map,
+                         args.wait ? StartedPrograms::KeepForWaiting : StartedPrograms::Detach);
   RunServices services{dialogs, files, args.noLaunch ? nullptr : &launcher, {}};
   RememberedFolders folders{options.PathLeft, options.PathRight, {}};
   const RunOutcome outcome = runConversion(options, services, folders);
   for (const auto& failure : outcome.launchFailures) {
+    err << failure << "\n";
+  }
+  const std::vector<std::string> ended = launcher.waitForStarted();
+  for (const auto& failure : ended) {
     err << failure << "\n";
   }
   if (outcome.end == RunOutcome::End::MvcMissing) {
@@ -154,7 +159,10 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
         << "\" was not found.\n";
     return 3;
   }
-  return 0;
+  if (!outcome.launchFailures.empty()) {
+    return 4;
+  }
+  return ended.empty() ? 0 : 5;
 }
 
 } // namespace

@@ -123,31 +123,6 @@ INSTANTIATE_TEST_SUITE_P(
                           "NoPairStartsNothing", everything, {{"C:\\v\\b_L.avi"}, {}}, {}, {}, {}}),
     [](const auto& info) { return info.param.name; });
 
-// Sets an environment variable for the life of the object (unsets it for a null value).
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : m_name(name) {
-    if (const char* old = std::getenv(name)) {
-      m_old = old;
-    }
-    set(value);
-  }
-  ~ScopedEnv() { set(m_old); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-  void set(const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(m_name, value->c_str(), 1);
-    } else {
-      ::unsetenv(m_name);
-    }
-  }
-  const char* m_name;
-  std::optional<std::string> m_old;
-};
-
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
