@@ -5,10 +5,12 @@
 #include "handoff/ffmpegbatch.h"
 #include "handoff/joblist.h"
 #include "platform/error.h"
+#include "platform/shelllauncher.h"
 #include "platform/winpath.h"
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -179,8 +181,21 @@ AfterRunResult finishRun(const ConversionOptions& options, const ClipPair& last,
     }
   };
   if (startsBatchFile(options, run)) {
-    // The batch file names its scripts and outputs as seen from its own folder.
-    start({batchFile, {}, Folder(batchFile), batchLogPath(last)});
+    // The batch file names its scripts and outputs as seen from its own folder; those on another
+    // drive, and the ffmpeg program, by their full paths, which Wine must reach too.
+    std::optional<std::string> unreachable;
+    for (const EncoderCall& call : run.FfmpegCalls) {
+      for (const std::string* path : {&call.Input, &call.Output, &options.Label_ffmpeg}) {
+        if (!unreachable) {
+          unreachable = driveUnknownToWine(files.driveMap(), *path);
+        }
+      }
+    }
+    if (unreachable) {
+      result.launchFailures.push_back("Cannot start \"" + batchFile + "\". " + *unreachable);
+    } else {
+      start({batchFile, {}, Folder(batchFile), batchLogPath(last)});
+    }
   }
   if (startsVirtualDub(options, run)) {
     const std::string first = virtualDubPath(options);

@@ -64,6 +64,7 @@ DriveMap DriveMap::forThisSystem() {
 
 DriveMap DriveMap::forWine(const std::filesystem::path& winePrefix) {
   DriveMap map;
+  map.m_wine = true;
   map.m_prefix['Z'] = "/";
   std::error_code ec;
   const auto dosdevices = winePrefix / "dosdevices";
@@ -131,7 +132,7 @@ std::optional<std::filesystem::path> DriveMap::toHost(const std::string& winPath
 
 std::optional<std::pair<char, std::filesystem::path>>
 DriveMap::mappingUnknownToWine(const std::string& winPath) const {
-  if (m_identity || winPath.size() < 2 || winPath[1] != ':') {
+  if (!m_wine || winPath.size() < 2 || winPath[1] != ':') {
     return std::nullopt;
   }
   const char letter = upper(winPath[0]);

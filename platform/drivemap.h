@@ -31,8 +31,9 @@ public:
   std::optional<std::string> toWindows(const std::filesystem::path& hostPath) const;
 
   // The drive of `winPath` when only this map knows it as it is (added with map() and not so in
-  // the Wine prefix): its upper-case letter and host folder. Nothing on Windows, for a path
-  // without a drive, and for a drive that Wine maps to the same folder.
+  // the Wine prefix): its upper-case letter and host folder. Nothing for a map that is not
+  // Wine's (Windows, empty()), for a path without a drive, and for a drive that Wine maps to the
+  // same folder.
   std::optional<std::pair<char, std::filesystem::path>>
   mappingUnknownToWine(const std::string& winPath) const;
 
@@ -40,6 +41,7 @@ public:
 
 private:
   bool m_identity = false;
+  bool m_wine = false;
   std::map<char, std::filesystem::path> m_added;  // upper-case letter -> folder
   std::map<char, std::filesystem::path> m_prefix; // from dosdevices, Z: included
 };

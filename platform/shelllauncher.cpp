@@ -70,6 +70,19 @@ ShellLauncher::~ShellLauncher() {
 #endif
 }
 
+std::optional<std::string> driveUnknownToWine(const DriveMap& map, const std::string& winPath) {
+  const auto unknown = map.mappingUnknownToWine(winPath);
+  if (!unknown) {
+    return std::nullopt;
+  }
+  const char letter = unknown->first;
+  return std::string("Wine does not know drive ") + letter + ": (mapped to \"" +
+         unknown->second.string() +
+         "\" for this run only). Add it to the Wine prefix as the link \"" +
+         static_cast<char>(std::tolower(static_cast<unsigned char>(letter))) +
+         ":\" in its dosdevices folder, pointing to that folder, or start the file by hand.";
+}
+
 std::vector<std::string> wineArguments(const LaunchRequest& request, const std::string& batchPath) {
   std::vector<std::string> argv{"wine"};
   if (isBatchFile(request.file)) {
@@ -283,15 +296,8 @@ void ShellLauncher::open(const LaunchRequest& request) {
     part.clear();
   }
   for (const std::string* path : {&request.file, &request.workingFolder}) {
-    if (const auto unknown = m_driveMap.mappingUnknownToWine(*path)) {
-      const char letter = unknown->first;
-      cannotStart(request.file,
-                  std::string("Wine does not know drive ") + letter + ": (mapped to \"" +
-                      unknown->second.string() +
-                      "\" for this run only). Add it to the Wine prefix as the link \"" +
-                      static_cast<char>(std::tolower(static_cast<unsigned char>(letter))) +
-                      ":\" in its dosdevices folder, pointing to that folder, or start the "
-                      "file by hand.");
+    if (const auto why = driveUnknownToWine(m_driveMap, *path)) {
+      cannotStart(request.file, *why);
     }
   }
   const std::optional<std::string> wine = findOnPath("wine");

@@ -4,6 +4,7 @@
 #include "platform/launcher.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,10 @@ private:
   StartedPrograms m_mode;
   std::vector<std::unique_ptr<Started>> m_started;
 };
+
+// Why Wine cannot reach `winPath`: its drive is one that `map` knows for this run only (see
+// DriveMap::mappingUnknownToWine). Nothing when Wine can, and always on Windows.
+std::optional<std::string> driveUnknownToWine(const DriveMap& map, const std::string& winPath);
 
 // The argument vector that starts `request` through Wine (the first entry is "wine"), with
 // `batchPath` as the Windows path that the command interpreter is given for a batch file.

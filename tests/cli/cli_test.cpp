@@ -246,9 +246,9 @@ TEST_F(Cli, StartsPrintNothingOnTheOutputAndEndWithTheirOwnStatus) {
     test::ScopedEnv prefix("WINEPREFIX", c.prefix.string());
     test::ScopedEnv path("PATH", c.path);
     test::ScopedEnv status("QM_FAKE_WINE_STATUS", c.wineStatus);
-    std::vector<std::string> args{"convert",        "--settings",    settings,
-                                  "--drive",        "C:=" + hostC(), "--left",
-                                  "C:\\v\\a_L.avi", "--right",       "C:\\v\\a_R.avi"};
+    std::vector<std::string> args{"convert",        "--settings", settings,        "--extension",
+                                  ".mkv",           "--drive",    "C:=" + hostC(), "--left",
+                                  "C:\\v\\a_L.avi", "--right",    "C:\\v\\a_R.avi"};
     if (c.wait) {
       args.push_back("--wait");
     }
@@ -264,6 +264,22 @@ TEST_F(Cli, StartsPrintNothingOnTheOutputAndEndWithTheirOwnStatus) {
           << c.name;
     }
   }
+
+  // The batch file names a right input on a drive that only this run maps.
+  temp.put("D:\\w\\a_R.avi");
+  test::ScopedEnv prefix("WINEPREFIX", known.string());
+  test::ScopedEnv path("PATH", bin.string());
+  const std::string hostD = (temp.root() / "d").string();
+  const auto result =
+      run({"convert", "--settings", settings, "--extension", ".mkv", "--drive", "C:=" + hostC(),
+           "--drive", "D:=" + hostD, "--left", "C:\\v\\a_L.avi", "--right", "D:\\w\\a_R.avi"});
+  EXPECT_EQ(result.status, 4);
+  EXPECT_EQ(result.out, "C:\\v\\a_L.avs\nD:\\w\\a_R.avs\nC:\\v\\a_L.bat\n");
+  EXPECT_EQ(result.err,
+            "Cannot start \"C:\\v\\a_L.bat\". Wine does not know drive D: (mapped to \"" + hostD +
+                "\" for this run only). Add it to the Wine prefix as the link \"d:\" in "
+                "its dosdevices folder, pointing to that folder, or start the file by "
+                "hand.\n");
 }
 
 } // namespace
