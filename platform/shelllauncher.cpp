@@ -257,6 +257,19 @@ void writeAll(int fd, const char* text, std::size_t size) {
   }
 }
 
+// `fd`, moved above 0, 1 and 2 when it is one of them (when this program runs with one of its
+// standard streams closed), so that making the standard streams of a child cannot overwrite it.
+int aboveStandardStreams(int fd) {
+  if (fd == -1 || fd > 2) {
+    return fd;
+  }
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  const int saved = errno;
+  ::close(fd);
+  errno = saved;
+  return moved;
+}
+
 long exitStatusOf(int status) {
   if (WIFEXITED(status)) {
     return WEXITSTATUS(status);
@@ -315,12 +328,13 @@ void ShellLauncher::open(const LaunchRequest& request) {
     }
     logHost = log->string();
   }
-  const int logFd = ::open(logHost.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int logFd =
+      aboveStandardStreams(::open(logHost.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (logFd == -1) {
     cannotStart(request.file, "Its log file \"" + request.logFile +
                                   "\" cannot be created: " + std::strerror(errno));
   }
-  const int nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int nullFd = aboveStandardStreams(::open("/dev/null", O_RDONLY | O_CLOEXEC));
 
   BatchLink link;
   try {
@@ -370,15 +384,18 @@ void ShellLauncher::open(const LaunchRequest& request) {
     cannotStart(request.file, why);
   }
   if (monitor == 0) {
-    // The monitor: runs Wine, waits for it, removes the link and notes the end in the log.
+    // The monitor: runs Wine, waits for it, removes the link and notes the end in the log. It
+    // keeps nothing of this program open (its terminal, a pipe it writes to), so that a reader
+    // of this program's output sees its end when this program ends.
+    ::dup2(nullFd == -1 ? logFd : nullFd, 0);
+    ::dup2(logFd, 1);
+    ::dup2(logFd, 2);
+    ::close_range(3, ~0U, 0);
     const pid_t child = ::fork();
     if (child == 0) {
       if (!folderText.empty() && ::chdir(folderText.c_str()) != 0) {
         ::_exit(126);
       }
-      ::dup2(nullFd == -1 ? logFd : nullFd, 0);
-      ::dup2(logFd, 1);
-      ::dup2(logFd, 2);
       ::execve(wine->c_str(), argv.data(), envp.data());
       ::_exit(127);
     }
@@ -393,7 +410,7 @@ void ShellLauncher::open(const LaunchRequest& request) {
       ::unlink(linkText.c_str());
       ::rmdir(linkFolderText.c_str());
     }
-    writeAll(logFd, endText.data(), endText.size());
+    writeAll(1, endText.data(), endText.size());
     char number[8] = {};
     std::size_t digits = 0;
     for (long rest = code & 255; digits == 0 || rest > 0; rest /= 10) {
@@ -403,7 +420,7 @@ void ShellLauncher::open(const LaunchRequest& request) {
     number[digits++] = '.';
     number[digits++] = '\r';
     number[digits++] = '\n';
-    writeAll(logFd, number, digits);
+    writeAll(1, number, digits);
     ::_exit(static_cast<int>(code & 255));
   }
   ::close(logFd);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace qm::test {
@@ -234,9 +235,19 @@ TEST(ShellLauncher, StartsWineInTheWorkingFolderWithItsOutputInTheLog) {
   for (const Case& c : cases) {
     std::filesystem::remove(record);
     std::filesystem::remove(release);
+    // A pipe that this program writes to, open in every process it starts unless that process
+    // closes it: its reader must see the end when this program closes its end.
+    int pipeFds[2] = {-1, -1};
+    ASSERT_EQ(::pipe(pipeFds), 0);
     const auto before = std::chrono::steady_clock::now();
     launcher.open(c.request);
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5)) << c.request.file;
+    ::close(pipeFds[1]);
+    pollfd reader{pipeFds[0], POLLIN, 0};
+    char byte = 0;
+    EXPECT_TRUE(::poll(&reader, 1, 5000) == 1 && ::read(pipeFds[0], &byte, 1) == 0)
+        << "a started program holds this program's pipe: " << c.request.file;
+    ::close(pipeFds[0]);
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(record); })) << c.request.file;
     const std::vector<std::string> recorded = linesOf(readFile(record));
     ASSERT_EQ(recorded.size(), c.record.size()) << readFile(record);
