@@ -71,7 +71,7 @@ std::string codePageReason(int codePage) {
 void checkSetting(const std::string& caption, const std::string& text, int codePage) {
   if (!inCodePage(text, codePage)) {
     throw UserError("The text of \"" + caption + "\" (\"" + text +
-                    "\") cannot go into the ffmpeg " + "batch file: " + codePageReason(codePage) +
+                    "\") cannot go into the ffmpeg batch file: " + codePageReason(codePage) +
                     ". Change the text or turn off \"Make ffmpeg *.bat file\".");
   }
 }
