@@ -9,6 +9,7 @@
 #include "handoff/joblist.h"
 #include "model/clippair.h"
 #include "model/runbuffers.h"
+#include "platform/codepage.h"
 #include "platform/error.h"
 #include "platform/filenames.h"
 #include "platform/strictint.h"
@@ -258,6 +259,11 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
     filenames::CheckQuotable(options.Label_VDub_Plugin);
   }
 
+  const int batchCodePage =
+      services.batchCodePage != 0 ? services.batchCodePage : batchFileCodePage();
+  if (options.CheckBox_ffmpeg_make) {
+    checkBatchOptions(options, batchCodePage);
+  }
   const bool separateInput = options.RadioGroup_Input_Format == kInputSeparate;
   const bool pictures = options.RadioGroup_Import_Options == kImportPictures;
   if (options.CheckBox_MVC_Ref && pictures && separateInput) {
@@ -275,6 +281,9 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
 
   const auto& left = selections->left;
   const auto& right = selections->right;
+  if (options.CheckBox_ffmpeg_make) {
+    checkBatchNames(left, right, batchCodePage);
+  }
   PairPlan plan;
   plan.pairCount = static_cast<int>(left.size());
   int rightCount = static_cast<int>(right.size());
@@ -304,10 +313,11 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
       inputs.add(file);
     }
   }
-  const auto newRun = [&options, &plan] {
+  const auto newRun = [&options, &plan, batchCodePage] {
     RunBuffers run;
     run.JobListsWanted = options.CheckBox_VD_MakeJobs;
     run.BatWanted = options.CheckBox_ffmpeg_make;
+    run.BatchCodePage = batchCodePage;
     run.PairCount = plan.pairCount;
     return run;
   };
@@ -343,7 +353,7 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
     planned.Planning = true;
     ClipPair last;
     if (!runPairs(options, services, *selections, plan, inputs, planned, last)) {
-      checkPlannedRun(options, last, planned, files, otherReads);
+      checkPlannedRun(options, last, planned, files, otherReads, services.launcher != nullptr);
     }
   }
   RunOutcome outcome;

@@ -30,6 +30,8 @@ struct RunServices {
   // Windows paths of the files the front end read for this run (settings, presets): the run
   // writes none of them.
   std::vector<std::string> filesRead = {};
+  // The code page the command interpreter reads the batch file in; 0: that of this system.
+  int batchCodePage = 0;
 };
 
 struct RunOutcome {

@@ -235,7 +235,8 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
 
   ArgumentDialogs dialogs(files, std::move(left), std::move(right));
   files.setWriteListener([&out](const std::string& path) { out << path << "\n" << std::flush; });
-  ShellLauncher launcher(map);
+  ShellLauncher launcher(map,
+                         args.wait ? StartedPrograms::KeepForWaiting : StartedPrograms::Detach);
   RunServices services{dialogs, files, args.noLaunch ? nullptr : &launcher, {}};
   // The run must not write over what it was configured from.
   for (const std::string* read : {&settingsWin, &presets.path()}) {
@@ -248,11 +249,18 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
   for (const auto& failure : outcome.launchFailures) {
     err << failure << "\n";
   }
+  const std::vector<std::string> ended = launcher.waitForStarted();
+  for (const auto& failure : ended) {
+    err << failure << "\n";
+  }
   if (outcome.end == RunOutcome::End::MvcMissing) {
     err << mvcMissingMessage(outcome.missingFile) << "\n";
     return 3;
   }
-  return 0;
+  if (!outcome.launchFailures.empty()) {
+    return 4;
+  }
+  return ended.empty() ? 0 : 5;
 }
 
 } // namespace

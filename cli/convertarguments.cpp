@@ -153,6 +153,9 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostre
                              "The encoder preset whose parameters and extension the run uses "
                              "(default: the one the settings select)");
   convertCommand->add_flag("--no-launch", args.noLaunch, "Start neither ffmpeg nor VirtualDub");
+  convertCommand->add_flag("--wait", args.wait,
+                           "Wait for the started encoders; exit status 5 when one of them "
+                           "failed");
   convertCommand->add_option("--left", args.left,
                              "The left (or only) input files, as the left dialog returns them");
   convertCommand->add_option("--right", args.right,

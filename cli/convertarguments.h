@@ -27,6 +27,7 @@ struct ConvertArguments {
   std::string presets;
   std::optional<std::string> preset;
   bool noLaunch = false;
+  bool wait = false;
   std::vector<std::string> left;
   std::vector<std::string> right;
   // --left-from / --right-from: files of further input names, one a line; "-" is standard

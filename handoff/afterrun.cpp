@@ -6,10 +6,12 @@
 #include "handoff/joblist.h"
 #include "platform/error.h"
 #include "platform/filenames.h"
+#include "platform/shelllauncher.h"
 #include "platform/winpath.h"
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -63,6 +65,14 @@ void checkSecondVirtualDub(const ConversionOptions& options) {
                     ", so its job list would replace the first one. Choose a VirtualDub in "
                     "another folder.");
   }
+}
+
+bool startsBatchFile(const ConversionOptions& options, const RunBuffers& run) {
+  return run.BatWanted && options.CheckBox_Execute_ffmpeg;
+}
+
+bool startsVirtualDub(const ConversionOptions& options, const RunBuffers& run) {
+  return run.JobListsWanted && options.CheckBox_Execute_VD;
 }
 
 [[noreturn]] void refuseOverwrite(const std::string& path) {
@@ -186,6 +196,14 @@ void checkTwoEncoders(const RunBuffers& run, const HostFiles& files) {
 
 } // namespace
 
+std::string batchLogPath(const ClipPair& last) {
+  return winpath::WithExt(batchFilePath(last), ".log");
+}
+
+std::string virtualDubLogPath(const std::string& virtualDub) {
+  return Folder(virtualDub) + "VirtualDub.log";
+}
+
 void validateHandoffSettings(const ConversionOptions& options) {
   if (options.CheckBox_ffmpeg_make) {
     checkBatchSettings(options);
@@ -200,7 +218,8 @@ void validateHandoffSettings(const ConversionOptions& options) {
 }
 
 void checkPlannedRun(const ConversionOptions& options, const ClipPair& last, RunBuffers& run,
-                     const HostFiles& files, const std::vector<std::string>& otherReads) {
+                     const HostFiles& files, const std::vector<std::string>& otherReads,
+                     bool startsEncoders) {
   if (run.PairCount <= 0) {
     return;
   }
@@ -224,6 +243,16 @@ void checkPlannedRun(const ConversionOptions& options, const ClipPair& last, Run
   }
   if (options.RadioGroup_Colour_Match != kMatchNone) {
     handoffFiles.push_back(histogramScriptPath(last));
+  }
+  // What a started encoder prints goes to a log file, which nothing else of the run may be.
+  if (startsEncoders && startsBatchFile(options, run)) {
+    handoffFiles.push_back(batchLogPath(last));
+  }
+  if (startsEncoders && startsVirtualDub(options, run)) {
+    handoffFiles.push_back(virtualDubLogPath(virtualDubPath(options)));
+    if (options.CheckBox_2VD && run.PairCount > 1) {
+      handoffFiles.push_back(virtualDubLogPath(options.Edit_VD2));
+    }
   }
   FileSet scripts(files);
   for (const std::string& path : run.ScriptsWritten) {
@@ -252,7 +281,9 @@ void checkPlannedRun(const ConversionOptions& options, const ClipPair& last, Run
   checkTwoEncoders(run, files);
   if (run.BatWanted) {
     buildBatchFile(options, last, run);
-    for (const std::string& line : run.BatLines.lines()) {
+    // As the command interpreter will read it: a text its code page cannot hold stops here.
+    const LineBuffer lines = batchFileLines(run, batchFilePath(last));
+    for (const std::string& line : lines.lines()) {
       if (line.size() > kMaxBatchLine) {
         throw UserError("A line of the batch file \"" + batchFilePath(last) + "\" would be " +
                         std::to_string(line.size()) +
@@ -276,7 +307,7 @@ AfterRunResult finishRun(const ConversionOptions& options, const ClipPair& last,
   const std::string batchFile = batchFilePath(last);
   if (run.BatWanted) {
     buildBatchFile(options, last, run);
-    files.writeLines(batchFile, run.BatLines);
+    files.writeLines(batchFile, batchFileLines(run, batchFile));
   }
   if (run.JobListsWanted) {
     closeJobLists(run);
@@ -300,15 +331,31 @@ AfterRunResult finishRun(const ConversionOptions& options, const ClipPair& last,
       result.launchFailures.push_back(error.what());
     }
   };
-  if (run.BatWanted && options.CheckBox_Execute_ffmpeg) {
-    // The batch file names its scripts and outputs as seen from its own folder.
-    start({batchFile, {}, Folder(batchFile)});
+  if (startsBatchFile(options, run)) {
+    // The batch file names its scripts and outputs as seen from its own folder; those on another
+    // drive, and the ffmpeg program, by their full paths, which Wine must reach too.
+    std::optional<std::string> unreachable;
+    for (const EncoderCall& call : run.FfmpegCalls) {
+      for (const std::string* path : {&call.Input, &call.Output, &options.Label_ffmpeg}) {
+        if (!unreachable) {
+          unreachable = driveUnknownToWine(files.driveMap(), *path);
+        }
+      }
+    }
+    if (unreachable) {
+      result.launchFailures.push_back("Cannot start \"" + batchFile + "\". " + *unreachable);
+    } else {
+      start({batchFile, {}, Folder(batchFile), batchLogPath(last)});
+    }
   }
-  if (run.JobListsWanted && options.CheckBox_Execute_VD) {
+  if (startsVirtualDub(options, run)) {
     const std::string first = virtualDubPath(options);
-    start({first, {"/r", "/x"}, Folder(first)});
+    start({first, {"/r", "/x"}, Folder(first), virtualDubLogPath(first)});
     if (options.CheckBox_2VD && run.PairCount > 1) {
-      start({options.Edit_VD2, {"/r", "/x"}, Folder(options.Edit_VD2)});
+      start({options.Edit_VD2,
+             {"/r", "/x"},
+             Folder(options.Edit_VD2),
+             virtualDubLogPath(options.Edit_VD2)});
     }
   }
   return result;

@@ -17,6 +17,12 @@ struct AfterRunResult {
   std::vector<std::string> launchFailures;
 };
 
+// Where what the started batch file prints goes (where it has no console of its own): beside
+// the batch file, with the extension ".log".
+std::string batchLogPath(const ClipPair& last);
+// The same for a started VirtualDub `virtualDub`: "VirtualDub.log" beside its job list.
+std::string virtualDubLogPath(const std::string& virtualDub);
+
 // Checks, at the start of a run and before any dialog or file, the settings the hand-off will
 // need (for job lists: a full folder for the first VirtualDub, and for the second one when it is
 // used, in a folder of its own; for the batch file: ffmpeg's location, its parameters and the
@@ -29,14 +35,15 @@ constexpr std::size_t kMaxBatchLine = 8191;
 
 // Checks a planned run (its steps done with run.Planning, nothing written) before its first
 // file is written: no script is one of `otherReads` (the .vcf files and the files the front end
-// read), and no file the run writes after its pairs (batch file, job lists, histogram script)
-// and no encoder output is an input, a script of the run, or one of `otherReads`, each compared
-// as a file; the batch file and the
-// job lists do not write one file twice; every such name can stand in the lines that hold it;
-// no batch-file line is longer than kMaxBatchLine. Throws UserError naming the file. `last` is
-// the run's last pair.
+// read), and no file the run writes after its pairs (batch file, job lists, histogram script,
+// and with `startsEncoders` the encoders' log files) and no encoder output is an input, a script
+// of the run, or one of `otherReads`, each compared as a file; the batch file and the job lists
+// do not write one file twice; every such name can stand in the lines that hold it; no
+// batch-file line is longer than kMaxBatchLine. Throws UserError naming the file. `last` is the
+// run's last pair.
 void checkPlannedRun(const ConversionOptions& options, const ClipPair& last, RunBuffers& run,
-                     const HostFiles& files, const std::vector<std::string>& otherReads);
+                     const HostFiles& files, const std::vector<std::string>& otherReads,
+                     bool startsEncoders);
 
 // The after-run steps of a run that processed at least one pair and passed checkPlannedRun, in
 // their order: the batch file, the job lists, the histogram script, then the starts the options

@@ -3,6 +3,8 @@
 #include "model/deshakenames.h"
 #include "model/optionitems.h"
 
+#include "platform/codepage.h"
+#include "platform/error.h"
 #include "platform/winpath.h"
 
 namespace qm {
@@ -65,7 +67,61 @@ void addEncoding(const ConversionOptions& options, const std::string& script,
   }
 }
 
+std::string codePageReason(int codePage) {
+  return "the command interpreter reads the batch file in code page " + std::to_string(codePage) +
+         ", which cannot express every character of it";
+}
+
+void checkSetting(const std::string& caption, const std::string& text, int codePage) {
+  if (!inCodePage(text, codePage)) {
+    throw UserError("The text of \"" + caption + "\" (\"" + text +
+                    "\") cannot go into the ffmpeg batch file: " + codePageReason(codePage) +
+                    ". Change the text or turn off \"Make ffmpeg *.bat file\".");
+  }
+}
+
+void checkName(const std::string& file, const std::string& part, int codePage) {
+  if (!inCodePage(part, codePage)) {
+    throw UserError("The name of \"" + file +
+                    "\" cannot go into the ffmpeg batch file: " + codePageReason(codePage) +
+                    ". Rename the file or turn off \"Make ffmpeg *.bat file\".");
+  }
+}
+
 } // namespace
+
+void checkBatchOptions(const ConversionOptions& options, int codePage) {
+  checkSetting("Select ffmpeg.exe", ffmpegProgram(options), codePage);
+  checkSetting("Parameters", options.Edit_coding_presets, codePage);
+  checkSetting("Video extension", options.Edit_Video_Extension, codePage);
+  checkSetting("File prefix", options.FilePrefix, codePage);
+}
+
+void checkBatchNames(const std::vector<std::string>& left, const std::vector<std::string>& right,
+                     int codePage) {
+  for (const std::string& file : left) {
+    checkName(file, Name(file), codePage);
+  }
+  for (std::size_t i = 0; i < right.size(); ++i) {
+    checkName(right[i], Name(right[i]), codePage);
+    if (i < left.size()) {
+      checkName(right[i], winpath::RelativeFolder(Folder(left[i]), Folder(right[i])), codePage);
+    }
+  }
+}
+
+LineBuffer batchFileLines(const RunBuffers& run, const std::string& batchFile) {
+  LineBuffer lines;
+  for (const std::string& line : run.BatLines.lines()) {
+    auto converted = inCodePage(line, run.BatchCodePage);
+    if (!converted) {
+      throw UserError("Cannot create file \"" + batchFile + "\". " +
+                      codePageReason(run.BatchCodePage) + ": " + line);
+    }
+    lines.add(std::move(*converted));
+  }
+  return lines;
+}
 
 std::string batchFilePath(const ClipPair& last) {
   return WithExt(last.MainScriptPath, ".bat");

@@ -5,6 +5,7 @@
 #include "model/runbuffers.h"
 
 #include <string>
+#include <vector>
 
 namespace qm {
 
@@ -18,6 +19,22 @@ void appendFfmpegLines(const ConversionOptions& options, const ClipPair& pair, R
 // header, the histogram pass when colour matching is on, then FfmpegLines. Every name is written
 // as seen from the batch file's folder, with each "%" doubled.
 void buildBatchFile(const ConversionOptions& options, const ClipPair& last, RunBuffers& run);
+
+// Checks, before any file is written, that the texts of the options that go into the batch file
+// (the ffmpeg program, the encoder parameters, the output extension, the file prefix) can be
+// written in code page `codePage`, in which the command interpreter reads it. Throws UserError
+// naming the setting.
+void checkBatchOptions(const ConversionOptions& options, int codePage);
+
+// The same for the names the batch file takes from the selected files `left` and `right`: each
+// file's name and the folder of a right file as seen from its left file's folder. Throws
+// UserError naming the file.
+void checkBatchNames(const std::vector<std::string>& left, const std::vector<std::string>& right,
+                     int codePage);
+
+// run.BatLines as the command interpreter must read them: in code page run.BatchCodePage.
+// Throws UserError naming `batchFile` and the line when a character has no form there.
+LineBuffer batchFileLines(const RunBuffers& run, const std::string& batchFile);
 
 // Where the batch file goes: the last pair's main script with the extension ".bat".
 std::string batchFilePath(const ClipPair& last);

@@ -26,6 +26,8 @@ struct RunBuffers {
   bool JobListsWanted = false;
   bool BatWanted = false;
   int PairCount = 0;
+  // The code page the command interpreter reads the batch file in.
+  int BatchCodePage = 437;
 
   LineBuffer JobList1;
   LineBuffer JobList2;

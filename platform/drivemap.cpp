@@ -64,6 +64,7 @@ DriveMap DriveMap::forThisSystem() {
 
 DriveMap DriveMap::forWine(const std::filesystem::path& winePrefix) {
   DriveMap map;
+  map.m_wine = true;
   map.m_prefix['Z'] = "/";
   std::error_code ec;
   const auto dosdevices = winePrefix / "dosdevices";
@@ -127,6 +128,24 @@ std::optional<std::filesystem::path> DriveMap::toHost(const std::string& winPath
     result /= part;
   }
   return result;
+}
+
+std::optional<std::pair<char, std::filesystem::path>>
+DriveMap::mappingUnknownToWine(const std::string& winPath) const {
+  if (!m_wine || winPath.size() < 2 || winPath[1] != ':') {
+    return std::nullopt;
+  }
+  const char letter = upper(winPath[0]);
+  const auto added = m_added.find(letter);
+  if (added == m_added.end()) {
+    return std::nullopt;
+  }
+  const auto known = m_prefix.find(letter);
+  if (known != m_prefix.end() &&
+      known->second.lexically_normal() == added->second.lexically_normal()) {
+    return std::nullopt;
+  }
+  return *added;
 }
 
 std::optional<std::string> DriveMap::toWindows(const std::filesystem::path& hostPath) const {

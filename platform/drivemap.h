@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace qm {
 
@@ -29,10 +30,18 @@ public:
   // The Windows form of the absolute host path `hostPath`; nothing when no drive holds it.
   std::optional<std::string> toWindows(const std::filesystem::path& hostPath) const;
 
+  // The drive of `winPath` when only this map knows it as it is (added with map() and not so in
+  // the Wine prefix): its upper-case letter and host folder. Nothing for a map that is not
+  // Wine's (Windows, empty()), for a path without a drive, and for a drive that Wine maps to the
+  // same folder.
+  std::optional<std::pair<char, std::filesystem::path>>
+  mappingUnknownToWine(const std::string& winPath) const;
+
   bool isIdentity() const { return m_identity; }
 
 private:
   bool m_identity = false;
+  bool m_wine = false;
   std::map<char, std::filesystem::path> m_added;  // upper-case letter -> folder
   std::map<char, std::filesystem::path> m_prefix; // from dosdevices, Z: included
 };

@@ -6,21 +6,28 @@
 namespace qm {
 
 // What the shell's "open" is asked to start: a file (a program or a batch file, as a Windows
-// path), its arguments as a list, and the Windows folder it starts in (empty: not set).
+// path), its arguments as a list, the Windows folder it starts in (empty: not set) and the
+// Windows path of the file that receives what it prints where it has no console of its own
+// (empty: none).
 struct LaunchRequest {
   std::string file;
   std::vector<std::string> arguments;
   std::string workingFolder;
+  std::string logFile;
 
   bool operator==(const LaunchRequest&) const = default;
 };
 
-// Starts programs the way the Windows shell's "open" does; nothing waits for them.
+// Starts programs the way the Windows shell's "open" does; nothing waits for them unless the
+// front end asks with waitForStarted().
 class Launcher {
 public:
   virtual ~Launcher() = default;
   // Throws UserError naming the file when the start fails.
   virtual void open(const LaunchRequest& request) = 0;
+  // Waits until every program started so far has ended, when the launcher keeps them for
+  // waiting; returns one message for each that ended with a failure.
+  virtual std::vector<std::string> waitForStarted() { return {}; }
 };
 
 } // namespace qm

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <system_error>
@@ -15,7 +16,8 @@
 
 #include <shellapi.h>
 #else
-#include <spawn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -24,6 +26,17 @@ extern char** environ;
 #endif
 
 namespace qm {
+
+struct ShellLauncher::Started {
+  std::string file;
+  std::string logFile;
+#ifdef _WIN32
+  HANDLE process = nullptr;
+#else
+  pid_t pid = 0;
+#endif
+};
+
 namespace {
 
 [[noreturn]] void cannotStart(const std::string& file, const std::string& why) {
@@ -36,16 +49,47 @@ bool isBatchFile(const std::string& file) {
   return ext == ".bat" || ext == ".cmd";
 }
 
+std::string endedMessage(const std::string& file, const std::string& logFile, long status) {
+  std::string message = "\"" + file + "\" ended with exit status " + std::to_string(status) + ".";
+  if (!logFile.empty()) {
+    message += " What it printed is in \"" + logFile + "\".";
+  }
+  return message;
+}
+
 } // namespace
 
-ShellLauncher::ShellLauncher(DriveMap driveMap) : m_driveMap(std::move(driveMap)) {}
+ShellLauncher::ShellLauncher(DriveMap driveMap, StartedPrograms started)
+    : m_driveMap(std::move(driveMap)), m_mode(started) {}
 
-std::vector<std::string> wineArguments(const LaunchRequest& request) {
+ShellLauncher::~ShellLauncher() {
+#ifdef _WIN32
+  for (const auto& started : m_started) {
+    CloseHandle(started->process);
+  }
+#endif
+}
+
+std::optional<std::string> driveUnknownToWine(const DriveMap& map, const std::string& winPath) {
+  const auto unknown = map.mappingUnknownToWine(winPath);
+  if (!unknown) {
+    return std::nullopt;
+  }
+  const char letter = unknown->first;
+  return std::string("Wine does not know drive ") + letter + ": (mapped to \"" +
+         unknown->second.string() +
+         "\" for this run only). Add it to the Wine prefix as the link \"" +
+         static_cast<char>(std::tolower(static_cast<unsigned char>(letter))) +
+         ":\" in its dosdevices folder, pointing to that folder, or start the file by hand.";
+}
+
+std::vector<std::string> wineArguments(const LaunchRequest& request, const std::string& batchPath) {
   std::vector<std::string> argv{"wine"};
   if (isBatchFile(request.file)) {
-    argv.insert(argv.end(), {"cmd", "/c"});
+    argv.insert(argv.end(), {"cmd", "/c", batchPath});
+  } else {
+    argv.push_back(request.file);
   }
-  argv.push_back(request.file);
   argv.insert(argv.end(), request.arguments.begin(), request.arguments.end());
   return argv;
 }
@@ -82,15 +126,158 @@ std::string windowsCommandLine(const std::vector<std::string>& arguments) {
 
 void ShellLauncher::open(const LaunchRequest& request) {
   const std::string parameters = windowsCommandLine(request.arguments);
-  const auto result = reinterpret_cast<INT_PTR>(ShellExecuteA(
-      nullptr, "open", request.file.c_str(), parameters.c_str(),
-      request.workingFolder.empty() ? nullptr : request.workingFolder.c_str(), SW_SHOWNORMAL));
-  if (result <= 32) {
+  SHELLEXECUTEINFOA info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+  info.lpVerb = "open";
+  info.lpFile = request.file.c_str();
+  info.lpParameters = parameters.c_str();
+  info.lpDirectory = request.workingFolder.empty() ? nullptr : request.workingFolder.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  if (!ShellExecuteExA(&info)) {
     cannotStart(request.file, std::system_category().message(static_cast<int>(GetLastError())));
+  }
+  if (info.hProcess == nullptr) {
+    return;
+  }
+  if (m_mode == StartedPrograms::KeepForWaiting) {
+    auto started = std::make_unique<Started>();
+    started->file = request.file;
+    started->process = info.hProcess;
+    m_started.push_back(std::move(started));
+  } else {
+    CloseHandle(info.hProcess);
   }
 }
 
+std::vector<std::string> ShellLauncher::waitForStarted() {
+  std::vector<std::string> failures;
+  for (const auto& started : m_started) {
+    WaitForSingleObject(started->process, INFINITE);
+    DWORD code = 0;
+    if (GetExitCodeProcess(started->process, &code) && code != 0) {
+      failures.push_back(endedMessage(started->file, started->logFile, static_cast<long>(code)));
+    }
+    CloseHandle(started->process);
+  }
+  m_started.clear();
+  return failures;
+}
+
 #else
+
+namespace {
+
+// The full path of `program` in a folder of PATH, as execvp would find it.
+std::optional<std::string> findOnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= folders.size()) {
+    const std::size_t end = std::min(folders.find(':', start), folders.size());
+    std::string folder = folders.substr(start, end - start);
+    start = end + 1;
+    const std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
+    struct stat info {};
+    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        ::access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+  }
+  return std::nullopt;
+}
+
+// Only these characters may appear in the path handed to the command interpreter: it reads none
+// of them as anything but part of a name.
+bool plainWindowsPath(const std::string& path) {
+  return std::all_of(path.begin(), path.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '\\' || c == ':' || c == '_' ||
+           c == '-' || c == '.';
+  });
+}
+
+// A temporary folder holding a link to a batch file under a plain name; removed by its owner.
+struct BatchLink {
+  std::filesystem::path folder;
+  std::filesystem::path link;
+  std::string windowsPath;
+
+  void remove() const {
+    if (!link.empty()) {
+      ::unlink(link.c_str());
+    }
+    if (!folder.empty()) {
+      ::rmdir(folder.c_str());
+    }
+  }
+};
+
+BatchLink linkBatchFile(const DriveMap& map, const std::string& file,
+                        const std::filesystem::path& hostFile) {
+  std::error_code ec;
+  std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+  if (ec || !plainWindowsPath(map.toWindows(temp).value_or("?"))) {
+    temp = "/tmp";
+  }
+  std::string pattern = (temp / "quillmere-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    cannotStart(file, "No temporary folder can be made in \"" + temp.string() +
+                          "\": " + std::strerror(errno));
+  }
+  BatchLink result;
+  result.folder = pattern;
+  const std::string ext = winpath::CaseKey(winpath::Name(file)).ends_with(".cmd") ? ".cmd" : ".bat";
+  result.link = result.folder / ("start" + ext);
+  const std::filesystem::path target = std::filesystem::absolute(hostFile, ec);
+  if (ec || ::symlink(target.c_str(), result.link.c_str()) != 0) {
+    const std::string why = std::strerror(errno);
+    result.link.clear();
+    result.remove();
+    cannotStart(file, "No link to it can be made in \"" + result.folder.string() + "\": " + why);
+  }
+  const auto windows = map.toWindows(result.folder);
+  if (!windows || !plainWindowsPath(*windows)) {
+    result.remove();
+    cannotStart(file, "The temporary folder \"" + result.folder.string() +
+                          "\" lies on no drive of Wine with a plain name.");
+  }
+  result.windowsPath = *windows + "\\" + result.link.filename().string();
+  return result;
+}
+
+// Writes all of `text` to `fd`; for use between fork and exit, where only such calls are safe.
+void writeAll(int fd, const char* text, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, text, size);
+    if (n <= 0) {
+      return;
+    }
+    text += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+// `fd`, moved above 0, 1 and 2 when it is one of them (when this program runs with one of its
+// standard streams closed), so that making the standard streams of a child cannot overwrite it.
+int aboveStandardStreams(int fd) {
+  if (fd == -1 || fd > 2) {
+    return fd;
+  }
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  const int saved = errno;
+  ::close(fd);
+  errno = saved;
+  return moved;
+}
+
+long exitStatusOf(int status) {
+  if (WIFEXITED(status)) {
+    return WEXITSTATUS(status);
+  }
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
+}
+
+} // namespace
 
 void ShellLauncher::open(const LaunchRequest& request) {
   const auto file = m_driveMap.toHost(request.file);
@@ -105,36 +292,176 @@ void ShellLauncher::open(const LaunchRequest& request) {
       cannotStart(request.file, "Its folder \"" + request.workingFolder + "\" does not exist.");
     }
   }
+  // Windows drops a blank or a dot at the end of a name, so Wine could not enter such a folder
+  // and would start the program in its Windows folder instead.
+  std::string part;
+  for (char c : request.workingFolder + "\\") {
+    if (c != '\\') {
+      part += c;
+      continue;
+    }
+    if (part != "." && part != ".." && !part.ends_with(':') &&
+        (part.ends_with(' ') || part.ends_with('.'))) {
+      cannotStart(request.file, "Its folder \"" + part +
+                                    "\" ends in a blank or a dot, which Windows programs cannot "
+                                    "enter. Rename the folder.");
+    }
+    part.clear();
+  }
+  for (const std::string* path : {&request.file, &request.workingFolder}) {
+    if (const auto why = driveUnknownToWine(m_driveMap, *path)) {
+      cannotStart(request.file, *why);
+    }
+  }
+  const std::optional<std::string> wine = findOnPath("wine");
+  if (!wine) {
+    cannotStart(request.file,
+                "Wine is not installed: no program \"wine\" was found on the PATH. Install Wine "
+                "(see \"Encoding on Linux\" in the README) or start the file by hand.");
+  }
 
-  const std::vector<std::string> arguments = wineArguments(request);
+  std::string logHost = "/dev/null";
+  if (!request.logFile.empty()) {
+    const auto log = m_driveMap.toHost(request.logFile);
+    if (!log) {
+      cannotStart(request.file, "Its log file \"" + request.logFile + "\" lies on no drive.");
+    }
+    logHost = log->string();
+  }
+  const int logFd =
+      aboveStandardStreams(::open(logHost.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (logFd == -1) {
+    cannotStart(request.file, "Its log file \"" + request.logFile +
+                                  "\" cannot be created: " + std::strerror(errno));
+  }
+  const int nullFd = aboveStandardStreams(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+
+  BatchLink link;
+  try {
+    if (isBatchFile(request.file)) {
+      link = linkBatchFile(m_driveMap, request.file, *file);
+    }
+  } catch (...) {
+    ::close(logFd);
+    ::close(nullFd);
+    throw;
+  }
+
+  // Everything the two new processes need is made before fork(): after it, in a process of a
+  // program that may run threads, only plain system calls are safe.
+  const std::vector<std::string> arguments = wineArguments(request, link.windowsPath);
   std::vector<char*> argv;
-  argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments) {
     argv.push_back(const_cast<char*>(argument.c_str()));
   }
   argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (folder) {
-    posix_spawn_file_actions_addchdir_np(&actions, folder->c_str());
+  std::vector<std::string> environment;
+  bool wineDebugSet = false;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    environment.emplace_back(*entry);
+    wineDebugSet = wineDebugSet || std::strncmp(*entry, "WINEDEBUG=", 10) == 0;
   }
-  pid_t pid = 0;
-  const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) {
-    cannotStart(request.file, std::string("wine: ") + std::strerror(error));
+  if (!wineDebugSet) {
+    // Also quiets the hint of Debian's wine about a missing 32-bit Wine on every start.
+    environment.emplace_back("WINEDEBUG=-all");
+  }
+  std::vector<char*> envp;
+  for (const std::string& entry : environment) {
+    envp.push_back(const_cast<char*>(entry.c_str()));
+  }
+  envp.push_back(nullptr);
+  const std::string folderText = folder ? folder->string() : std::string();
+  const std::string endText = "\r\nquillmere: \"" + request.file + "\" ended with exit status ";
+  const std::string linkText = link.link.string();
+  const std::string linkFolderText = link.folder.string();
+
+  const pid_t monitor = ::fork();
+  if (monitor == -1) {
+    const std::string why = std::strerror(errno);
+    link.remove();
+    ::close(logFd);
+    ::close(nullFd);
+    cannotStart(request.file, why);
+  }
+  if (monitor == 0) {
+    // The monitor: runs Wine, waits for it, removes the link and notes the end in the log. It
+    // keeps nothing of this program open (its terminal, a pipe it writes to), so that a reader
+    // of this program's output sees its end when this program ends.
+    ::dup2(nullFd == -1 ? logFd : nullFd, 0);
+    ::dup2(logFd, 1);
+    ::dup2(logFd, 2);
+    ::close_range(3, ~0U, 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (!folderText.empty() && ::chdir(folderText.c_str()) != 0) {
+        ::_exit(126);
+      }
+      ::execve(wine->c_str(), argv.data(), envp.data());
+      ::_exit(127);
+    }
+    long code = 127;
+    if (child > 0) {
+      int status = 0;
+      while (::waitpid(child, &status, 0) == -1 && errno == EINTR) {
+      }
+      code = exitStatusOf(status);
+    }
+    if (!linkText.empty()) {
+      ::unlink(linkText.c_str());
+      ::rmdir(linkFolderText.c_str());
+    }
+    writeAll(1, endText.data(), endText.size());
+    char number[8] = {};
+    std::size_t digits = 0;
+    for (long rest = code & 255; digits == 0 || rest > 0; rest /= 10) {
+      number[digits++] = static_cast<char>('0' + rest % 10);
+    }
+    std::reverse(number, number + digits);
+    number[digits++] = '.';
+    number[digits++] = '\r';
+    number[digits++] = '\n';
+    writeAll(1, number, digits);
+    ::_exit(static_cast<int>(code & 255));
+  }
+  ::close(logFd);
+  if (nullFd != -1) {
+    ::close(nullFd);
+  }
+
+  if (m_mode == StartedPrograms::KeepForWaiting) {
+    auto started = std::make_unique<Started>();
+    started->file = request.file;
+    started->logFile = request.logFile;
+    started->pid = monitor;
+    m_started.push_back(std::move(started));
+    return;
   }
   // Nothing waits for the program, but its exit is collected so that no zombie stays behind.
   try {
-    std::thread([pid] {
+    std::thread([monitor] {
       int status = 0;
-      while (::waitpid(pid, &status, 0) == -1 && errno == EINTR) {
+      while (::waitpid(monitor, &status, 0) == -1 && errno == EINTR) {
       }
     }).detach();
   } catch (const std::system_error&) {
     // The program runs all the same; only its exit stays uncollected until this process ends.
   }
+}
+
+std::vector<std::string> ShellLauncher::waitForStarted() {
+  std::vector<std::string> failures;
+  for (const auto& started : m_started) {
+    int status = 0;
+    pid_t result = 0;
+    while ((result = ::waitpid(started->pid, &status, 0)) == -1 && errno == EINTR) {
+    }
+    const long code = result == -1 ? 1 : exitStatusOf(status);
+    if (code != 0) {
+      failures.push_back(endedMessage(started->file, started->logFile, code));
+    }
+  }
+  m_started.clear();
+  return failures;
 }
 
 #endif

@@ -3,31 +3,59 @@
 #include "platform/drivemap.h"
 #include "platform/launcher.h"
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace qm {
 
-// The real start of a program or batch file, without waiting for it. On Windows it is the
-// shell's "open". Elsewhere it is Wine, found on PATH and inheriting WINEPREFIX: a batch file
-// runs as `wine cmd /c <its Windows path>`, a program as `wine <its Windows path> <arguments>`,
-// each in the host form of the request's working folder. No shell ever parses the arguments.
+// Whether a ShellLauncher keeps what it starts so that waitForStarted() can wait for it.
+enum class StartedPrograms { Detach, KeepForWaiting };
+
+// The real start of a program or batch file. On Windows it is the shell's "open", with the
+// request's working folder; each program gets a console of its own. Elsewhere it is Wine, found
+// on PATH and inheriting WINEPREFIX, started in the host form of the request's working folder,
+// with its output (also Wine's own messages) going to the request's log file and its input from
+// nothing, so that it never writes into this program's output. WINEDEBUG is set to "-all" unless
+// the user set it. A program runs as `wine <its Windows path> <arguments>`; a batch file runs as
+// `wine cmd /c <path>`, where the path is a link to it in a new temporary folder whose name holds
+// no character that the command interpreter would read as anything but a name; the link goes
+// when the batch file ends. No shell ever parses the arguments.
 class ShellLauncher : public Launcher {
 public:
   // `driveMap` turns the request's Windows paths into host paths; it should come from the same
   // Wine prefix that the started Wine uses.
-  explicit ShellLauncher(DriveMap driveMap);
+  explicit ShellLauncher(DriveMap driveMap, StartedPrograms started = StartedPrograms::Detach);
+  ~ShellLauncher() override;
+  ShellLauncher(const ShellLauncher&) = delete;
+  ShellLauncher& operator=(const ShellLauncher&) = delete;
 
   // Throws UserError "Cannot start \"<file>\". <reason>" when the file or its working folder
-  // cannot be found, or the start itself fails.
+  // cannot be found, Wine is not installed, a drive of the request is one that Wine does not
+  // know, the log file cannot be created, or the start itself fails.
   void open(const LaunchRequest& request) override;
+
+  // With StartedPrograms::KeepForWaiting: waits for every program started so far and returns
+  // "\"<file>\" ended with exit status <n>." (and where its output went) for each that did not
+  // end with status 0.
+  std::vector<std::string> waitForStarted() override;
+
+  struct Started;
 
 private:
   DriveMap m_driveMap;
+  StartedPrograms m_mode;
+  std::vector<std::unique_ptr<Started>> m_started;
 };
 
-// The argument vector that starts `request` through Wine (the first entry is "wine").
-std::vector<std::string> wineArguments(const LaunchRequest& request);
+// Why Wine cannot reach `winPath`: its drive is one that `map` knows for this run only (see
+// DriveMap::mappingUnknownToWine). Nothing when Wine can, and always on Windows.
+std::optional<std::string> driveUnknownToWine(const DriveMap& map, const std::string& winPath);
+
+// The argument vector that starts `request` through Wine (the first entry is "wine"), with
+// `batchPath` as the Windows path that the command interpreter is given for a batch file.
+std::vector<std::string> wineArguments(const LaunchRequest& request, const std::string& batchPath);
 
 // `arguments` joined into one Windows command-line text that a program splits back into the
 // same list (quoting and backslashes as the C runtime reads them).

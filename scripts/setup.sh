@@ -1,8 +1,13 @@
 #!/bin/sh
-# Installs the Debian packages Quillmere builds with, when any of them is missing.
+# Installs the Debian packages of the given lists (default: packages.txt, what Quillmere builds
+# with) when any of them is missing.
 set -eu
 here=$(dirname "$0")
-packages=$(cat "$here/packages.txt")
+[ $# -eq 0 ] && set -- packages.txt
+packages=""
+for list in "$@"; do
+  packages="$packages $(cat "$here/$list")"
+done
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -196,8 +196,8 @@ std::string everyIndexKey(int value) {
               "\nColourMatch=" + v + "\nColour=" + v + "\nCodec=" + v + "\n");
 }
 
-const std::string kSpecialFolder = "C:\\in %&^()!; \xE9";
-const std::string kSpecialName = "clip %1 & ^ (a) ! ; \xE9";
+const std::string kSpecialFolder = "C:\\in %&^()!; \xC3\xA9";
+const std::string kSpecialName = "clip %1 & ^ (a) ! ; \xC3\xA9";
 // Two folder chains of well over 300 characters each, side by side below C:\deep.
 const std::string kLongA = "C:\\deep" + repeat("\\a folder name of some forty characters___", 8);
 const std::string kLongB = "C:\\deep" + repeat("\\b folder name of some forty characters___", 8);
@@ -242,13 +242,14 @@ const std::string kWindowsDrops =
     "which Windows drops when it opens the file, so Windows would read another file.";
 
 const Row kRows[] = {
-    // Names: the scripts name their inputs as they are; only the batch file doubles "%".
+    // Names: the scripts name their inputs as they are; only the batch file doubles "%", and it
+    // holds them in the command interpreter's code page (437 for the tests' locale).
     {"SpecialCharactersInNames",
      [](TempDrives& temp) {
        temp.put(kSpecialFolder + "\\" + kSpecialName + "_L.avi");
        temp.put(kSpecialFolder + "\\r\\" + kSpecialName + "_R.avi");
        const std::string hostLeft =
-           (temp.root() / "c" / ("in %&^()!; \xE9/" + kSpecialName + "_L.avi")).string();
+           (temp.root() / "c" / ("in %&^()!; \xC3\xA9/" + kSpecialName + "_L.avi")).string();
        return Invocation{crlf("[Output]\nFormat=1\nMakeffmpeg=1\n"),
                          {"--ffmpeg-params", "-c:v utvideo", "--extension", ".avi", "--left",
                           hostLeft, "--right", kSpecialFolder + "\\r\\" + kSpecialName + "_R.avi"}};
@@ -262,8 +263,22 @@ const Row kRows[] = {
            "_R.avi\")\nb=last\nStackHorizontal(a,b)\n"},
       {kSpecialFolder + "\\" + kSpecialName + "_LR.bat",
        "@echo off\nREM Exact versions avisynth 2.5.8 and ffmpeg version 2.5.2 32-bit are "
-       "required!\n\"ffmpeg.exe\" -i \"clip %%1 & ^ (a) ! ; \xE9_LR.avs\" -c:v utvideo "
-       "\"clip %%1 & ^ (a) ! ; \xE9_LR.avi\"\n"}}},
+       "required!\n\"ffmpeg.exe\" -i \"clip %%1 & ^ (a) ! ; \x82_LR.avs\" -c:v utvideo "
+       "\"clip %%1 & ^ (a) ! ; \x82_LR.avi\"\n"}}},
+    {"NameTheBatchFileCannotHold",
+     [](TempDrives& temp) {
+       temp.put("C:\\v\\\xE6\x97\xA5_L.avi");
+       temp.put("C:\\v\\\xE6\x97\xA5_R.avi");
+       return Invocation{
+           crlf("[Output]\nFormat=1\nMakeffmpeg=1\n"),
+           {"--left", "C:\\v\\\xE6\x97\xA5_L.avi", "--right", "C:\\v\\\xE6\x97\xA5_R.avi"}};
+     },
+     1,
+     "The name of \"C:\\v\\\xE6\x97\xA5_L.avi\" cannot go into the ffmpeg batch file: the command "
+     "interpreter reads the batch file in code page 437, which cannot express every character of "
+     "it. Rename the file or turn off \"Make ffmpeg *.bat file\".\n",
+     {},
+     {}},
     {"PathsOfSeveralHundredCharacters",
      [](TempDrives& temp) {
        return Invocation{crlf("[Output]\nFormat=1\n"),

@@ -3,6 +3,7 @@
 #include "support/testsupport.h"
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include <unistd.h>
@@ -322,6 +323,92 @@ TEST_F(Cli, AFailedWriteOfTheListEndsWithStatusOne) {
   EXPECT_EQ(runCli(static_cast<int>(argv.size()), argv.data(), in, broken, err), 1);
   EXPECT_EQ(err.str(), "Cannot write the list of written files to standard output.\n");
   EXPECT_EQ(temp.read("C:\\v\\a.avs"), crlf("AVISource(\"a.avi\")\n"));
+}
+
+// A stand-in for wine that prints a line and ends with the status QM_FAKE_WINE_STATUS.
+void putFakeWine(const std::filesystem::path& bin) {
+  std::filesystem::create_directories(bin);
+  std::ofstream(bin / "wine")
+      << "#!/bin/sh\necho \"printed by wine $1 $2\"\nexit $QM_FAKE_WINE_STATUS\n";
+  std::filesystem::permissions(bin / "wine", std::filesystem::perms::owner_all);
+}
+
+TEST_F(Cli, StartsPrintNothingOnTheOutputAndEndWithTheirOwnStatus) {
+  temp.put("C:\\v\\a_L.avi");
+  temp.put("C:\\v\\a_R.avi");
+  const auto settings = layout("[Output]\nMakeffmpeg=1\nExecute FFmpeg=1\n");
+  const auto bin = temp.root() / "bin";
+  putFakeWine(bin);
+  // One Wine prefix knows drive C: as the run maps it, the other does not.
+  const auto known = temp.root() / "known";
+  std::filesystem::create_directories(known / "dosdevices");
+  std::filesystem::create_directory_symlink(hostC(), known / "dosdevices" / "c:");
+  const auto unknown = temp.root() / "unknown";
+  std::filesystem::create_directories(unknown / "dosdevices");
+
+  const std::string written = "C:\\v\\a_L.avs\nC:\\v\\a_R.avs\nC:\\v\\a_L.bat\n";
+  struct Case {
+    std::string name;
+    std::filesystem::path prefix;
+    std::string path;
+    std::string wineStatus;
+    bool wait;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases{
+      {"Started", known, bin.string(), "0", true, 0, ""},
+      {"FailedWhileWaited", known, bin.string(), "3", true, 5,
+       "\"C:\\v\\a_L.bat\" ended with exit status 3. What it printed is in "
+       "\"C:\\v\\a_L.log\".\n"},
+      {"FailedUnwaited", known, bin.string(), "3", false, 0, ""},
+      {"DriveUnknownToWine", unknown, bin.string(), "0", true, 4,
+       "Cannot start \"C:\\v\\a_L.bat\". Wine does not know drive C: (mapped to \"" + hostC() +
+           "\" for this run only). Add it to the Wine prefix as the link \"c:\" in its "
+           "dosdevices folder, pointing to that folder, or start the file by hand.\n"},
+      {"NoWine", known, (temp.root() / "empty").string(), "0", true, 4,
+       "Cannot start \"C:\\v\\a_L.bat\". Wine is not installed: no program \"wine\" was found "
+       "on the PATH. Install Wine (see \"Encoding on Linux\" in the README) or start the file by "
+       "hand.\n"},
+  };
+  for (const Case& c : cases) {
+    test::ScopedEnv prefix("WINEPREFIX", c.prefix.string());
+    test::ScopedEnv path("PATH", c.path);
+    test::ScopedEnv status("QM_FAKE_WINE_STATUS", c.wineStatus);
+    std::vector<std::string> args{"convert",        "--settings", settings,        "--extension",
+                                  ".mkv",           "--drive",    "C:=" + hostC(), "--left",
+                                  "C:\\v\\a_L.avi", "--right",    "C:\\v\\a_R.avi"};
+    if (c.wait) {
+      args.push_back("--wait");
+    }
+    const auto result = run(args);
+    EXPECT_EQ(result.status, c.status) << c.name << ": " << result.err;
+    EXPECT_EQ(result.out, written) << c.name;
+    EXPECT_EQ(result.err, c.err) << c.name;
+    if (c.wait && c.status != 4) {
+      EXPECT_EQ(
+          temp.read("C:\\v\\a_L.log"),
+          "printed by wine cmd /c\n\r\nquillmere: \"C:\\v\\a_L.bat\" ended with exit status " +
+              c.wineStatus + ".\r\n")
+          << c.name;
+    }
+  }
+
+  // The batch file names a right input on a drive that only this run maps.
+  temp.put("D:\\w\\a_R.avi");
+  test::ScopedEnv prefix("WINEPREFIX", known.string());
+  test::ScopedEnv path("PATH", bin.string());
+  const std::string hostD = (temp.root() / "d").string();
+  const auto result =
+      run({"convert", "--settings", settings, "--extension", ".mkv", "--drive", "C:=" + hostC(),
+           "--drive", "D:=" + hostD, "--left", "C:\\v\\a_L.avi", "--right", "D:\\w\\a_R.avi"});
+  EXPECT_EQ(result.status, 4);
+  EXPECT_EQ(result.out, "C:\\v\\a_L.avs\nD:\\w\\a_R.avs\nC:\\v\\a_L.bat\n");
+  EXPECT_EQ(result.err,
+            "Cannot start \"C:\\v\\a_L.bat\". Wine does not know drive D: (mapped to \"" + hostD +
+                "\" for this run only). Add it to the Wine prefix as the link \"d:\" in "
+                "its dosdevices folder, pointing to that folder, or start the file by "
+                "hand.\n");
 }
 
 } // namespace

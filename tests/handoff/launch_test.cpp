@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace qm::test {
@@ -47,9 +49,11 @@ struct StartCase {
   std::vector<std::string> failures;
 };
 
-const LaunchRequest kBatch{"C:\\v\\b_LR.bat", {}, "C:\\v\\"};
-const LaunchRequest kFirst{"C:\\vd\\VirtualDub.exe", {"/r", "/x"}, "C:\\vd\\"};
-const LaunchRequest kSecond{"D:\\vd2\\VirtualDub.exe", {"/r", "/x"}, "D:\\vd2\\"};
+const LaunchRequest kBatch{"C:\\v\\b_LR.bat", {}, "C:\\v\\", "C:\\v\\b_LR.log"};
+const LaunchRequest kFirst{
+    "C:\\vd\\VirtualDub.exe", {"/r", "/x"}, "C:\\vd\\", "C:\\vd\\VirtualDub.log"};
+const LaunchRequest kSecond{
+    "D:\\vd2\\VirtualDub.exe", {"/r", "/x"}, "D:\\vd2\\", "D:\\vd2\\VirtualDub.log"};
 const Inputs kTwoPairs{{"C:\\v\\a_L.avi", "C:\\v\\b_L.avi"}, {"C:\\v\\a_R.avi", "C:\\v\\b_R.avi"}};
 
 void everything(ConversionOptions& o) {
@@ -130,28 +134,20 @@ TEST(AfterRunStarts, NoPairStartsNothing) {
   EXPECT_TRUE(written.empty());
 }
 
-// Sets PATH for the life of the object; `firstFolder` goes in front of the old value, or,
-// with `only`, replaces it.
-class ScopedPath {
-public:
-  ScopedPath(const std::filesystem::path& firstFolder, bool only) {
-    const char* path = std::getenv("PATH");
-    m_old = path != nullptr ? path : "";
-    ::setenv("PATH", (firstFolder.string() + (only ? "" : ":" + m_old)).c_str(), 1);
-  }
-  ~ScopedPath() { ::setenv("PATH", m_old.c_str(), 1); }
-  ScopedPath(const ScopedPath&) = delete;
-  ScopedPath& operator=(const ScopedPath&) = delete;
-
-private:
-  std::string m_old;
-};
-
 std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
 }
 
 // Child processes of this test that have not been reaped yet, zombies included.
@@ -185,64 +181,177 @@ template <typename Test> bool waitFor(Test test) {
   return false;
 }
 
-TEST(ShellLauncher, StartsWineWithTheArgumentListInTheWorkingFolder) {
+// The temporary drives seen as Wine sees them: a prefix whose dosdevices links C: and D: to the
+// drives' folders, and Z: the root folder.
+struct WineDrives {
   TempDrives drives;
+  std::filesystem::path prefix = drives.root() / "prefix";
+  DriveMap map;
+
+  WineDrives() {
+    std::filesystem::create_directories(prefix / "dosdevices");
+    std::filesystem::create_directory_symlink(drives.root() / "c", prefix / "dosdevices" / "c:");
+    std::filesystem::create_directory_symlink(drives.root() / "d", prefix / "dosdevices" / "d:");
+    map = DriveMap::forWine(prefix);
+  }
+};
+
+// A stand-in for wine on PATH: it records its folder, its arguments and WINEDEBUG, prints a
+// line on each output, then holds on until released and ends with the status in `status`.
+void putFakeWine(const std::filesystem::path& bin, const std::filesystem::path& record,
+                 const std::filesystem::path& release, int status) {
+  std::filesystem::create_directories(bin);
+  std::ofstream(bin / "wine") << "#!/bin/sh\n"
+                              << "{ pwd -P; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; "
+                              << "printf 'WINEDEBUG=%s\\n' \"$WINEDEBUG\"; } > '" << record.string()
+                              << ".tmp'\n"
+                              << "mv '" << record.string() << ".tmp' '" << record.string() << "'\n"
+                              << "echo printed; echo complained >&2\n"
+                              << "read line && echo \"read $line\"\n"
+                              << "i=0; while [ ! -e '" << release.string()
+                              << "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
+                              << "exit " << status << "\n";
+  std::filesystem::permissions(bin / "wine", std::filesystem::perms::owner_all);
+}
+
+TEST(ShellLauncher, StartsWineInTheWorkingFolderWithItsOutputInTheLog) {
+  WineDrives wine;
+  TempDrives& drives = wine.drives;
   const auto bin = drives.root() / "bin";
   const auto record = drives.root() / "record";
   const auto release = drives.root() / "release";
-  std::filesystem::create_directories(bin);
-  // Records its folder and arguments, then holds on until released, so the test can see that
-  // the start returns while the program runs.
-  std::ofstream(bin / "wine") << "#!/bin/sh\n"
-                              << "{ pwd -P; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '"
-                              << record.string() << ".tmp'\n"
-                              << "mv '" << record.string() << ".tmp' '" << record.string() << "'\n"
-                              << "i=0; while [ ! -e '" << release.string()
-                              << "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n";
-  std::filesystem::permissions(bin / "wine", std::filesystem::perms::owner_all);
-  ScopedPath path(bin, false);
-  drives.put("C:\\v 1\\b_LR.bat", "@echo off\r\n");
+  putFakeWine(bin, record, release, 0);
+  ScopedEnv path("PATH", bin.string() + ":" + std::getenv("PATH"));
+  ScopedEnv wineDebug("WINEDEBUG", std::nullopt);
+  // A batch file whose folder and name hold what the command interpreter would read as syntax.
+  const std::string batch = "C:\\v (1) & %PATH%\\a&b ^;,=%PATH%!x!'_LR.bat";
+  drives.put(batch, "@echo off\r\n");
   drives.put("C:\\vd\\VirtualDub.exe", "MZ");
-  const std::string vFolder = std::filesystem::canonical(drives.host("C:\\v 1")).string();
+  const std::string vFolder =
+      std::filesystem::canonical(drives.host("C:\\v (1) & %PATH%")).string();
   const std::string vdFolder = std::filesystem::canonical(drives.host("C:\\vd")).string();
 
-  const std::vector<std::pair<LaunchRequest, std::string>> cases{
-      {{"C:\\v 1\\b_LR.bat", {}, "C:\\v 1\\"}, vFolder + "\ncmd\n/c\nC:\\v 1\\b_LR.bat\n"},
-      {{"C:\\vd\\VirtualDub.exe", {"/r", "/x"}, "C:\\vd\\"},
-       vdFolder + "\nC:\\vd\\VirtualDub.exe\n/r\n/x\n"},
+  struct Case {
+    LaunchRequest request;
+    std::vector<std::string> record; // "*" stands for the link to the batch file
   };
-  ShellLauncher launcher(drives.driveMap());
-  for (const auto& [request, expected] : cases) {
+  const std::vector<Case> cases{
+      {{batch, {}, "C:\\v (1) & %PATH%\\", "C:\\v (1) & %PATH%\\a.log"},
+       {vFolder, "cmd", "/c", "*", "WINEDEBUG=-all"}},
+      {{"C:\\vd\\VirtualDub.exe", {"/r", "/x"}, "C:\\vd\\", "C:\\vd\\VirtualDub.log"},
+       {vdFolder, "C:\\vd\\VirtualDub.exe", "/r", "/x", "WINEDEBUG=-all"}},
+  };
+  ShellLauncher launcher(wine.map);
+  for (const Case& c : cases) {
     std::filesystem::remove(record);
     std::filesystem::remove(release);
+    // A pipe that this program writes to, open in every process it starts unless that process
+    // closes it: its reader must see the end when this program closes its end.
+    int pipeFds[2] = {-1, -1};
+    ASSERT_EQ(::pipe(pipeFds), 0);
     const auto before = std::chrono::steady_clock::now();
-    launcher.open(request);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5)) << request.file;
-    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(record); })) << request.file;
-    EXPECT_EQ(readFile(record), expected);
+    launcher.open(c.request);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5)) << c.request.file;
+    ::close(pipeFds[1]);
+    pollfd reader{pipeFds[0], POLLIN, 0};
+    char byte = 0;
+    EXPECT_TRUE(::poll(&reader, 1, 5000) == 1 && ::read(pipeFds[0], &byte, 1) == 0)
+        << "a started program holds this program's pipe: " << c.request.file;
+    ::close(pipeFds[0]);
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(record); })) << c.request.file;
+    const std::vector<std::string> recorded = linesOf(readFile(record));
+    ASSERT_EQ(recorded.size(), c.record.size()) << readFile(record);
+    std::optional<std::filesystem::path> link;
+    for (std::size_t i = 0; i < recorded.size(); ++i) {
+      if (c.record[i] != "*") {
+        EXPECT_EQ(recorded[i], c.record[i]);
+        continue;
+      }
+      // A plain Windows path, which leads to the batch file while it runs.
+      EXPECT_EQ(recorded[i].find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                              "0123456789:\\_-."),
+                std::string::npos)
+          << recorded[i];
+      link = wine.map.toHost(recorded[i]);
+      ASSERT_TRUE(link) << recorded[i];
+      EXPECT_TRUE(std::filesystem::equivalent(*link, drives.host(batch))) << recorded[i];
+    }
     std::ofstream(release).put('x');
-    EXPECT_TRUE(waitFor([] { return childProcesses() == 0; })) << request.file;
+    EXPECT_TRUE(waitFor([] { return childProcesses() == 0; })) << c.request.file;
+    EXPECT_EQ(drives.read(c.request.logFile), "printed\ncomplained\n\r\nquillmere: \"" +
+                                                  c.request.file +
+                                                  "\" ended with exit status 0.\r\n");
+    if (link) {
+      EXPECT_FALSE(std::filesystem::exists(link->parent_path())) << link->string();
+    }
   }
 }
 
-TEST(ShellLauncher, FailedStartNamesTheFile) {
-  TempDrives drives;
+TEST(ShellLauncher, WaitsForWhatItStartedAndReportsFailures) {
+  WineDrives wine;
+  TempDrives& drives = wine.drives;
+  const auto bin = drives.root() / "bin";
+  const auto record = drives.root() / "record";
+  const auto release = drives.root() / "release";
+  putFakeWine(bin, record, release, 3);
+  std::ofstream(release).put('x');
+  ScopedEnv path("PATH", bin.string() + ":" + std::getenv("PATH"));
+  // The user's own WINEDEBUG stays.
+  ScopedEnv wineDebug("WINEDEBUG", "err+all");
+  drives.put("C:\\v\\b_LR.bat", "@echo off\r\n");
+
+  ShellLauncher launcher(wine.map, StartedPrograms::KeepForWaiting);
+  launcher.open({"C:\\v\\b_LR.bat", {}, "C:\\v\\", "C:\\v\\b_LR.log"});
+  EXPECT_EQ(launcher.waitForStarted(),
+            std::vector<std::string>{"\"C:\\v\\b_LR.bat\" ended with exit status 3. What it "
+                                     "printed is in \"C:\\v\\b_LR.log\"."});
+  EXPECT_EQ(linesOf(readFile(record)).back(), "WINEDEBUG=err+all");
+  EXPECT_EQ(childProcesses(), 0);
+  EXPECT_TRUE(launcher.waitForStarted().empty());
+}
+
+TEST(ShellLauncher, FailedStartSaysWhatIsMissing) {
+  WineDrives wine;
+  TempDrives& drives = wine.drives;
   const auto emptyBin = drives.root() / "bin";
   std::filesystem::create_directories(emptyBin);
+  const auto xFolder = drives.root() / "x";
   drives.put("C:\\v\\b_LR.bat", "@echo off\r\n");
+  drives.makeFolder("C:\\v ");
+  std::filesystem::create_directories(xFolder / "in");
+  std::ofstream(xFolder / "in" / "c_LR.bat") << "@echo off\r\n";
+  DriveMap map = wine.map;
+  map.map('X', xFolder);
   const std::vector<std::pair<LaunchRequest, std::string>> cases{
-      {{"C:\\vd\\VirtualDub.exe", {"/r", "/x"}, "C:\\vd\\"},
+      {{"C:\\vd\\VirtualDub.exe", {"/r", "/x"}, "C:\\vd\\", "C:\\vd\\VirtualDub.log"},
        "Cannot start \"C:\\vd\\VirtualDub.exe\". The file does not exist."},
-      {{"X:\\vd\\VirtualDub.exe", {"/r", "/x"}, "X:\\vd\\"},
-       "Cannot start \"X:\\vd\\VirtualDub.exe\". The file does not exist."},
-      {{"C:\\v\\b_LR.bat", {}, "C:\\gone\\"},
+      {{"Y:\\vd\\VirtualDub.exe", {"/r", "/x"}, "Y:\\vd\\", ""},
+       "Cannot start \"Y:\\vd\\VirtualDub.exe\". The file does not exist."},
+      {{"C:\\v\\b_LR.bat", {}, "C:\\gone\\", ""},
        "Cannot start \"C:\\v\\b_LR.bat\". Its folder \"C:\\gone\\\" does not exist."},
-      {{"C:\\v\\b_LR.bat", {}, "C:\\v\\"},
-       "Cannot start \"C:\\v\\b_LR.bat\". wine: No such file or directory"},
+      {{"C:\\v\\b_LR.bat", {}, "C:\\v \\", ""},
+       "Cannot start \"C:\\v\\b_LR.bat\". Its folder \"v \" ends in a blank or a dot, which "
+       "Windows programs cannot enter. Rename the folder."},
+      {{"X:\\in\\c_LR.bat", {}, "X:\\in\\", "X:\\in\\c_LR.log"},
+       "Cannot start \"X:\\in\\c_LR.bat\". Wine does not know drive X: (mapped to \"" +
+           xFolder.string() +
+           "\" for this run only). Add it to the Wine prefix as the link \"x:\" in its "
+           "dosdevices folder, pointing to that folder, or start the file by hand."},
+      {{"C:\\v\\b_LR.bat", {}, "C:\\v\\", "C:\\v\\b_LR.log"},
+       "Cannot start \"C:\\v\\b_LR.bat\". Wine is not installed: no program \"wine\" was found "
+       "on the PATH. Install Wine (see \"Encoding on Linux\" in the README) or start the file "
+       "by hand."},
+      {{"C:\\v\\b_LR.bat", {}, "C:\\v\\", "C:\\gone\\b_LR.log"},
+       "Cannot start \"C:\\v\\b_LR.bat\". Its log file \"C:\\gone\\b_LR.log\" cannot be created: "
+       "No such file or directory"},
   };
-  ShellLauncher launcher(drives.driveMap());
-  ScopedPath path(emptyBin, true);
+  const auto wineBin = drives.root() / "winebin";
+  putFakeWine(wineBin, drives.root() / "record", drives.root() / "release", 0);
+  ShellLauncher launcher(map);
   for (const auto& [request, message] : cases) {
+    // Only the last case finds a wine, so that its log file is what fails.
+    const bool withWine = request.logFile == "C:\\gone\\b_LR.log";
+    ScopedEnv path("PATH", (withWine ? wineBin : emptyBin).string());
     try {
       launcher.open(request);
       ADD_FAILURE() << request.file << " started";
@@ -250,6 +359,7 @@ TEST(ShellLauncher, FailedStartNamesTheFile) {
       EXPECT_EQ(std::string(error.what()), message);
     }
   }
+  EXPECT_FALSE(drives.exists("C:\\v\\b_LR.log")) << "a failed start wrote its log";
 }
 
 TEST(WindowsCommandLine, SplitsBackIntoTheSameArguments) {

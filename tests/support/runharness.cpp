@@ -21,7 +21,8 @@ RunOutcome RunHarness::run(const ConversionOptions& options, Launcher* launcher)
   } listening{files};
   files.setWriteListener([this](const std::string& path) { writes.push_back(path); });
   RunServices services{dialogs, files, launcher,
-                       [this](int done, int total) { progress.emplace_back(done, total); }};
+                       [this](int done, int total) { progress.emplace_back(done, total); },
+                       batchCodePage};
   return runConversion(options, services, folders);
 }
 

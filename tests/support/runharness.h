@@ -27,6 +27,8 @@ public:
   RememberedFolders folders{"C:\\start", "C:\\start", ""};
   std::vector<std::string> writes;
   std::vector<std::pair<int, int>> progress;
+  // The code page of the batch file, fixed so that a run does not depend on the test's locale.
+  int batchCodePage = 437;
 
 private:
   TempDrives& m_drives;

@@ -3,6 +3,7 @@
 #include "platform/error.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -184,6 +185,25 @@ void RecordingLauncher::open(const LaunchRequest& request) {
   launches.push_back(request);
   if (std::find(failing.begin(), failing.end(), request.file) != failing.end()) {
     throw UserError("Cannot start \"" + request.file + "\".");
+  }
+}
+
+ScopedEnv::ScopedEnv(const char* name, const std::optional<std::string>& value) : m_name(name) {
+  if (const char* old = std::getenv(name)) {
+    m_old = old;
+  }
+  set(value);
+}
+
+ScopedEnv::~ScopedEnv() {
+  set(m_old);
+}
+
+void ScopedEnv::set(const std::optional<std::string>& value) {
+  if (value) {
+    ::setenv(m_name, value->c_str(), 1);
+  } else {
+    ::unsetenv(m_name);
   }
 }
 

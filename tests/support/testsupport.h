@@ -91,4 +91,18 @@ public:
   std::vector<std::string> failing;
 };
 
+// Sets the environment variable `name` for the life of the object (unsets it for nothing).
+class ScopedEnv {
+public:
+  ScopedEnv(const char* name, const std::optional<std::string>& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+  void set(const std::optional<std::string>& value);
+  const char* m_name;
+  std::optional<std::string> m_old;
+};
+
 } // namespace qm::test

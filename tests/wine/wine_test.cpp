@@ -1,0 +1,157 @@
+// Whole runs whose batch file and VirtualDub are started through the real Wine, with a stand-in
+// for ffmpeg.exe and VirtualDub.exe that records its working folder, its arguments, whether each
+// input exists, and creates its output. Every folder and file name holds characters that the
+// command interpreter would read as syntax if a name reached it unquoted.
+
+#include "batch/conversionbatch.h"
+#include "model/conversionoptions.h"
+#include "platform/drivemap.h"
+#include "platform/hostfiles.h"
+#include "platform/shelllauncher.h"
+#include "platform/winpath.h"
+#include "support/testsupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace qm::test {
+namespace {
+
+struct NameCase {
+  std::string label;
+  std::string folder; // the folder of the left inputs, of the right ones and of the tools
+  std::string stem;   // the inputs are <stem>_L.mov and <stem>_R.mov
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+std::string readText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string result;
+  for (char c : text.str()) {
+    if (c != '\r') {
+      result += c;
+    }
+  }
+  return result;
+}
+
+// A folder under the system's temporary folder (Wine's Z:) that cleans itself up.
+class ZFolder {
+public:
+  ZFolder() {
+    std::random_device device;
+    m_path = std::filesystem::temp_directory_path() /
+             ("quillmere-wine-" + std::to_string(device()) + std::to_string(device()));
+    std::filesystem::create_directories(m_path);
+  }
+  ~ZFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+  }
+  ZFolder(const ZFolder&) = delete;
+  ZFolder& operator=(const ZFolder&) = delete;
+  const std::filesystem::path& path() const { return m_path; }
+
+private:
+  std::filesystem::path m_path;
+};
+
+class WineStart : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(WineStart, EveryNameArrivesAsWritten) {
+  const NameCase& c = GetParam();
+  const char* prefix = std::getenv("WINEPREFIX");
+  ASSERT_NE(prefix, nullptr) << "the test runs with its own WINEPREFIX";
+  const DriveMap map = DriveMap::forThisSystem();
+  ZFolder root;
+  const auto leftHost = root.path() / c.folder;
+  const auto rightHost = root.path() / (c.folder + " R");
+  const auto toolsHost = root.path() / ("VD " + c.folder);
+  for (const auto& folder : {leftHost, rightHost, toolsHost}) {
+    std::filesystem::create_directories(folder);
+  }
+  std::filesystem::copy_file(QUILLMERE_STANDIN, toolsHost / "ffmpeg.exe");
+  std::filesystem::copy_file(QUILLMERE_STANDIN, toolsHost / "VirtualDub.exe");
+  for (const char* vcf : {"deint.vcf", "separate.vcf", "lr.vcf"}) {
+    std::ofstream(toolsHost / vcf, std::ios::binary)
+        << "VirtualDub.video.SetCompression(0x31637668,0,10000,0);\r\n";
+  }
+  std::ofstream(leftHost / (c.stem + "_L.mov")) << "clip";
+  std::ofstream(rightHost / (c.stem + "_R.mov")) << "clip";
+
+  const auto win = [&](const std::filesystem::path& host) {
+    const auto path = map.toWindows(host);
+    EXPECT_TRUE(path) << host;
+    return path.value_or("");
+  };
+  const std::string left = win(leftHost) + "\\";
+  const std::string tools = win(toolsHost) + "\\";
+
+  ConversionOptions options = optionsAtStart(win(root.path()));
+  options.RadioGroup_Input_Format = 0;
+  options.RadioGroup_Output_Format = 0;
+  options.Label_ffmpeg = tools + "ffmpeg.exe";
+  options.Edit_coding_presets = "-c:v utvideo";
+  options.Edit_Video_Extension = ".mkv";
+  options.CheckBox_ffmpeg_make = true;
+  options.CheckBox_Execute_ffmpeg = true;
+  options.CheckBox_VD_MakeJobs = true;
+  options.CheckBox_Execute_VD = true;
+  options.Edit_vcf_deint = options.VcfDeintPath = tools + "deint.vcf";
+  options.Edit_vcf_separate = options.VcfSeparatePath = tools + "separate.vcf";
+  options.Edit_vcf_LR = options.VcfLRPath = tools + "lr.vcf";
+
+  HostFiles files(map);
+  FakeDialogs dialogs;
+  dialogs.answer(std::vector<std::string>{left + c.stem + "_L.mov"});
+  dialogs.answer(std::vector<std::string>{win(rightHost) + "\\" + c.stem + "_R.mov"});
+  ShellLauncher launcher(map, StartedPrograms::KeepForWaiting);
+  RunServices services{dialogs, files, &launcher, {}};
+  RememberedFolders folders;
+  const RunOutcome outcome = runConversion(options, services, folders);
+  EXPECT_TRUE(outcome.launchFailures.empty()) << outcome.launchFailures.front();
+  const std::vector<std::string> ended = launcher.waitForStarted();
+  EXPECT_TRUE(ended.empty()) << ended.front();
+
+  const std::string folderWin = win(leftHost);
+  const std::string rightScript = "..\\" + c.folder + " R\\" + c.stem + "_R.avs";
+  EXPECT_EQ(readText(leftHost / (c.stem + "_L.log")),
+            "cwd=" + folderWin + "\narg=-i\narg=" + c.stem +
+                "_L.avs\narg=-c:v\narg=utvideo\narg=" + c.stem + "_L.mkv\nfound=" + c.stem +
+                "_L.avs\ncreated=" + c.stem + "_L.mkv\ncwd=" + folderWin +
+                "\narg=-i\narg=" + rightScript + "\narg=-c:v\narg=utvideo\narg=" + c.stem +
+                "_R.mkv\nfound=" + rightScript + "\ncreated=" + c.stem + "_R.mkv\n\nquillmere: \"" +
+                folderWin + "\\" + c.stem + "_L.bat\" ended with exit status 0.\n");
+  EXPECT_TRUE(std::filesystem::exists(leftHost / (c.stem + "_L.mkv")));
+  EXPECT_TRUE(std::filesystem::exists(leftHost / (c.stem + "_R.mkv")));
+  EXPECT_EQ(readText(toolsHost / "VirtualDub.log"),
+            "cwd=" + win(toolsHost) + "\narg=/r\narg=/x\n\nquillmere: \"" + tools +
+                "VirtualDub.exe\" ended with exit status 0.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, WineStart,
+    ::testing::Values(NameCase{"Ampersand", "a&b", "c&d"},
+                      NameCase{"ParenthesisAndBlank", "L (1)", "c (2)"},
+                      NameCase{"Caret", "a^b", "c^d"}, NameCase{"Semicolon", "a;b", "c;d"},
+                      NameCase{"Comma", "a,b", "c,d"}, NameCase{"Equals", "a=b", "c=d"},
+                      NameCase{"Variable", "%PATH%", "x%PATH%y"},
+                      NameCase{"Percent", "100%", "5% off"}, NameCase{"Bang", "a!b!", "c!d"},
+                      NameCase{"Apostrophe", "it's", "o'clock"},
+                      NameCase{"Blanks", "  two  blanks", " lead and trail "},
+                      NameCase{"NonAscii", "né ñ", "über_ça"},
+                      NameCase{"Long", std::string(80, 'f') + " &(", std::string(80, 's') + "^%"},
+                      NameCase{"Everything", "&( ^;,=%TEMP%!'", "&) ^;,=%OS%!'ü"}),
+    [](const auto& info) { return info.param.label; });
+
+} // namespace
+} // namespace qm::test
