@@ -22,7 +22,7 @@ RunOutcome RunHarness::run(const ConversionOptions& options, Launcher* launcher)
   files.setWriteListener([this](const std::string& path) { writes.push_back(path); });
   RunServices services{dialogs, files, launcher,
                        [this](int done, int total) { progress.emplace_back(done, total); },
-                       batchCodePage};
+                       {}, batchCodePage};
   return runConversion(options, services, folders);
 }
 
