@@ -20,9 +20,10 @@ RunOutcome RunHarness::run(const ConversionOptions& options, Launcher* launcher)
     ~Listening() { files.setWriteListener({}); }
   } listening{files};
   files.setWriteListener([this](const std::string& path) { writes.push_back(path); });
-  RunServices services{dialogs, files, launcher,
-                       [this](int done, int total) { progress.emplace_back(done, total); },
-                       {}, batchCodePage};
+  RunServices services{
+      dialogs,  files,
+      launcher, [this](int done, int total) { progress.emplace_back(done, total); },
+      {},       batchCodePage};
   return runConversion(options, services, folders);
 }
 
