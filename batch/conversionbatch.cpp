@@ -349,11 +349,17 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
   {
     // Every step once without writing: each refusal decided by the options and the names alone
     // comes here, before the first file of the run.
+    if (services.encodeQueue) {
+      checkEncodeQueueOptions(options);
+    }
     RunBuffers planned = newRun();
     planned.Planning = true;
     ClipPair last;
     if (!runPairs(options, services, *selections, plan, inputs, planned, last)) {
       checkPlannedRun(options, last, planned, files, otherReads, services.launcher != nullptr);
+      if (services.encodeQueue) {
+        checkEncodeLogs(planEncodeJobs(options, last, planned), planned, files, otherReads);
+      }
     }
   }
   RunOutcome outcome;
@@ -363,7 +369,11 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
     outcome.end = RunOutcome::End::MvcMissing;
     outcome.missingFile = std::move(*missing);
   } else if (plan.pairCount > 0) {
-    outcome.launchFailures = finishRun(options, last, run, files, services.launcher).launchFailures;
+    Launcher* launcher = services.encodeQueue ? nullptr : services.launcher;
+    outcome.launchFailures = finishRun(options, last, run, files, launcher).launchFailures;
+    if (services.encodeQueue) {
+      outcome.encodeJobs = planEncodeJobs(options, last, run);
+    }
   }
   outcome.scriptsWritten = std::move(run.ScriptsWritten);
   outcome.filesOpenedByScripts = std::move(run.FilesOpenedByScripts);

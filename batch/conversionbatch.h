@@ -1,5 +1,6 @@
 #pragma once
 
+#include "handoff/encodequeue.h"
 #include "model/conversionoptions.h"
 #include "platform/dialogs.h"
 #include "platform/hostfiles.h"
@@ -32,6 +33,8 @@ struct RunServices {
   std::vector<std::string> filesRead = {};
   // The code page the command interpreter reads the batch file in; 0: that of this system.
   int batchCodePage = 0;
+  // Plan the encodes for the encode queue (RunOutcome::encodeJobs) instead of starting anything.
+  bool encodeQueue = false;
 };
 
 struct RunOutcome {
@@ -51,6 +54,8 @@ struct RunOutcome {
   // Windows paths of the video files the written scripts open: the inputs of both views (the
   // selected pictures for picture import) and, with deinterlacing, the DI_ intermediates.
   std::vector<std::string> filesOpenedByScripts;
+  // With RunServices::encodeQueue: the encodes of the files written, for an EncodeQueue.
+  std::vector<EncodeJob> encodeJobs;
 };
 
 // The message for a run that stopped at a pair whose MVC-separated file `missingFile` is missing.

@@ -1,9 +1,11 @@
 #include "cli/clicommand.h"
 
 #include "cli/convertarguments.h"
+#include "cli/queuerun.h"
 
 #include "batch/conversionbatch.h"
 #include "platform/error.h"
+#include "platform/jobprocess.h"
 #include "platform/settingsfolder.h"
 #include "platform/shelllauncher.h"
 #include "platform/strictint.h"
@@ -23,7 +25,10 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace qm {
 namespace {
@@ -238,6 +243,7 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
   ShellLauncher launcher(map,
                          args.wait ? StartedPrograms::KeepForWaiting : StartedPrograms::Detach);
   RunServices services{dialogs, files, args.noLaunch ? nullptr : &launcher, {}};
+  services.encodeQueue = args.encode;
   // The run must not write over what it was configured from.
   for (const std::string* read : {&settingsWin, &presets.path()}) {
     if (files.exists(*read)) {
@@ -259,6 +265,15 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
   }
   if (!outcome.launchFailures.empty()) {
     return 4;
+  }
+  if (args.encode && !outcome.encodeJobs.empty()) {
+    HostJobStarter starter(map);
+    const int slots =
+        args.jobs.value_or(static_cast<int>(std::max(1U, std::thread::hardware_concurrency())));
+    const bool terminal = &err == &std::cerr && ::isatty(2) == 1;
+    if (!runEncodeQueue(std::move(outcome.encodeJobs), starter, slots, terminal, err)) {
+      return 6;
+    }
   }
   return ended.empty() ? 0 : 5;
 }

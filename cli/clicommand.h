@@ -9,7 +9,8 @@ namespace qm {
 // status: 0 done, 1 stopped with an error (anything unexpected, and a failed write to `out`,
 // included), 2 usage error, 3 stopped for missing MVC-separated files, 4 every file written but
 // an encoder could not be started, 5 (with --wait) every encoder started but one of them ended
-// with a failure. Throws nothing.
+// with a failure, 6 (with --encode) an encode of the queue failed or was cancelled. Throws
+// nothing.
 int runCli(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err);
 // The same, with "-" reading standard input.
 int runCli(int argc, char** argv, std::ostream& out, std::ostream& err);

@@ -156,6 +156,16 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostre
   convertCommand->add_flag("--wait", args.wait,
                            "Wait for the started encoders; exit status 5 when one of them "
                            "failed");
+  auto* encode = convertCommand->add_flag(
+      "--encode", args.encode,
+      "Encode through the queue after writing the files, several at once; exit status 6 when "
+      "an encode failed or was cancelled");
+  encode->excludes("--no-launch")->excludes("--wait");
+  convertCommand
+      ->add_option("--jobs", args.jobs,
+                   "How many encodes of --encode run at once (default: the number of cores)")
+      ->check(CLI::Range(1, 1024))
+      ->needs(encode);
   convertCommand->add_option("--left", args.left,
                              "The left (or only) input files, as the left dialog returns them");
   convertCommand->add_option("--right", args.right,

@@ -28,6 +28,10 @@ struct ConvertArguments {
   std::optional<std::string> preset;
   bool noLaunch = false;
   bool wait = false;
+  // --encode: run the encodes through the encode queue, --jobs of them at once (none: as many
+  // as the machine has cores).
+  bool encode = false;
+  std::optional<int> jobs;
   std::vector<std::string> left;
   std::vector<std::string> right;
   // --left-from / --right-from: files of further input names, one a line; "-" is standard

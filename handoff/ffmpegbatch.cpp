@@ -5,6 +5,7 @@
 
 #include "platform/codepage.h"
 #include "platform/error.h"
+#include "platform/shelllauncher.h"
 #include "platform/winpath.h"
 
 namespace qm {
@@ -55,15 +56,15 @@ std::string ffmpegLine(const ConversionOptions& options, const std::string& batc
 // output of views stabilised alike: it has no pass 1, and its pass 2 reads the log that the
 // left output's pass 1, which runs before it, writes.
 void addEncoding(const ConversionOptions& options, const std::string& script,
-                 const std::string& outputFolder, RunBuffers& run, bool analysed = true) {
+                 const std::string& outputFolder, int pair, RunBuffers& run, bool analysed = true) {
   const std::string output = outputFolder + WithExt(Name(script), options.Edit_Video_Extension);
   if (writesDeshakerPasses(options)) {
     if (analysed) {
-      run.FfmpegCalls.push_back({DeshakeName(script, 1), "", false});
+      run.FfmpegCalls.push_back({DeshakeName(script, 1), "", false, pair});
     }
-    run.FfmpegCalls.push_back({DeshakeName(script, 2), output, false});
+    run.FfmpegCalls.push_back({DeshakeName(script, 2), output, false, pair});
   } else {
-    run.FfmpegCalls.push_back({script, output, false});
+    run.FfmpegCalls.push_back({script, output, false, pair});
   }
 }
 
@@ -89,6 +90,25 @@ void checkName(const std::string& file, const std::string& part, int codePage) {
 }
 
 } // namespace
+
+std::string ffmpegProgramOf(const ConversionOptions& options) {
+  return ffmpegProgram(options);
+}
+
+std::vector<std::string> ffmpegCallArguments(const ConversionOptions& options,
+                                             const std::string& batchFolder,
+                                             const EncoderCall& call) {
+  std::vector<std::string> arguments{"-i", seenFrom(batchFolder, call.Input)};
+  if (call.Output.empty()) {
+    arguments.insert(arguments.end(), {"-f", "null", "/dev/null"});
+  } else {
+    for (std::string& parameter : splitWindowsCommandLine(options.Edit_coding_presets)) {
+      arguments.push_back(std::move(parameter));
+    }
+    arguments.push_back(seenFrom(batchFolder, call.Output));
+  }
+  return arguments;
+}
 
 void checkBatchOptions(const ConversionOptions& options, int codePage) {
   checkSetting("Select ffmpeg.exe", ffmpegProgram(options), codePage);
@@ -133,9 +153,10 @@ std::string histogramScriptPath(const ClipPair& last) {
 
 void appendFfmpegLines(const ConversionOptions& options, const ClipPair& pair, RunBuffers& run) {
   const std::string& main = pair.MainScriptPath;
-  addEncoding(options, main, Folder(main), run);
+  addEncoding(options, main, Folder(main), pair.Number, run);
   if (options.RadioGroup_Output_Format == kOutputSeparate) {
-    addEncoding(options, pair.ScriptPathR, Folder(main), run, !deshakesBothAlike(options));
+    addEncoding(options, pair.ScriptPathR, Folder(main), pair.Number, run,
+                !deshakesBothAlike(options));
   }
 }
 

@@ -43,4 +43,14 @@ std::string batchFilePath(const ClipPair& last);
 // folder of its left file.
 std::string histogramScriptPath(const ClipPair& last);
 
+// The program the batch file's lines call: the location of ffmpeg, or "ffmpeg.exe" when none.
+std::string ffmpegProgramOf(const ConversionOptions& options);
+
+// The arguments that the batch-file line of `call` hands to ffmpeg (the program itself left
+// out), run in `batchFolder`: the names as that line holds them, the parameters split as the C
+// runtime splits a command line.
+std::vector<std::string> ffmpegCallArguments(const ConversionOptions& options,
+                                             const std::string& batchFolder,
+                                             const EncoderCall& call);
+
 } // namespace qm

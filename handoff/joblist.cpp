@@ -145,7 +145,7 @@ void appendJobs(const ConversionOptions& options, const ClipPair& pair, RunBuffe
     if (!run.Planning) {
       addJob(job, count, run.JobIdCounter, list);
     }
-    run.JobCalls.push_back({job.script, job.output, job.intermediate});
+    run.JobCalls.push_back({job.script, job.output, job.intermediate, pair.Number});
   }
 }
 

@@ -15,6 +15,7 @@ struct EncoderCall {
   std::string Input;
   std::string Output;        // empty: the output is discarded (an analysis pass)
   bool Intermediate = false; // a deinterlace intermediate that the run's scripts read
+  int Pair = 0;              // the number of the pair it belongs to (0: none)
 };
 
 // The batch-wide state of one run that its steps share: the line buffers, the two flags taken

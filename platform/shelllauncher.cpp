@@ -122,6 +122,47 @@ std::string windowsCommandLine(const std::vector<std::string>& arguments) {
   return line;
 }
 
+std::vector<std::string> splitWindowsCommandLine(const std::string& text) {
+  std::vector<std::string> arguments;
+  std::size_t i = 0;
+  const auto blank = [&](std::size_t at) { return text[at] == ' ' || text[at] == '\t'; };
+  while (true) {
+    while (i < text.size() && blank(i)) {
+      ++i;
+    }
+    if (i >= text.size()) {
+      return arguments;
+    }
+    std::string argument;
+    bool quoted = false;
+    while (i < text.size() && (quoted || !blank(i))) {
+      std::size_t backslashes = 0;
+      while (i < text.size() && text[i] == '\\') {
+        ++backslashes;
+        ++i;
+      }
+      if (i < text.size() && text[i] == '"') {
+        argument.append(backslashes / 2, '\\');
+        if (backslashes % 2 == 1) {
+          argument += '"';
+        } else if (quoted && i + 1 < text.size() && text[i + 1] == '"') {
+          argument += '"';
+          ++i;
+        } else {
+          quoted = !quoted;
+        }
+        ++i;
+        continue;
+      }
+      argument.append(backslashes, '\\');
+      if (i < text.size() && (quoted || !blank(i))) {
+        argument += text[i++];
+      }
+    }
+    arguments.push_back(std::move(argument));
+  }
+}
+
 #ifdef _WIN32
 
 void ShellLauncher::open(const LaunchRequest& request) {

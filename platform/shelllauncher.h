@@ -61,4 +61,9 @@ std::vector<std::string> wineArguments(const LaunchRequest& request, const std::
 // same list (quoting and backslashes as the C runtime reads them).
 std::string windowsCommandLine(const std::vector<std::string>& arguments);
 
+// The arguments that a program's C runtime reads from the command-line text `text`: split at
+// blanks outside double quotes, a doubled quote inside quotes is one quote, and backslashes count
+// double only in front of a quote.
+std::vector<std::string> splitWindowsCommandLine(const std::string& text);
+
 } // namespace qm

@@ -22,8 +22,9 @@ ConversionOptions handoffOptions() {
 }
 
 RunOutcome runWith(TempDrives& drives, const ConversionOptions& options, const Inputs& inputs,
-                   Launcher* launcher, std::vector<std::string>& written) {
+                   Launcher* launcher, std::vector<std::string>& written, bool encodeQueue) {
   RunHarness harness(drives);
+  harness.encodeQueue = encodeQueue;
   harness.answer(inputs.left, "clip");
   if (options.RadioGroup_Input_Format == 0 && !options.CheckBox_MVC_Ref) {
     harness.answer(inputs.right, "clip");

@@ -21,9 +21,10 @@ ConversionOptions handoffOptions();
 
 // One whole run on `drives`: puts the inputs, the .vcf files (the three of handoffOptions and
 // an empty C:\vd\empty.vcf) and the second VirtualDub's folder, answers the dialogs, runs.
-// Every file the run writes is appended to `written`.
+// Every file the run writes is appended to `written`. With `encodeQueue` the run plans the
+// encode queue's jobs instead of starting anything.
 RunOutcome runWith(TempDrives& drives, const ConversionOptions& options, const Inputs& inputs,
-                   Launcher* launcher, std::vector<std::string>& written);
+                   Launcher* launcher, std::vector<std::string>& written, bool encodeQueue = false);
 
 // The lines of the .vcf files handoffOptions names, as a job holds them (LF line ends).
 extern const char* const kDeintVcf;

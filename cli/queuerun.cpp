@@ -1,0 +1,144 @@
+#include "cli/queuerun.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <thread>
+
+namespace qm {
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void onInterrupt(int) {
+  g_interrupted = 1;
+}
+
+// Sets the Ctrl+C handler for its lifetime.
+class InterruptGuard {
+public:
+  InterruptGuard() {
+    g_interrupted = 0;
+    m_previous = std::signal(SIGINT, onInterrupt);
+  }
+  ~InterruptGuard() { std::signal(SIGINT, m_previous == SIG_ERR ? SIG_DFL : m_previous); }
+  InterruptGuard(const InterruptGuard&) = delete;
+  InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+private:
+  void (*m_previous)(int) = SIG_DFL;
+};
+
+std::string percent(double fraction) {
+  return std::to_string(static_cast<int>(fraction * 100 + 0.5)) + "%";
+}
+
+std::string clock(double seconds) {
+  const long total = static_cast<long>(seconds + 0.5);
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+  return text;
+}
+
+std::string jobLine(const EncodeJob& job, const JobStatus& status) {
+  std::string line = "\"" + job.script + "\" " + stateName(status.state);
+  if (status.state == JobState::Running) {
+    if (const auto fraction = status.progress.fraction()) {
+      line += " " + percent(*fraction);
+    }
+    if (const auto left = status.progress.secondsLeft(status.elapsedSeconds)) {
+      line += ", " + clock(*left) + " left";
+    }
+  } else if (!status.message.empty() && status.state != JobState::Done) {
+    line += ": " + status.message;
+  }
+  return line;
+}
+
+std::string summary(const EncodeQueue& queue) {
+  std::size_t done = 0;
+  std::size_t bad = 0;
+  for (const JobStatus& status : queue.status()) {
+    done += status.state == JobState::Done ? 1 : 0;
+    bad += status.state == JobState::Failed || status.state == JobState::Cancelled ||
+                   status.state == JobState::NotRun
+               ? 1
+               : 0;
+  }
+  std::string line = "Encoding " + percent(queue.overall()) + ": " + std::to_string(done) + " of " +
+                     std::to_string(queue.jobs().size()) + " done, " +
+                     std::to_string(queue.running()) + " running";
+  if (bad > 0) {
+    line += ", " + std::to_string(bad) + " failed or not run";
+  }
+  // The running job that will end last sets the time left.
+  double longest = -1;
+  for (const JobStatus& status : queue.status()) {
+    if (status.state == JobState::Running) {
+      if (const auto left = status.progress.secondsLeft(status.elapsedSeconds)) {
+        longest = std::max(longest, *left);
+      }
+    }
+  }
+  if (longest >= 0) {
+    line += ", " + clock(longest) + " left for the running ones";
+  }
+  return line;
+}
+
+} // namespace
+
+bool runEncodeQueue(std::vector<EncodeJob> jobs, JobStarter& starter, int slots, bool terminal,
+                    std::ostream& err) {
+  InterruptGuard guard;
+  EncodeQueue queue(std::move(jobs), starter, slots);
+  std::vector<JobState> shown(queue.jobs().size(), JobState::Waiting);
+  bool cancelled = false;
+  std::size_t lastWidth = 0;
+  const auto report = [&] {
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      const JobStatus& status = queue.status()[i];
+      if (status.state == shown[i]) {
+        continue;
+      }
+      shown[i] = status.state;
+      // On a terminal only what went wrong gets a line of its own.
+      if (!terminal || (status.state != JobState::Running && status.state != JobState::Done)) {
+        if (terminal && lastWidth > 0) {
+          err << "\r" << std::string(lastWidth, ' ') << "\r";
+          lastWidth = 0;
+        }
+        err << jobLine(queue.jobs()[i], status) << "\n";
+      }
+    }
+    if (terminal) {
+      const std::string line = summary(queue);
+      err << "\r" << line;
+      if (line.size() < lastWidth) {
+        err << std::string(lastWidth - line.size(), ' ');
+      }
+      lastWidth = line.size();
+    }
+    err << std::flush;
+  };
+  while (queue.step()) {
+    if (g_interrupted != 0 && !cancelled) {
+      cancelled = true;
+      queue.cancelAll();
+    }
+    report();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  report();
+  if (terminal) {
+    err << "\n";
+  }
+  if (!terminal) {
+    err << summary(queue) << "\n";
+  }
+  return queue.succeeded();
+}
+
+} // namespace qm

@@ -1,0 +1,476 @@
+#include "handoff/encodequeue.h"
+
+#include "model/deshakenames.h"
+#include "model/optionitems.h"
+
+#include "handoff/ffmpegbatch.h"
+#include "handoff/joblist.h"
+#include "platform/error.h"
+#include "platform/fileset.h"
+#include "platform/winpath.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace qm {
+namespace {
+
+using winpath::Folder;
+
+const std::vector<std::string> kProgressArguments{"-progress", "pipe:1"};
+
+std::optional<double> number(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') {
+    text.remove_prefix(1);
+  }
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end == text.data()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// "HH:MM:SS.fraction", with a leading minus before ffmpeg has a first timestamp.
+std::optional<double> clockTime(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && text.front() == '-') {
+    negative = true;
+    text.remove_prefix(1);
+  }
+  const std::size_t first = text.find(':');
+  const std::size_t second = first == std::string_view::npos ? first : text.find(':', first + 1);
+  if (second == std::string_view::npos) {
+    return std::nullopt;
+  }
+  const auto hours = number(text.substr(0, first));
+  const auto minutes = number(text.substr(first + 1, second - first - 1));
+  const auto seconds = number(text.substr(second + 1));
+  if (!hours || !minutes || !seconds) {
+    return std::nullopt;
+  }
+  const double total = *hours * 3600 + *minutes * 60 + *seconds;
+  return negative ? -total : total;
+}
+
+EncodeJob ffmpegJob(const ConversionOptions& options, const std::string& folder,
+                    const EncoderCall& call) {
+  EncodeJob job;
+  job.script = call.Input;
+  job.request.file = ffmpegProgramOf(options);
+  job.request.arguments = kProgressArguments;
+  for (std::string& argument : ffmpegCallArguments(options, folder, call)) {
+    job.request.arguments.push_back(std::move(argument));
+  }
+  job.request.workingFolder = folder;
+  job.request.logFile = encodeLogPath(call.Input);
+  job.output = call.Output;
+  job.reportsProgress = true;
+  return job;
+}
+
+EncodeJob virtualDubJob(const std::string& program, const std::string& jobList) {
+  EncodeJob job;
+  job.script = jobList;
+  job.request = {program, {"/r", "/x"}, Folder(program), Folder(program) + "VirtualDub.log"};
+  return job;
+}
+
+// The last lines of `log` that hold something, at most `count`.
+std::string lastLines(const std::string& log, std::size_t count) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : log + "\n") {
+    // ffmpeg rewrites its status line with CR; each such line counts as one.
+    if (c == '\n' || c == '\r') {
+      if (line.find_first_not_of(" \t") != std::string::npos) {
+        lines.push_back(line);
+      }
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  std::string text;
+  for (std::size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) {
+    text += "\n  " + lines[i];
+  }
+  return text;
+}
+
+} // namespace
+
+std::string encodeLogPath(const std::string& script) {
+  return script + ".log";
+}
+
+void checkEncodeQueueOptions(const ConversionOptions& options) {
+  if (options.CheckBox_ffmpeg_make && options.CheckBox_VD_MakeJobs && options.CheckBox_Output_DI &&
+      !options.CheckBox_Output_DI_Phase && options.RadioGroup_Colour_Match != kMatchNone) {
+    throw UserError("The encode queue cannot order this run: with colour matching and "
+                    "\"Deinterlace\", the histogram pass reads the files that VirtualDub "
+                    "deinterlaces, while the same job list's output jobs read the histograms. "
+                    "Turn on \"Do only deinterlace phase\", or turn off colour matching or one "
+                    "of \"Make ffmpeg *.bat file\" and \"Make VirtualDub Job file(s)\".");
+  }
+}
+
+void checkEncodeLogs(const std::vector<EncodeJob>& jobs, const RunBuffers& run,
+                     const HostFiles& files, const std::vector<std::string>& otherReads) {
+  FileSet used(files);
+  for (const auto* paths : {&otherReads, &run.FilesOpenedByScripts, &run.ScriptsWritten}) {
+    for (const std::string& path : *paths) {
+      used.add(path);
+    }
+  }
+  for (const auto* calls : {&run.FfmpegCalls, &run.JobCalls}) {
+    for (const EncoderCall& call : *calls) {
+      if (!call.Output.empty()) {
+        used.add(call.Output);
+      }
+    }
+  }
+  FileSet logs(files);
+  for (const EncodeJob& job : jobs) {
+    const std::string& log = job.request.logFile;
+    if (const auto* clash = used.find(log)) {
+      throw UserError("Cannot create the log file \"" + log + "\" of the encode of \"" +
+                      job.script + "\": this run reads or writes that file (\"" + clash->path +
+                      "\"), and the log would destroy it.");
+    }
+    if (logs.find(log) != nullptr) {
+      throw UserError("Two encodes of this run would write one log file, \"" + log + "\".");
+    }
+    logs.add(log);
+  }
+}
+
+std::vector<EncodeJob> planEncodeJobs(const ConversionOptions& options, const ClipPair& last,
+                                      const RunBuffers& run) {
+  std::vector<EncodeJob> jobs;
+  if (run.PairCount <= 0) {
+    return jobs;
+  }
+  std::optional<std::size_t> list1;
+  std::optional<std::size_t> list2;
+  if (run.JobListsWanted) {
+    list1 = jobs.size();
+    jobs.push_back(virtualDubJob(virtualDubPath(options), jobListPath1(options)));
+    if (options.CheckBox_2VD && run.PairCount > 1) {
+      list2 = jobs.size();
+      jobs.push_back(virtualDubJob(options.Edit_VD2, jobListPath2(options)));
+    }
+  }
+  if (!run.BatWanted) {
+    return jobs;
+  }
+  const bool deinterlaced = options.CheckBox_Output_DI && list1.has_value();
+  const std::string folder = Folder(batchFilePath(last));
+  std::optional<std::size_t> histogram;
+  if (options.RadioGroup_Colour_Match != kMatchNone) {
+    histogram = jobs.size();
+    jobs.push_back(ffmpegJob(options, folder, {histogramScriptPath(last), "", false, 0}));
+    // It measures the views as the scripts read them: the deinterlaced files, when they are.
+    if (deinterlaced) {
+      for (const auto& list : {list1, list2}) {
+        if (list) {
+          jobs[*histogram].dependsOn.push_back(*list);
+        }
+      }
+    } else {
+      // Every output job of a job list reads the histograms.
+      for (const auto& list : {list1, list2}) {
+        if (list) {
+          jobs[*list].dependsOn.push_back(*histogram);
+        }
+      }
+    }
+  }
+  const bool passes = writesDeshakerPasses(options);
+  std::optional<std::size_t> lastAnalysis;
+  for (const EncoderCall& call : run.FfmpegCalls) {
+    const std::size_t index = jobs.size();
+    EncodeJob job = ffmpegJob(options, folder, call);
+    if (histogram) {
+      job.dependsOn.push_back(*histogram);
+    }
+    if (deinterlaced) {
+      const bool second = options.CheckBox_2VD && call.Pair % 2 == 0 && list2;
+      job.dependsOn.push_back(second ? *list2 : *list1);
+    }
+    if (passes) {
+      if (call.Output.empty()) {
+        lastAnalysis = index;
+      } else if (lastAnalysis) {
+        job.dependsOn.push_back(*lastAnalysis);
+      }
+    }
+    std::sort(job.dependsOn.begin(), job.dependsOn.end());
+    job.dependsOn.erase(std::unique(job.dependsOn.begin(), job.dependsOn.end()),
+                        job.dependsOn.end());
+    jobs.push_back(std::move(job));
+  }
+  return jobs;
+}
+
+void FfmpegProgress::feed(const std::string& text) {
+  m_partial += text;
+  std::size_t start = 0;
+  for (std::size_t end; (end = m_partial.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::string_view line(m_partial.data() + start, end - start);
+    if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+      continue;
+    }
+    const std::string_view key = line.substr(0, equals);
+    const std::string_view value = line.substr(equals + 1);
+    if (key == "out_time_us" || key == "out_time_ms") {
+      // Both are microseconds: ffmpeg named the older key wrongly and kept it.
+      if (const auto micro = number(value)) {
+        m_pendingTime = std::max(*micro / 1e6, 0.0);
+      }
+    } else if (key == "out_time") {
+      if (const auto seconds = clockTime(value)) {
+        m_pendingTime = std::max(*seconds, 0.0);
+      }
+    } else if (key == "speed") {
+      std::string_view factor = value;
+      if (!factor.empty() && factor.back() == 'x') {
+        factor.remove_suffix(1);
+      }
+      m_pendingSpeed = number(factor);
+    } else if (key == "progress") {
+      if (m_pendingTime >= 0) {
+        m_encoded = m_pendingTime;
+      }
+      if (m_pendingSpeed) {
+        m_speed = m_pendingSpeed;
+      }
+      m_ended = m_ended || value == "end";
+      m_pendingTime = -1;
+      m_pendingSpeed.reset();
+    }
+  }
+  m_partial.erase(0, start);
+}
+
+bool FfmpegProgress::readDuration(const std::string& log) {
+  const std::string key = "Duration: ";
+  for (std::size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1)) {
+    const std::size_t begin = at + key.size();
+    const std::size_t end = log.find_first_of(", \r\n", begin);
+    const auto seconds = clockTime(
+        std::string_view(log).substr(begin, end == std::string::npos ? end : end - begin));
+    if (seconds && *seconds > 0) {
+      m_duration = *seconds;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<double> FfmpegProgress::fraction() const {
+  if (m_ended) {
+    return 1.0;
+  }
+  if (!m_duration) {
+    return std::nullopt;
+  }
+  return std::clamp(m_encoded / *m_duration, 0.0, 1.0);
+}
+
+std::optional<double> FfmpegProgress::secondsLeft(double elapsedSeconds) const {
+  if (m_ended) {
+    return 0.0;
+  }
+  if (!m_duration) {
+    return std::nullopt;
+  }
+  const double remaining = std::max(*m_duration - m_encoded, 0.0);
+  if (m_speed && *m_speed > 0) {
+    return remaining / *m_speed;
+  }
+  if (m_encoded > 0 && elapsedSeconds > 0) {
+    return remaining * elapsedSeconds / m_encoded;
+  }
+  return std::nullopt;
+}
+
+const char* stateName(JobState state) {
+  switch (state) {
+  case JobState::Waiting:
+    return "waiting";
+  case JobState::Running:
+    return "running";
+  case JobState::Done:
+    return "done";
+  case JobState::Failed:
+    return "failed";
+  case JobState::Cancelled:
+    return "cancelled";
+  case JobState::NotRun:
+    return "not run";
+  }
+  return "";
+}
+
+EncodeQueue::EncodeQueue(std::vector<EncodeJob> jobs, JobStarter& starter, int slots)
+    : m_jobs(std::move(jobs)), m_status(m_jobs.size()), m_processes(m_jobs.size()),
+      m_starter(starter), m_slots(std::max(slots, 1)) {}
+
+EncodeQueue::~EncodeQueue() {
+  cancelAll();
+}
+
+std::size_t EncodeQueue::running() const {
+  return static_cast<std::size_t>(
+      std::count_if(m_status.begin(), m_status.end(),
+                    [](const auto& s) { return s.state == JobState::Running; }));
+}
+
+void EncodeQueue::end(std::size_t index, JobState state, std::string message) {
+  JobStatus& status = m_status[index];
+  const EncodeJob& job = m_jobs[index];
+  status.state = state;
+  status.message = std::move(message);
+  if (status.started) {
+    status.elapsedSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - *status.started).count();
+  }
+  if (m_processes[index]) {
+    // What a failed or cancelled encode wrote is a fragment, never a result.
+    if (state != JobState::Done && !job.output.empty()) {
+      m_starter.removeFile(job.output);
+    }
+    m_starter.noteInLog(job.request.logFile,
+                        "\r\nquillmere: \"" + job.script + "\" " + status.message + "\r\n");
+    m_processes[index].reset();
+  }
+  if (state != JobState::Done) {
+    markDependants(index);
+  }
+}
+
+void EncodeQueue::markDependants(std::size_t index) {
+  for (std::size_t j = index + 1; j < m_jobs.size(); ++j) {
+    if (m_status[j].state != JobState::Waiting) {
+      continue;
+    }
+    const auto& deps = m_jobs[j].dependsOn;
+    const bool blocked = std::any_of(deps.begin(), deps.end(), [&](std::size_t d) {
+      const JobState s = m_status[d].state;
+      return s == JobState::Failed || s == JobState::Cancelled || s == JobState::NotRun;
+    });
+    if (blocked) {
+      m_status[j].state = JobState::NotRun;
+      m_status[j].message = "not run: \"" + m_jobs[index].script + "\" did not end well.";
+    }
+  }
+}
+
+bool EncodeQueue::step() {
+  const auto now = std::chrono::steady_clock::now();
+  for (std::size_t i = 0; i < m_jobs.size(); ++i) {
+    JobStatus& status = m_status[i];
+    if (status.state != JobState::Running) {
+      continue;
+    }
+    JobProcess& process = *m_processes[i];
+    status.elapsedSeconds = std::chrono::duration<double>(now - *status.started).count();
+    const std::optional<int> exit = process.poll();
+    // After the end too: the last block may have come with it.
+    const std::string output = process.readOutput();
+    if (m_jobs[i].reportsProgress) {
+      status.progress.feed(output);
+      if (!status.progress.durationSeconds()) {
+        status.progress.readDuration(process.logHead(64 * 1024));
+      }
+    }
+    if (!exit) {
+      continue;
+    }
+    if (*exit == 0) {
+      end(i, JobState::Done, "ended with exit status 0.");
+    } else {
+      end(i, JobState::Failed,
+          "ended with exit status " + std::to_string(*exit) + ". The end of its log \"" +
+              m_jobs[i].request.logFile + "\":" + lastLines(process.logTail(4096), 5));
+    }
+  }
+  std::size_t busy = running();
+  bool active = busy > 0;
+  for (std::size_t i = 0; i < m_jobs.size(); ++i) {
+    if (m_status[i].state != JobState::Waiting) {
+      continue;
+    }
+    active = true;
+    if (busy >= static_cast<std::size_t>(m_slots)) {
+      continue;
+    }
+    const auto& deps = m_jobs[i].dependsOn;
+    if (!std::all_of(deps.begin(), deps.end(),
+                     [&](std::size_t d) { return m_status[d].state == JobState::Done; })) {
+      continue;
+    }
+    try {
+      m_processes[i] = m_starter.start(m_jobs[i].request);
+    } catch (const UserError& error) {
+      end(i, JobState::Failed, error.what());
+      continue;
+    }
+    m_status[i].state = JobState::Running;
+    m_status[i].started = std::chrono::steady_clock::now();
+    ++busy;
+  }
+  return active;
+}
+
+void EncodeQueue::cancel(std::size_t index) {
+  if (index >= m_jobs.size()) {
+    return;
+  }
+  JobStatus& status = m_status[index];
+  if (status.state == JobState::Running) {
+    m_processes[index]->kill();
+    end(index, JobState::Cancelled, "was cancelled.");
+  } else if (status.state == JobState::Waiting) {
+    end(index, JobState::Cancelled, "was cancelled before it started.");
+  }
+}
+
+void EncodeQueue::cancelAll() {
+  // Waiting jobs first, so that no cancel starts anything.
+  for (std::size_t i = 0; i < m_jobs.size(); ++i) {
+    if (m_status[i].state == JobState::Waiting) {
+      cancel(i);
+    }
+  }
+  for (std::size_t i = 0; i < m_jobs.size(); ++i) {
+    cancel(i);
+  }
+}
+
+double EncodeQueue::overall() const {
+  if (m_jobs.empty()) {
+    return 1.0;
+  }
+  double sum = 0;
+  for (const JobStatus& status : m_status) {
+    if (status.state == JobState::Running) {
+      sum += status.progress.fraction().value_or(0.0);
+    } else if (status.state != JobState::Waiting) {
+      sum += 1.0;
+    }
+  }
+  return sum / static_cast<double>(m_jobs.size());
+}
+
+bool EncodeQueue::succeeded() const {
+  return std::all_of(m_status.begin(), m_status.end(),
+                     [](const JobStatus& s) { return s.state == JobState::Done; });
+}
+
+} // namespace qm

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "model/clippair.h"
+#include "model/conversionoptions.h"
+#include "model/runbuffers.h"
+#include "platform/hostfiles.h"
+#include "platform/jobprocess.h"
+#include "platform/launcher.h"
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+// One encode of the queue: the program call of one batch-file line (or one VirtualDub working
+// through its job list), the jobs that must have ended well before it starts, and what it
+// writes.
+struct EncodeJob {
+  std::string script;    // what it encodes: a script, or the job list of a VirtualDub
+  LaunchRequest request; // the program, its arguments, the folder it runs in and its log file
+  std::string output;    // the file it writes, removed when it is cancelled; empty: none
+  bool reportsProgress = false;       // ffmpeg: progress blocks on its standard output
+  std::vector<std::size_t> dependsOn; // indexes of earlier jobs
+};
+
+// The log file of a job over `script`: beside it, the script's name with ".log" added
+// ("a_LR.avs" logs to "a_LR.avs.log").
+std::string encodeLogPath(const std::string& script);
+
+// Refuses, before any file is written, options whose encodes no order can satisfy when one
+// VirtualDub works through its whole list as one job: colour matching with deinterlacing, where
+// the histogram pass reads the deinterlaced files and the list's output jobs read the
+// histograms. Throws UserError naming the settings.
+void checkEncodeQueueOptions(const ConversionOptions& options);
+
+// The jobs of a finished run (see finishRun) whose last pair is `last`: with the batch file, the
+// histogram pass (with colour matching) and one job per ffmpeg call of the batch file, started
+// in the batch file's folder with the arguments of its line and "-progress pipe:1" in front;
+// with job lists, one job per VirtualDub ("/r /x" in its own folder, logging to
+// "VirtualDub.log"). Order: the histogram pass before every job that reads a histogram;
+// Deshaker pass 1 before the pass 2 that reads its log (with both eyes stabilised alike, the
+// right view's pass 2 after the left view's pass 1); with deinterlacing, the VirtualDub whose
+// list deinterlaces a pair before every ffmpeg job of that pair (and before the histogram
+// pass, which reads the deinterlaced files).
+std::vector<EncodeJob> planEncodeJobs(const ConversionOptions& options, const ClipPair& last,
+                                      const RunBuffers& run);
+
+// Checks, for a planned run, that no log file of `jobs` is a file the run reads (`otherReads`,
+// the files its scripts open) or writes (its scripts, the encoders' outputs) and that no two
+// jobs log to one file. Throws UserError naming the log file.
+void checkEncodeLogs(const std::vector<EncodeJob>& jobs, const RunBuffers& run,
+                     const HostFiles& files, const std::vector<std::string>& otherReads);
+
+// What ffmpeg's "-progress" output says, read block by block.
+class FfmpegProgress {
+public:
+  // Reads more of the output; a block counts once its "progress=" line has come.
+  void feed(const std::string& text);
+  // Reads the input's duration from ffmpeg's log ("Duration: 00:01:02.50,"); false when the log
+  // does not hold it (yet).
+  bool readDuration(const std::string& log);
+
+  double encodedSeconds() const { return m_encoded; }
+  std::optional<double> durationSeconds() const { return m_duration; }
+  // Seconds of video encoded per second of time, as ffmpeg says ("speed=1.5x").
+  std::optional<double> speed() const { return m_speed; }
+  bool ended() const { return m_ended; }
+  // Encoded time against the duration, 0 to 1; nothing while the duration is unknown.
+  std::optional<double> fraction() const;
+  // Seconds left at the speed ffmpeg names, else at the mean speed over `elapsedSeconds`.
+  std::optional<double> secondsLeft(double elapsedSeconds) const;
+
+private:
+  std::string m_partial;
+  double m_pendingTime = -1;
+  std::optional<double> m_pendingSpeed;
+  double m_encoded = 0;
+  std::optional<double> m_duration;
+  std::optional<double> m_speed;
+  bool m_ended = false;
+};
+
+enum class JobState { Waiting, Running, Done, Failed, Cancelled, NotRun };
+
+// The word a state is shown with: "waiting", "running", "done", "failed", "cancelled", "not run".
+const char* stateName(JobState state);
+
+struct JobStatus {
+  JobState state = JobState::Waiting;
+  FfmpegProgress progress;
+  std::optional<std::chrono::steady_clock::time_point> started;
+  double elapsedSeconds = 0; // while it runs, and at its end
+  // Failed: its exit status and the last lines of its log; Cancelled or NotRun: why.
+  std::string message;
+};
+
+// Runs the jobs, at most `slots` at once, each once every job it depends on has ended well. A
+// job that fails or is cancelled leaves its dependants not run. Driven from one thread: call
+// step() every few tenths of a second.
+class EncodeQueue {
+public:
+  // `starter` outlives the queue; `slots` below 1 counts as 1.
+  EncodeQueue(std::vector<EncodeJob> jobs, JobStarter& starter, int slots);
+  ~EncodeQueue();
+  EncodeQueue(const EncodeQueue&) = delete;
+  EncodeQueue& operator=(const EncodeQueue&) = delete;
+
+  // Notes the jobs that ended, reads progress, starts what may start. Returns false once no job
+  // waits or runs.
+  bool step();
+  // Ends job `index` (and every process it started) when it runs, removes its half-written
+  // output and marks it and its dependants; a waiting job is only marked.
+  void cancel(std::size_t index);
+  void cancelAll();
+
+  const std::vector<EncodeJob>& jobs() const { return m_jobs; }
+  const std::vector<JobStatus>& status() const { return m_status; }
+  std::size_t running() const;
+  // The share of the queue done, 0 to 1: every ended job counts whole, a running one by its
+  // progress.
+  double overall() const;
+  // True when every job ended well.
+  bool succeeded() const;
+
+private:
+  void end(std::size_t index, JobState state, std::string message);
+  void markDependants(std::size_t index);
+
+  std::vector<EncodeJob> m_jobs;
+  std::vector<JobStatus> m_status;
+  std::vector<std::unique_ptr<JobProcess>> m_processes;
+  JobStarter& m_starter;
+  int m_slots;
+};
+
+} // namespace qm

@@ -1,0 +1,296 @@
+#include "platform/jobprocess.h"
+
+#include "platform/error.h"
+#include "platform/shelllauncher.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+#endif
+
+namespace qm {
+namespace {
+
+[[noreturn]] void cannotStart(const std::string& file, const std::string& why) {
+  throw UserError("Cannot start \"" + file + "\". " + why);
+}
+
+std::string readPart(const std::filesystem::path& path, std::size_t maxBytes, bool tail) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return {};
+  }
+  in.seekg(0, std::ios::end);
+  const auto size = static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0));
+  const std::size_t count = std::min(size, maxBytes);
+  in.seekg(static_cast<std::streamoff>(tail ? size - count : 0));
+  std::string text(count, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(count));
+  text.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  return text;
+}
+
+#ifndef _WIN32
+
+std::optional<std::string> findProgram(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  const std::string folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= folders.size()) {
+    const std::size_t end = std::min(folders.find(':', start), folders.size());
+    const std::string folder = folders.substr(start, end - start);
+    start = end + 1;
+    const std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
+    if (::access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+  }
+  return std::nullopt;
+}
+
+int exitStatusOf(int status) {
+  if (WIFEXITED(status)) {
+    return WEXITSTATUS(status);
+  }
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
+}
+
+class PosixJobProcess : public JobProcess {
+public:
+  PosixJobProcess(pid_t pid, int output, std::filesystem::path log)
+      : m_pid(pid), m_output(output), m_log(std::move(log)) {}
+  ~PosixJobProcess() override {
+    if (!m_status) {
+      kill();
+    }
+    if (m_output != -1) {
+      ::close(m_output);
+    }
+  }
+  PosixJobProcess(const PosixJobProcess&) = delete;
+  PosixJobProcess& operator=(const PosixJobProcess&) = delete;
+
+  std::string readOutput() override {
+    std::string text;
+    char buffer[4096];
+    while (m_output != -1) {
+      const ssize_t n = ::read(m_output, buffer, sizeof buffer);
+      if (n > 0) {
+        text.append(buffer, static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n == -1 && errno == EINTR) {
+        continue;
+      }
+      if (n == 0) {
+        ::close(m_output);
+        m_output = -1;
+      }
+      break;
+    }
+    return text;
+  }
+
+  std::string logHead(std::size_t maxBytes) const override {
+    return readPart(m_log, maxBytes, false);
+  }
+  std::string logTail(std::size_t maxBytes) const override {
+    return readPart(m_log, maxBytes, true);
+  }
+
+  std::optional<int> poll() override {
+    if (!m_status) {
+      int status = 0;
+      pid_t result = 0;
+      while ((result = ::waitpid(m_pid, &status, WNOHANG)) == -1 && errno == EINTR) {
+      }
+      if (result == m_pid) {
+        m_status = exitStatusOf(status);
+        // What it started and left behind in its group ends with it.
+        ::kill(-m_pid, SIGKILL);
+      } else if (result == -1) {
+        m_status = 1;
+      }
+    }
+    return m_status;
+  }
+
+  void kill() override {
+    if (m_status) {
+      return;
+    }
+    // A polite request first, so that a program can close its files; then no choice.
+    ::kill(-m_pid, SIGTERM);
+    for (int i = 0; i < 40 && !poll(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ::kill(-m_pid, SIGKILL);
+    if (!m_status) {
+      int status = 0;
+      while (::waitpid(m_pid, &status, 0) == -1 && errno == EINTR) {
+      }
+      m_status = exitStatusOf(status);
+    }
+    // The group may outlive its leader for a moment. (A member that ended but that nobody has
+    // collected yet still counts here, hence the short limit.)
+    for (int i = 0; i < 20 && ::kill(-m_pid, 0) == 0; ++i) {
+      ::kill(-m_pid, SIGKILL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+private:
+  pid_t m_pid;
+  int m_output;
+  std::filesystem::path m_log;
+  std::optional<int> m_status;
+};
+
+#endif
+
+} // namespace
+
+HostJobStarter::HostJobStarter(DriveMap driveMap, ProgramHost host)
+    : m_driveMap(std::move(driveMap)), m_host(host) {}
+
+void HostJobStarter::noteInLog(const std::string& logFile, const std::string& text) {
+  const auto host = m_driveMap.toHost(logFile);
+  if (!host) {
+    return;
+  }
+  std::ofstream out(*host, std::ios::binary | std::ios::app);
+  out << text;
+}
+
+void HostJobStarter::removeFile(const std::string& winPath) {
+  const auto host = m_driveMap.toHost(winPath);
+  if (host) {
+    std::error_code ec;
+    std::filesystem::remove(*host, ec);
+  }
+}
+
+#ifdef _WIN32
+
+std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request) {
+  cannotStart(request.file, "The encode queue starts programs only on Linux in this version.");
+}
+
+#else
+
+std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request) {
+  std::error_code ec;
+  const auto folder = m_driveMap.toHost(request.workingFolder);
+  if (!folder || !std::filesystem::is_directory(*folder, ec)) {
+    cannotStart(request.file, "Its folder \"" + request.workingFolder + "\" does not exist.");
+  }
+  std::vector<std::string> arguments;
+  std::string program;
+  if (m_host == ProgramHost::Wine) {
+    if (const auto why = driveUnknownToWine(m_driveMap, request.workingFolder)) {
+      cannotStart(request.file, *why);
+    }
+    const auto wine = findProgram("wine");
+    if (!wine) {
+      cannotStart(request.file,
+                  "Wine is not installed: no program \"wine\" was found on the PATH. Install "
+                  "Wine (see \"Encoding on Linux\" in the README).");
+    }
+    program = *wine;
+    arguments = wineArguments(request, request.file);
+  } else {
+    const auto host = m_driveMap.toHost(request.file);
+    if (!host || ::access(host->c_str(), X_OK) != 0) {
+      cannotStart(request.file, "The program does not exist.");
+    }
+    program = host->string();
+    arguments.push_back(program);
+    arguments.insert(arguments.end(), request.arguments.begin(), request.arguments.end());
+  }
+  const auto log = m_driveMap.toHost(request.logFile);
+  if (!log) {
+    cannotStart(request.file, "Its log file \"" + request.logFile + "\" lies on no drive.");
+  }
+  const int logFd = ::open(log->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (logFd == -1) {
+    cannotStart(request.file, "Its log file \"" + request.logFile +
+                                  "\" cannot be created: " + std::strerror(errno));
+  }
+  int pipeFds[2] = {-1, -1};
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+    const std::string why = std::strerror(errno);
+    ::close(logFd);
+    cannotStart(request.file, why);
+  }
+  const int nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+
+  // Everything the child needs is made before fork(): after it only plain system calls are safe.
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) {
+    argv.push_back(argument.data());
+  }
+  argv.push_back(nullptr);
+  std::vector<std::string> environment;
+  bool wineDebugSet = false;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    environment.emplace_back(*entry);
+    wineDebugSet = wineDebugSet || std::strncmp(*entry, "WINEDEBUG=", 10) == 0;
+  }
+  if (!wineDebugSet && m_host == ProgramHost::Wine) {
+    environment.emplace_back("WINEDEBUG=-all");
+  }
+  std::vector<char*> envp;
+  for (std::string& entry : environment) {
+    envp.push_back(entry.data());
+  }
+  envp.push_back(nullptr);
+  const std::string folderText = folder->string();
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    // The default reaction to Ctrl+C and a closed reader, whatever this program chose.
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGPIPE, SIG_DFL);
+    ::dup2(nullFd == -1 ? logFd : nullFd, 0);
+    ::dup2(pipeFds[1], 1);
+    ::dup2(logFd, 2);
+    if (::chdir(folderText.c_str()) != 0) {
+      ::_exit(126);
+    }
+    ::execve(program.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  const int forkErrno = errno;
+  ::close(logFd);
+  ::close(pipeFds[1]);
+  if (nullFd != -1) {
+    ::close(nullFd);
+  }
+  if (pid == -1) {
+    ::close(pipeFds[0]);
+    cannotStart(request.file, std::strerror(forkErrno));
+  }
+  // Also here, so that a kill right after the start reaches the group.
+  ::setpgid(pid, pid);
+  ::fcntl(pipeFds[0], F_SETFL, ::fcntl(pipeFds[0], F_GETFL) | O_NONBLOCK);
+  return std::make_unique<PosixJobProcess>(pid, pipeFds[0], *log);
+}
+
+#endif
+
+} // namespace qm

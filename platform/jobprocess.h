@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/drivemap.h"
+#include "platform/launcher.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace qm {
+
+// One program started for an encode job, with what it prints on its standard output readable
+// here and its standard error going to the job's log file.
+class JobProcess {
+public:
+  virtual ~JobProcess() = default;
+  // What the program printed on its standard output since the last call; never waits.
+  virtual std::string readOutput() = 0;
+  // The first `maxBytes` of its log file, and the last `maxBytes`.
+  virtual std::string logHead(std::size_t maxBytes) const = 0;
+  virtual std::string logTail(std::size_t maxBytes) const = 0;
+  // Its exit status once it has ended (128 plus the signal when a signal ended it); nothing
+  // while it runs. Never waits.
+  virtual std::optional<int> poll() = 0;
+  // Ends the program and every process it started, and waits until they have ended.
+  virtual void kill() = 0;
+};
+
+// Starts the programs of an encode queue and removes what a cancelled job left.
+class JobStarter {
+public:
+  virtual ~JobStarter() = default;
+  // Starts `request` (its file a program, as a Windows path) in its working folder, its input
+  // from nothing, its standard output readable through the result and its standard error into
+  // its log file. Throws UserError "Cannot start \"<file>\". <reason>".
+  virtual std::unique_ptr<JobProcess> start(const LaunchRequest& request) = 0;
+  // Appends `text` to the end of the log file `logFile`; a failure is ignored.
+  virtual void noteInLog(const std::string& logFile, const std::string& text) = 0;
+  // Removes the file `winPath` when it is there; a failure is ignored.
+  virtual void removeFile(const std::string& winPath) = 0;
+};
+
+// How the programs run: through Wine (outside Windows, for Windows programs), or as programs of
+// this system (the request's file is then a Windows path to a host program, as the tests use).
+enum class ProgramHost { Wine, Native };
+
+// The real starter. Each program runs in a process group of its own (on Windows: a job object),
+// so that kill() reaches every process it started; through Wine, WINEDEBUG is "-all" unless the
+// user set it.
+class HostJobStarter : public JobStarter {
+public:
+  explicit HostJobStarter(DriveMap driveMap, ProgramHost host = ProgramHost::Wine);
+  std::unique_ptr<JobProcess> start(const LaunchRequest& request) override;
+  void noteInLog(const std::string& logFile, const std::string& text) override;
+  void removeFile(const std::string& winPath) override;
+
+private:
+  DriveMap m_driveMap;
+  ProgramHost m_host;
+};
+
+} // namespace qm

@@ -1,0 +1,557 @@
+#include "runfixture.h"
+
+#include "handoff/encodequeue.h"
+#include "platform/error.h"
+#include "platform/jobprocess.h"
+#include "platform/shelllauncher.h"
+#include "platform/winpath.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace qm::test {
+namespace {
+
+// --- ffmpeg's progress output -----------------------------------------------------------------
+
+struct ProgressCase {
+  std::string name;
+  std::vector<std::string> chunks; // what ffmpeg printed, in the pieces a read returned
+  std::string log;                 // the start of its log
+  double encoded;
+  std::optional<double> speed;
+  std::optional<double> fraction;
+  bool ended;
+  std::optional<double> leftAfterFiveSeconds;
+};
+
+class ProgressTest : public ::testing::TestWithParam<ProgressCase> {};
+
+const char* const kLog = "Input #0, avisynth, from 'a_LR.avs':\n"
+                         "  Duration: 00:00:10.00, start: 0.000000, bitrate: 0 kb/s\n"
+                         "    Stream #0:0: Video: rawvideo (YV12), yuv420p, 1920x1080, 25 fps\n";
+
+// Blocks as ffmpeg 6 prints them.
+const char* const kBlock6 = "frame=100\nfps=49.85\nstream_0_0_q=28.0\nbitrate= 160.3kbits/s\n"
+                            "total_size=80173\nout_time_us=4000000\nout_time_ms=4000000\n"
+                            "out_time=00:00:04.000000\ndup_frames=0\ndrop_frames=0\n"
+                            "speed=1.99x\nprogress=continue\n";
+// As ffmpeg 2.5.2 prints them: no out_time_us, no speed.
+const char* const kBlock252 = "frame=63\nfps=0.0\nstream_0_0_q=0.0\nbitrate=N/A\ntotal_size=48\n"
+                              "out_time_ms=2500000\nout_time=00:00:02.500000\ndup_frames=0\n"
+                              "drop_frames=0\nprogress=continue\n";
+// The first block, before a first timestamp (ffmpeg 6).
+const char* const kFirstBlock = "frame=0\nfps=0.00\nstream_0_0_q=0.0\nbitrate=N/A\ntotal_size=0\n"
+                                "out_time_us=N/A\nout_time_ms=N/A\nout_time=N/A\n"
+                                "dup_frames=0\ndrop_frames=0\nspeed=N/A\nprogress=continue\n";
+const char* const kNegativeBlock = "frame=0\nfps=0.00\nstream_0_0_q=0.0\nbitrate=N/A\n"
+                                   "total_size=0\nout_time_us=-9223372036854775807\n"
+                                   "out_time_ms=-9223372036854775807\n"
+                                   "out_time=-2562047788:00:54.775807\ndup_frames=0\n"
+                                   "drop_frames=0\nspeed=N/A\nprogress=continue\n";
+const char* const kEndBlock = "frame=250\nfps=50.1\nstream_0_0_q=-1.0\nbitrate= 170.0kbits/s\n"
+                              "total_size=212500\nout_time_us=10000000\nout_time_ms=10000000\n"
+                              "out_time=00:00:10.000000\ndup_frames=0\ndrop_frames=0\n"
+                              "speed=   2x\nprogress=end\n";
+
+TEST_P(ProgressTest, ReadsBlocks) {
+  const ProgressCase& c = GetParam();
+  FfmpegProgress progress;
+  for (const std::string& chunk : c.chunks) {
+    progress.feed(chunk);
+  }
+  progress.readDuration(c.log);
+  EXPECT_DOUBLE_EQ(progress.encodedSeconds(), c.encoded);
+  EXPECT_EQ(progress.speed().has_value(), c.speed.has_value());
+  if (progress.speed() && c.speed) {
+    EXPECT_DOUBLE_EQ(*progress.speed(), *c.speed);
+  }
+  EXPECT_EQ(progress.fraction().has_value(), c.fraction.has_value());
+  if (progress.fraction() && c.fraction) {
+    EXPECT_DOUBLE_EQ(*progress.fraction(), *c.fraction);
+  }
+  EXPECT_EQ(progress.ended(), c.ended);
+  const auto left = progress.secondsLeft(5.0);
+  EXPECT_EQ(left.has_value(), c.leftAfterFiveSeconds.has_value());
+  if (left && c.leftAfterFiveSeconds) {
+    EXPECT_NEAR(*left, *c.leftAfterFiveSeconds, 1e-9);
+  }
+}
+
+std::string withCrLf(const std::string& text) {
+  std::string result;
+  for (char c : text) {
+    if (c == '\n') {
+      result += '\r';
+    }
+    result += c;
+  }
+  return result;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ffmpeg, ProgressTest,
+    ::testing::Values(
+        ProgressCase{"Ffmpeg6", {kBlock6}, kLog, 4.0, 1.99, 0.4, false, 6.0 / 1.99},
+        // Without a speed, the time left follows the mean speed so far: 2.5 s in 5 s.
+        ProgressCase{"Ffmpeg252", {kBlock252}, kLog, 2.5, std::nullopt, 0.25, false, 15.0},
+        ProgressCase{
+            "NothingEncodedYet", {kFirstBlock}, kLog, 0.0, std::nullopt, 0.0, false, std::nullopt},
+        ProgressCase{"BeforeTheFirstTimestamp",
+                     {kNegativeBlock},
+                     kLog,
+                     0.0,
+                     std::nullopt,
+                     0.0,
+                     false,
+                     std::nullopt},
+        // A block counts once its "progress=" line has come; the later block wins.
+        ProgressCase{"SplitAcrossReads",
+                     {std::string(kBlock252).substr(0, 40), std::string(kBlock252).substr(40),
+                      std::string(kBlock6).substr(0, 120)},
+                     kLog,
+                     2.5,
+                     std::nullopt,
+                     0.25,
+                     false,
+                     15.0},
+        ProgressCase{"CrLfLines", {withCrLf(kBlock6)}, kLog, 4.0, 1.99, 0.4, false, 6.0 / 1.99},
+        ProgressCase{"End", {kBlock6, kEndBlock}, kLog, 10.0, 2.0, 1.0, true, 0.0},
+        ProgressCase{"NoDurationYet",
+                     {kBlock6},
+                     "Input #0, avisynth, from 'a.avs':\n",
+                     4.0,
+                     1.99,
+                     std::nullopt,
+                     false,
+                     std::nullopt},
+        ProgressCase{"DurationNotKnown",
+                     {kBlock6},
+                     "  Duration: N/A, start: 0.000000, bitrate: N/A\n",
+                     4.0,
+                     1.99,
+                     std::nullopt,
+                     false,
+                     std::nullopt},
+        ProgressCase{"LongDuration",
+                     {kBlock6},
+                     "  Duration: 01:02:03.50, start: 0.000000, bitrate: N/A\r\n",
+                     4.0,
+                     1.99,
+                     4.0 / 3723.5,
+                     false,
+                     3719.5 / 1.99}),
+    [](const auto& info) { return info.param.name; });
+
+// --- the command line of ffmpeg's parameters ---------------------------------------------------
+
+TEST(SplitCommandLine, SplitsAsTheCRuntime) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+      {"-c:v libx264 -crf 18", {"-c:v", "libx264", "-crf", "18"}},
+      {"  -y\t -an  ", {"-y", "-an"}},
+      {"", {}},
+      {R"(-vf "scale=1920:1080, setsar=1" -y)", {"-vf", "scale=1920:1080, setsar=1", "-y"}},
+      {R"(-metadata title="a ""b"" c")", {"-metadata", R"(title=a "b" c)"}},
+      {R"(a\\\"b c\\d "e\\")", {R"(a\"b)", R"(c\\d)", R"(e\)"}},
+      {R"(x"" "")", {"x", ""}},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(splitWindowsCommandLine(text), expected) << text;
+    EXPECT_EQ(splitWindowsCommandLine(windowsCommandLine(expected)), expected) << text;
+  }
+}
+
+// --- the jobs of a run ---------------------------------------------------------------------------
+
+std::string describe(const std::vector<EncodeJob>& jobs) {
+  std::ostringstream text;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const EncodeJob& job = jobs[i];
+    text << i << " " << job.script << "\n  " << job.request.file;
+    for (const std::string& argument : job.request.arguments) {
+      text << " [" << argument << "]";
+    }
+    text << "\n  in " << job.request.workingFolder << ", log " << job.request.logFile << ", writes "
+         << (job.output.empty() ? "-" : job.output) << ", after";
+    for (std::size_t d : job.dependsOn) {
+      text << " " << d;
+    }
+    text << "\n";
+  }
+  return text.str();
+}
+
+const Inputs kThreePairs{{"C:\\v\\a_L.avi", "C:\\v\\b_L.avi", "C:\\v\\c_L.avi"},
+                         {"C:\\v\\a_R.avi", "C:\\v\\b_R.avi", "C:\\v\\c_R.avi"}};
+
+// Colour matching, deinterlacing (its phase only in VirtualDub), the Deshaker with both eyes
+// alike, separate output, two VirtualDubs.
+ConversionOptions everythingOrdered() {
+  ConversionOptions o = handoffOptions();
+  o.RadioGroup_Output_Format = 0;
+  o.RadioGroup_Colour_Match = 1;
+  o.CheckBox_Output_DI = true;
+  o.CheckBox_Output_DI_Phase = true;
+  o.CheckBox_Deshake = true;
+  o.CheckBox_Deshake_Alike = true;
+  o.CheckBox_ffmpeg_make = true;
+  o.CheckBox_VD_MakeJobs = true;
+  o.CheckBox_2VD = true;
+  o.Edit_coding_presets = R"(-c:v libx264 -metadata title="a b")";
+  return o;
+}
+
+TEST(EncodeJobs, FollowTheBatchFileInAnOrderThatRespectsWhatEachReads) {
+  TempDrives drives;
+  std::vector<std::string> written;
+  const RunOutcome outcome =
+      runWith(drives, everythingOrdered(), kThreePairs, nullptr, written, true);
+  // Pairs 1 and 3 are deinterlaced by the first VirtualDub, pair 2 by the second; the histogram
+  // pass measures the deinterlaced files; each right view's pass 2 reads the log of its left
+  // view's pass 1.
+  EXPECT_EQ(describe(outcome.encodeJobs), R"(0 C:\vd\VirtualDub.jobs
+  C:\vd\VirtualDub.exe [/r] [/x]
+  in C:\vd\, log C:\vd\VirtualDub.log, writes -, after
+1 D:\vd2\VirtualDub.jobs
+  D:\vd2\VirtualDub.exe [/r] [/x]
+  in D:\vd2\, log D:\vd2\VirtualDub.log, writes -, after
+2 C:\v\Hist_c_L.avs
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Hist_c_L.avs] [-f] [null] [/dev/null]
+  in C:\v\, log C:\v\Hist_c_L.avs.log, writes -, after 0 1
+3 C:\v\Deshake_1_a_L.avs
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_1_a_L.avs] [-f] [null] [/dev/null]
+  in C:\v\, log C:\v\Deshake_1_a_L.avs.log, writes -, after 0 2
+4 C:\v\Deshake_2_a_L.avs
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_2_a_L.avs] [-c:v] [libx264] [-metadata] [title=a b] [a_L.mp4]
+  in C:\v\, log C:\v\Deshake_2_a_L.avs.log, writes C:\v\a_L.mp4, after 0 2 3
+5 C:\v\Deshake_2_a_R.avs
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_2_a_R.avs] [-c:v] [libx264] [-metadata] [title=a b] [a_R.mp4]
+  in C:\v\, log C:\v\Deshake_2_a_R.avs.log, writes C:\v\a_R.mp4, after 0 2 3
+6 C:\v\Deshake_1_b_L.avs
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_1_b_L.avs] [-f] [null] [/dev/null]
+  in C:\v\, log C:\v\Deshake_1_b_L.avs.log, writes -, after 1 2
+7 C:\v\Deshake_2_b_L.avs
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_2_b_L.avs] [-c:v] [libx264] [-metadata] [title=a b] [b_L.mp4]
+  in C:\v\, log C:\v\Deshake_2_b_L.avs.log, writes C:\v\b_L.mp4, after 1 2 6
+8 C:\v\Deshake_2_b_R.avs
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_2_b_R.avs] [-c:v] [libx264] [-metadata] [title=a b] [b_R.mp4]
+  in C:\v\, log C:\v\Deshake_2_b_R.avs.log, writes C:\v\b_R.mp4, after 1 2 6
+9 C:\v\Deshake_1_c_L.avs
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_1_c_L.avs] [-f] [null] [/dev/null]
+  in C:\v\, log C:\v\Deshake_1_c_L.avs.log, writes -, after 0 2
+10 C:\v\Deshake_2_c_L.avs
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_2_c_L.avs] [-c:v] [libx264] [-metadata] [title=a b] [c_L.mp4]
+  in C:\v\, log C:\v\Deshake_2_c_L.avs.log, writes C:\v\c_L.mp4, after 0 2 9
+11 C:\v\Deshake_2_c_R.avs
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_2_c_R.avs] [-c:v] [libx264] [-metadata] [title=a b] [c_R.mp4]
+  in C:\v\, log C:\v\Deshake_2_c_R.avs.log, writes C:\v\c_R.mp4, after 0 2 9
+)");
+}
+
+TEST(EncodeJobs, JobListOutputsAfterTheHistogramPass) {
+  TempDrives drives;
+  std::vector<std::string> written;
+  ConversionOptions o = handoffOptions();
+  o.RadioGroup_Output_Format = 1;
+  o.RadioGroup_Colour_Match = 2;
+  o.CheckBox_ffmpeg_make = true;
+  o.CheckBox_VD_MakeJobs = true;
+  const RunOutcome outcome =
+      runWith(drives, o, {{"C:\\v\\a_L.avi"}, {"C:\\v\\a_R.avi"}}, nullptr, written, true);
+  EXPECT_EQ(describe(outcome.encodeJobs), R"(0 C:\vd\VirtualDub.jobs
+  C:\vd\VirtualDub.exe [/r] [/x]
+  in C:\vd\, log C:\vd\VirtualDub.log, writes -, after 1
+1 C:\v\Hist_a_L.avs
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Hist_a_L.avs] [-f] [null] [/dev/null]
+  in C:\v\, log C:\v\Hist_a_L.avs.log, writes -, after
+2 C:\v\a_LR.avs
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [a_LR.avs] [-c:v] [libx264] [-crf] [18] [a_LR.mp4]
+  in C:\v\, log C:\v\a_LR.avs.log, writes C:\v\a_LR.mp4, after 1
+)");
+}
+
+TEST(EncodeJobs, NoOrderForOutputJobsThatReadHistogramsOfDeinterlacedFiles) {
+  TempDrives drives;
+  std::vector<std::string> written;
+  ConversionOptions o = everythingOrdered();
+  o.CheckBox_Output_DI_Phase = false;
+  o.FilePrefix = "out_";
+  try {
+    runWith(drives, o, kThreePairs, nullptr, written, true);
+    FAIL() << "the run went on";
+  } catch (const UserError& error) {
+    EXPECT_NE(std::string(error.what()).find("The encode queue cannot order this run"),
+              std::string::npos)
+        << error.what();
+  }
+  EXPECT_EQ(written, std::vector<std::string>{});
+}
+
+// --- the queue, with a stand-in encoder ----------------------------------------------------
+
+// Sets an environment variable for the processes the test starts, for its lifetime.
+class EnvironmentSetting {
+public:
+  EnvironmentSetting(const char* name, const std::string& value) : m_name(name) {
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~EnvironmentSetting() { ::unsetenv(m_name); }
+  EnvironmentSetting(const EnvironmentSetting&) = delete;
+  EnvironmentSetting& operator=(const EnvironmentSetting&) = delete;
+
+private:
+  const char* m_name;
+};
+
+// The stand-in as ffmpeg and as both VirtualDubs of handoffOptions.
+void putStandIns(TempDrives& drives) {
+  for (const char* program :
+       {"C:\\ff\\ffmpeg.exe", "C:\\vd\\VirtualDub.exe", "D:\\vd2\\VirtualDub.exe"}) {
+    drives.put(program);
+    std::filesystem::copy_file(QUILLMERE_STANDIN_ENCODER, drives.host(program),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
+// The name the stand-in records a job by.
+std::string recordName(const TempDrives& drives, const EncodeJob& job) {
+  const auto& args = job.request.arguments;
+  const auto input = std::find(args.begin(), args.end(), "-i");
+  if (input != args.end() && input + 1 != args.end()) {
+    return *(input + 1);
+  }
+  return "VirtualDub " + drives.host(job.request.workingFolder).lexically_normal().string();
+}
+
+std::vector<std::string> recordLines(const std::filesystem::path& record) {
+  std::ifstream in(record);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string runQueue(EncodeQueue& queue, double limitSeconds = 60) {
+  const auto until = std::chrono::steady_clock::now() +
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(limitSeconds));
+  while (queue.step()) {
+    if (std::chrono::steady_clock::now() > until) {
+      queue.cancelAll();
+      return "the queue did not end in time";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return "";
+}
+
+struct QueueFixture {
+  TempDrives drives;
+  std::filesystem::path record = drives.root() / "record.txt";
+  EnvironmentSetting recording{"QM_STANDIN_RECORD", record.string()};
+  EnvironmentSetting length{"QM_STANDIN_SECONDS", "0.3"};
+  std::vector<EncodeJob> jobs;
+
+  explicit QueueFixture(const ConversionOptions& options) {
+    putStandIns(drives);
+    std::vector<std::string> written;
+    jobs = runWith(drives, options, kThreePairs, nullptr, written, true).encodeJobs;
+  }
+};
+
+TEST(EncodeQueue, RunsEveryJobAfterWhatItReadsAndNeverMoreThanItsSlots) {
+  for (const int slots : {1, 3}) {
+    QueueFixture fixture(everythingOrdered());
+    HostJobStarter starter(fixture.drives.driveMap(), ProgramHost::Native);
+    EncodeQueue queue(fixture.jobs, starter, slots);
+    ASSERT_EQ(runQueue(queue), "");
+    ASSERT_TRUE(queue.succeeded());
+    EXPECT_DOUBLE_EQ(queue.overall(), 1.0);
+
+    std::map<std::string, std::size_t> started;
+    std::map<std::string, std::size_t> ended;
+    int runningNow = 0;
+    int mostAtOnce = 0;
+    const auto lines = recordLines(fixture.record);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].starts_with("start ")) {
+        started[lines[i].substr(6)] = i;
+        mostAtOnce = std::max(mostAtOnce, ++runningNow);
+      } else if (lines[i].starts_with("end ")) {
+        ended[lines[i].substr(4)] = i;
+        --runningNow;
+      }
+    }
+    EXPECT_EQ(mostAtOnce, slots);
+    ASSERT_EQ(started.size(), fixture.jobs.size());
+    for (const EncodeJob& job : fixture.jobs) {
+      const std::string name = recordName(fixture.drives, job);
+      ASSERT_TRUE(ended.count(name)) << name;
+      for (std::size_t d : job.dependsOn) {
+        const std::string before = recordName(fixture.drives, fixture.jobs[d]);
+        EXPECT_LT(ended[before], started[name]) << before << " before " << name;
+      }
+      const std::string log = fixture.drives.read(job.request.logFile);
+      EXPECT_NE(log.find("Duration: 00:00:10.00"), std::string::npos) << log;
+      EXPECT_TRUE(
+          log.ends_with("\r\nquillmere: \"" + job.script + "\" ended with exit status 0.\r\n"))
+          << log;
+      if (!job.output.empty()) {
+        EXPECT_EQ(fixture.drives.read(job.output), "header\nquarter\nquarter\nquarter\nquarter\n");
+      }
+    }
+    for (const JobStatus& status : queue.status()) {
+      if (status.state == JobState::Done && status.progress.durationSeconds()) {
+        EXPECT_TRUE(status.progress.ended());
+      }
+    }
+  }
+}
+
+struct FailureCase {
+  std::string name;
+  std::string failing; // part of the name of the input whose encode fails
+  std::vector<std::string> failed;
+  std::vector<std::string> notRun;
+};
+
+class QueueFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(QueueFailureTest, LeavesWhatDependsOnAFailedJobNotRun) {
+  const FailureCase& c = GetParam();
+  QueueFixture fixture(everythingOrdered());
+  EnvironmentSetting failing("QM_STANDIN_FAIL", c.failing);
+  HostJobStarter starter(fixture.drives.driveMap(), ProgramHost::Native);
+  EncodeQueue queue(fixture.jobs, starter, 2);
+  ASSERT_EQ(runQueue(queue), "");
+  EXPECT_FALSE(queue.succeeded());
+  std::vector<std::string> failed;
+  std::vector<std::string> notRun;
+  for (std::size_t i = 0; i < fixture.jobs.size(); ++i) {
+    const EncodeJob& job = fixture.jobs[i];
+    const JobStatus& status = queue.status()[i];
+    const std::string name = winpath::Name(job.script);
+    if (status.state == JobState::Failed) {
+      failed.push_back(name);
+      EXPECT_EQ(status.message,
+                "ended with exit status 3. The end of its log \"" + job.request.logFile +
+                    "\":\n  ffmpeg version N-standin\n  Input #0, avisynth, from '" + name +
+                    "':\n    Duration: 00:00:10.00, start: 0.000000, bitrate: 0 kb/s\n  " + name +
+                    ": Invalid data found when processing input");
+      // What it wrote is a fragment: gone.
+      if (!job.output.empty()) {
+        EXPECT_FALSE(fixture.drives.exists(job.output));
+      }
+    } else if (status.state == JobState::NotRun) {
+      notRun.push_back(name);
+      EXPECT_FALSE(fixture.drives.exists(job.request.logFile));
+    } else {
+      EXPECT_EQ(status.state, JobState::Done) << name;
+    }
+  }
+  EXPECT_EQ(failed, c.failed);
+  EXPECT_EQ(notRun, c.notRun);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stand, QueueFailureTest,
+    ::testing::Values(
+        FailureCase{"HistogramPass",
+                    "Hist_",
+                    {"Hist_c_L.avs"},
+                    {"Deshake_1_a_L.avs", "Deshake_2_a_L.avs", "Deshake_2_a_R.avs",
+                     "Deshake_1_b_L.avs", "Deshake_2_b_L.avs", "Deshake_2_b_R.avs",
+                     "Deshake_1_c_L.avs", "Deshake_2_c_L.avs", "Deshake_2_c_R.avs"}},
+        // Both eyes are stabilised alike: the right view's pass 2 reads the left's pass-1 log.
+        FailureCase{"FirstPass",
+                    "Deshake_1_b",
+                    {"Deshake_1_b_L.avs"},
+                    {"Deshake_2_b_L.avs", "Deshake_2_b_R.avs"}},
+        FailureCase{"SecondPass", "Deshake_2_c_R", {"Deshake_2_c_R.avs"}, {}}),
+    [](const auto& info) { return info.param.name; });
+
+bool processGone(const std::string& pid) {
+  // A process that ended but is not yet collected by its parent counts as gone.
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string text;
+  std::getline(stat, text);
+  const std::size_t close = text.rfind(')');
+  return !stat.is_open() || text.empty() ||
+         (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');
+}
+
+TEST(EncodeQueue, CancelEndsEveryProcessAndRemovesHalfWrittenOutput) {
+  ConversionOptions o = handoffOptions();
+  o.RadioGroup_Output_Format = 0;
+  o.CheckBox_ffmpeg_make = true;
+  QueueFixture fixture(o);
+  EnvironmentSetting slow("QM_STANDIN_SECONDS", "30");
+  EnvironmentSetting child("QM_STANDIN_CHILD", "1");
+  HostJobStarter starter(fixture.drives.driveMap(), ProgramHost::Native);
+  // a_L, a_R, b_L, b_R, c_L, c_R: one job alone is cancelled first, then the rest.
+  EncodeQueue queue(fixture.jobs, starter, 2);
+  const auto wroteSomething = [&](std::size_t i) {
+    return fixture.drives.exists(fixture.jobs[i].output) &&
+           !fixture.drives.read(fixture.jobs[i].output).empty();
+  };
+  const auto waitFor = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 400 && !done(); ++i) {
+      queue.step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return done();
+  };
+  ASSERT_TRUE(waitFor([&] { return wroteSomething(0) && wroteSomething(1); }));
+  const auto cancelStart = std::chrono::steady_clock::now();
+  queue.cancel(0);
+  EXPECT_EQ(queue.status()[0].state, JobState::Cancelled);
+  EXPECT_FALSE(fixture.drives.exists(fixture.jobs[0].output));
+  // The freed slot goes to the next job.
+  ASSERT_TRUE(waitFor([&] { return wroteSomething(2); }));
+  queue.cancelAll();
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelStart, std::chrono::seconds(15));
+  EXPECT_FALSE(queue.step());
+  const std::vector<JobState> expected{JobState::Cancelled, JobState::Cancelled,
+                                       JobState::Cancelled, JobState::Cancelled,
+                                       JobState::Cancelled, JobState::Cancelled};
+  std::vector<JobState> states;
+  for (const JobStatus& status : queue.status()) {
+    states.push_back(status.state);
+  }
+  EXPECT_EQ(states, expected);
+  for (const EncodeJob& job : fixture.jobs) {
+    EXPECT_FALSE(fixture.drives.exists(job.output)) << job.output;
+  }
+  EXPECT_TRUE(fixture.drives.read(fixture.jobs[0].request.logFile)
+                  .ends_with("quillmere: \"" + fixture.jobs[0].script + "\" was cancelled.\r\n"));
+  int processes = 0;
+  for (const std::string& line : recordLines(fixture.record)) {
+    for (const char* tag : {"child ", "self "}) {
+      if (line.starts_with(tag)) {
+        ++processes;
+        const std::string pid = line.substr(std::strlen(tag));
+        bool gone = false;
+        for (int i = 0; i < 200 && !(gone = processGone(pid)); ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(gone) << line;
+      }
+    }
+  }
+  EXPECT_EQ(processes, 6); // three stand-ins, each with its child
+}
+
+} // namespace
+} // namespace qm::test

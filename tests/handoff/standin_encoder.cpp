@@ -1,0 +1,108 @@
+// A stand-in for ffmpeg in the encode-queue tests. Called as ffmpeg is
+// ([-progress pipe:1] -i INPUT ... OUTPUT), it prints ffmpeg's input report with a duration of
+// ten seconds on standard error, writes "header" to its output, then, over QM_STANDIN_SECONDS
+// (default 0.4) in four steps, writes a quarter of its output each step and, with -progress, one
+// progress block on standard output, ending with "progress=end". Its output is OUTPUT unless that
+// is /dev/null. QM_STANDIN_RECORD names a file to which it appends "start INPUT", "self PID" and
+// "end INPUT"; called without -i (as VirtualDub), INPUT is "VirtualDub" and its working folder.
+// When INPUT contains QM_STANDIN_FAIL it stops after the first step with exit status 3.
+// With QM_STANDIN_CHILD it starts a child that sleeps a minute and appends "child PID" to the
+// record.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+void record(const std::string& line) {
+  if (const char* path = std::getenv("QM_STANDIN_RECORD")) {
+    std::ofstream out(path, std::ios::app);
+    out << line << "\n";
+  }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  std::string input;
+  bool progress = false;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "-i") == 0) {
+      input = argv[i + 1];
+    }
+    if (std::strcmp(argv[i], "-progress") == 0 && std::strcmp(argv[i + 1], "pipe:1") == 0) {
+      progress = true;
+    }
+  }
+  const std::string output = argc > 1 ? argv[argc - 1] : "";
+  const double seconds = std::getenv("QM_STANDIN_SECONDS") != nullptr
+                             ? std::atof(std::getenv("QM_STANDIN_SECONDS"))
+                             : 0.4;
+  const char* fail = std::getenv("QM_STANDIN_FAIL");
+  const bool fails = fail != nullptr && *fail != '\0' && input.find(fail) != std::string::npos;
+
+  if (input.empty()) {
+    // Called as VirtualDub is: named by the folder it works in.
+    char folder[4096] = "?";
+    if (::getcwd(folder, sizeof folder) == nullptr) {
+      folder[0] = '\0';
+    }
+    input = std::string("VirtualDub ") + folder;
+  }
+  record("start " + input);
+  record("self " + std::to_string(::getpid()));
+  if (std::getenv("QM_STANDIN_CHILD") != nullptr) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::sleep(60);
+      ::_exit(0);
+    }
+    record("child " + std::to_string(child));
+  }
+  std::fprintf(stderr,
+               "ffmpeg version N-standin\nInput #0, avisynth, from '%s':\n"
+               "  Duration: 00:00:10.00, start: 0.000000, bitrate: 0 kb/s\n",
+               input.c_str());
+  std::fflush(stderr);
+  std::FILE* out = nullptr;
+  if (!output.empty() && output != "/dev/null") {
+    out = std::fopen(output.c_str(), "wb");
+    if (out != nullptr) {
+      std::fputs("header\n", out);
+      std::fflush(out);
+    }
+  }
+  for (int step = 1; step <= 4; ++step) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds / 4));
+    if (out != nullptr) {
+      std::fputs("quarter\n", out);
+      std::fflush(out);
+    }
+    if (progress) {
+      const long micro = step * 2500000L;
+      std::printf("frame=%d\nfps=25.0\nstream_0_0_q=28.0\nbitrate= 100.0kbits/s\n"
+                  "total_size=%d\nout_time_us=%ld\nout_time_ms=%ld\n"
+                  "out_time=00:00:%02ld.%06ld\ndup_frames=0\ndrop_frames=0\nspeed=%.2fx\n"
+                  "progress=%s\n",
+                  step * 62, step * 1000, micro, micro, micro / 1000000, micro % 1000000,
+                  10.0 / seconds, step == 4 ? "end" : "continue");
+      std::fflush(stdout);
+    }
+    if (fails) {
+      std::fprintf(stderr, "%s: Invalid data found when processing input\n", input.c_str());
+      return 3;
+    }
+  }
+  if (out != nullptr) {
+    std::fclose(out);
+  }
+  record("end " + input);
+  return 0;
+}
