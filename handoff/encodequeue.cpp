@@ -416,7 +416,7 @@ bool EncodeQueue::step() {
       continue;
     }
     try {
-      m_processes[i] = m_starter.start(m_jobs[i].request);
+      m_processes[i] = m_starter.start(m_jobs[i].request, m_jobs[i].reportsProgress);
     } catch (const UserError& error) {
       end(i, JobState::Failed, error.what());
       continue;

@@ -186,13 +186,13 @@ void HostJobStarter::removeFile(const std::string& winPath) {
 
 #ifdef _WIN32
 
-std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request) {
+std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request, bool) {
   cannotStart(request.file, "The encode queue starts programs only on Linux in this version.");
 }
 
 #else
 
-std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request) {
+std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request, bool readOutput) {
   std::error_code ec;
   const auto folder = m_driveMap.toHost(request.workingFolder);
   if (!folder || !std::filesystem::is_directory(*folder, ec)) {
@@ -231,7 +231,7 @@ std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request) 
                                   "\" cannot be created: " + std::strerror(errno));
   }
   int pipeFds[2] = {-1, -1};
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+  if (readOutput && ::pipe2(pipeFds, O_CLOEXEC) != 0) {
     const std::string why = std::strerror(errno);
     ::close(logFd);
     cannotStart(request.file, why);
@@ -267,7 +267,7 @@ std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request) 
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGPIPE, SIG_DFL);
     ::dup2(nullFd == -1 ? logFd : nullFd, 0);
-    ::dup2(pipeFds[1], 1);
+    ::dup2(readOutput ? pipeFds[1] : logFd, 1);
     ::dup2(logFd, 2);
     if (::chdir(folderText.c_str()) != 0) {
       ::_exit(126);
@@ -277,17 +277,23 @@ std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request) 
   }
   const int forkErrno = errno;
   ::close(logFd);
-  ::close(pipeFds[1]);
   if (nullFd != -1) {
     ::close(nullFd);
   }
+  if (readOutput) {
+    ::close(pipeFds[1]);
+  }
   if (pid == -1) {
-    ::close(pipeFds[0]);
+    if (readOutput) {
+      ::close(pipeFds[0]);
+    }
     cannotStart(request.file, std::strerror(forkErrno));
   }
   // Also here, so that a kill right after the start reaches the group.
   ::setpgid(pid, pid);
-  ::fcntl(pipeFds[0], F_SETFL, ::fcntl(pipeFds[0], F_GETFL) | O_NONBLOCK);
+  if (readOutput) {
+    ::fcntl(pipeFds[0], F_SETFL, ::fcntl(pipeFds[0], F_GETFL) | O_NONBLOCK);
+  }
   return std::make_unique<PosixJobProcess>(pid, pipeFds[0], *log);
 }
 

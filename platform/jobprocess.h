@@ -32,9 +32,10 @@ class JobStarter {
 public:
   virtual ~JobStarter() = default;
   // Starts `request` (its file a program, as a Windows path) in its working folder, its input
-  // from nothing, its standard output readable through the result and its standard error into
-  // its log file. Throws UserError "Cannot start \"<file>\". <reason>".
-  virtual std::unique_ptr<JobProcess> start(const LaunchRequest& request) = 0;
+  // from nothing, its standard error into its log file, and its standard output readable
+  // through the result when `readOutput`, else into the log file too. Throws UserError
+  // "Cannot start \"<file>\". <reason>".
+  virtual std::unique_ptr<JobProcess> start(const LaunchRequest& request, bool readOutput) = 0;
   // Appends `text` to the end of the log file `logFile`; a failure is ignored.
   virtual void noteInLog(const std::string& logFile, const std::string& text) = 0;
   // Removes the file `winPath` when it is there; a failure is ignored.
@@ -51,7 +52,7 @@ enum class ProgramHost { Wine, Native };
 class HostJobStarter : public JobStarter {
 public:
   explicit HostJobStarter(DriveMap driveMap, ProgramHost host = ProgramHost::Wine);
-  std::unique_ptr<JobProcess> start(const LaunchRequest& request) override;
+  std::unique_ptr<JobProcess> start(const LaunchRequest& request, bool readOutput) override;
   void noteInLog(const std::string& logFile, const std::string& text) override;
   void removeFile(const std::string& winPath) override;
 

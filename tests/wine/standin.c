@@ -1,11 +1,17 @@
 /* A stand-in for ffmpeg.exe and VirtualDub.exe in the Wine tests. It prints, in UTF-8, one line
  * for its working folder, one per argument and, for every argument after "-i", whether that file
  * exists; then it creates its last argument as its output file unless that is "/dev/null" or an
- * option. It exits with the status given by the environment variable QM_STANDIN_STATUS. */
+ * option. It exits with the status given by the environment variable QM_STANDIN_STATUS. It
+ * prints on standard output, or on standard error when QM_STANDIN_STDERR is set (as ffmpeg
+ * prints when its standard output carries progress). */
 #include <stdio.h>
 #include <stdlib.h>
 #include <wchar.h>
 #include <windows.h>
+
+static FILE* target(void) {
+  return getenv("QM_STANDIN_STDERR") != NULL ? stderr : stdout;
+}
 
 static void put(const char* tag, const wchar_t* text) {
   char bytes[4 * 32768];
@@ -13,7 +19,7 @@ static void put(const char* tag, const wchar_t* text) {
   if (n <= 0) {
     bytes[0] = 0;
   }
-  printf("%s=%s\n", tag, bytes);
+  fprintf(target(), "%s=%s\n", tag, bytes);
 }
 
 int wmain(int argc, wchar_t** argv) {
@@ -38,7 +44,7 @@ int wmain(int argc, wchar_t** argv) {
       CloseHandle(out);
     }
   }
-  fflush(stdout);
+  fflush(target());
   const char* status = getenv("QM_STANDIN_STATUS");
   return status != NULL ? atoi(status) : 0;
 }

@@ -4,11 +4,13 @@
 // command interpreter would read as syntax if a name reached it unquoted.
 
 #include "batch/conversionbatch.h"
+#include "cli/clicommand.h"
 #include "model/conversionoptions.h"
 #include "platform/drivemap.h"
 #include "platform/hostfiles.h"
 #include "platform/shelllauncher.h"
 #include "platform/winpath.h"
+#include "settings/settingsfile.h"
 #include "support/testsupport.h"
 
 #include <filesystem>
@@ -152,6 +154,102 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"Long", std::string(80, 'f') + " &(", std::string(80, 's') + "^%"},
                       NameCase{"Everything", "&( ^;,=%TEMP%!'", "&) ^;,=%OS%!'ü"}),
     [](const auto& info) { return info.param.label; });
+
+// Sets an environment variable for the programs the test starts, for its lifetime.
+class EnvironmentSetting {
+public:
+  EnvironmentSetting(const char* name, const std::string& value) : m_name(name) {
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~EnvironmentSetting() { ::unsetenv(m_name); }
+  EnvironmentSetting(const EnvironmentSetting&) = delete;
+  EnvironmentSetting& operator=(const EnvironmentSetting&) = delete;
+
+private:
+  const char* m_name;
+};
+
+struct CliEnd {
+  int status;
+  std::string err;
+};
+
+// `quillmere-cli convert --encode` on two pairs in a folder with an ampersand and a blank, the
+// stand-in as ffmpeg, through the real Wine.
+TEST(WineQueue, EncodesEveryCallOfTheBatchFileThroughWine) {
+  ASSERT_NE(std::getenv("WINEPREFIX"), nullptr) << "the test runs with its own WINEPREFIX";
+  const DriveMap map = DriveMap::forThisSystem();
+  ZFolder root;
+  const auto clips = root.path() / "a&b c";
+  const auto tools = root.path() / "tools";
+  std::filesystem::create_directories(clips);
+  std::filesystem::create_directories(tools);
+  std::filesystem::copy_file(QUILLMERE_STANDIN, tools / "ffmpeg.exe");
+  for (const char* name : {"a_L.mov", "a_R.mov", "b_L.mov", "b_R.mov"}) {
+    std::ofstream(clips / name) << "clip";
+  }
+  ConversionOptions options = optionsAtStart(map.toWindows(root.path()).value_or(""));
+  options.RadioGroup_Input_Format = 0;
+  options.RadioGroup_Output_Format = 0;
+  options.Label_ffmpeg = map.toWindows(tools / "ffmpeg.exe").value_or("");
+  options.CheckBox_ffmpeg_make = true;
+  HostFiles files(map);
+  const std::string settings = map.toWindows(root.path() / "queue.ini").value_or("");
+  SaveSettings(files, settings, options);
+
+  EnvironmentSetting toStandardError("QM_STANDIN_STDERR", "1");
+  const auto run = [&] {
+    std::vector<std::string> args{"quillmere-cli",
+                                  "convert",
+                                  "--settings",
+                                  (root.path() / "queue.ini").string(),
+                                  "--ffmpeg-params",
+                                  "-c:v utvideo -metadata \"title=a b\"",
+                                  "--extension",
+                                  ".mkv",
+                                  "--encode",
+                                  "--jobs",
+                                  "2"};
+    for (const char* name : {"a_L.mov", "b_L.mov"}) {
+      args.insert(args.end(), {"--left", (clips / name).string()});
+    }
+    for (const char* name : {"a_R.mov", "b_R.mov"}) {
+      args.insert(args.end(), {"--right", (clips / name).string()});
+    }
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+      argv.push_back(arg.data());
+    }
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = runCli(static_cast<int>(argv.size()), argv.data(), in, out, err);
+    return CliEnd{status, err.str()};
+  };
+
+  const CliEnd done = run();
+  EXPECT_EQ(done.status, 0) << done.err;
+  const std::string folder = map.toWindows(clips).value_or("");
+  for (const char* stem : {"a_L", "a_R", "b_L", "b_R"}) {
+    const std::string script = std::string(stem) + ".avs";
+    EXPECT_EQ(readText(clips / (script + ".log")),
+              "cwd=" + folder + "\narg=-progress\narg=pipe:1\narg=-i\narg=" + script +
+                  "\narg=-c:v\narg=utvideo\narg=-metadata\narg=title=a b\narg=" + stem +
+                  ".mkv\nfound=" + script + "\ncreated=" + stem + ".mkv\n\nquillmere: \"" + folder +
+                  "\\" + script + "\" ended with exit status 0.\n");
+    EXPECT_TRUE(std::filesystem::exists(clips / (std::string(stem) + ".mkv"))) << stem;
+  }
+  EXPECT_NE(done.err.find("4 of 4 done"), std::string::npos) << done.err;
+
+  EnvironmentSetting failing("QM_STANDIN_STATUS", "3");
+  const CliEnd failed = run();
+  EXPECT_EQ(failed.status, 6) << failed.err;
+  EXPECT_NE(failed.err.find("\"" + folder + "\\a_L.avs\" failed: ended with exit status 3."),
+            std::string::npos)
+      << failed.err;
+  // What a failed encode wrote is no result.
+  EXPECT_FALSE(std::filesystem::exists(clips / "a_L.mkv"));
+}
 
 } // namespace
 } // namespace qm::test
