@@ -345,8 +345,10 @@ void EncodeQueue::end(std::size_t index, JobState state, std::string message) {
     if (state != JobState::Done && !job.output.empty()) {
       m_starter.removeFile(job.output);
     }
+    // The log ends with how the job ended (the end of the log itself is in the message).
+    const std::string ended = status.message.substr(0, status.message.find(". ") + 1);
     m_starter.noteInLog(job.request.logFile,
-                        "\r\nquillmere: \"" + job.script + "\" " + status.message + "\r\n");
+                        "\r\nquillmere: \"" + job.script + "\" " + ended + "\r\n");
     m_processes[index].reset();
   }
   if (state != JobState::Done) {

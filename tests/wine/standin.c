@@ -3,7 +3,8 @@
  * exists; then it creates its last argument as its output file unless that is "/dev/null" or an
  * option. It exits with the status given by the environment variable QM_STANDIN_STATUS. It
  * prints on standard output, or on standard error when QM_STANDIN_STDERR is set (as ffmpeg
- * prints when its standard output carries progress). */
+ * prints when its standard output carries progress). QM_STANDIN_SLEEP_MS makes it wait that many
+ * milliseconds before it ends, as an encode of fixed length would. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <wchar.h>
@@ -45,6 +46,10 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   fflush(target());
+  const char* sleep = getenv("QM_STANDIN_SLEEP_MS");
+  if (sleep != NULL) {
+    Sleep((DWORD)atoi(sleep));
+  }
   const char* status = getenv("QM_STANDIN_STATUS");
   return status != NULL ? atoi(status) : 0;
 }
