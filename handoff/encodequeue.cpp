@@ -346,7 +346,9 @@ void EncodeQueue::end(std::size_t index, JobState state, std::string message) {
       m_starter.removeFile(job.output);
     }
     // The log ends with how the job ended (the end of the log itself is in the message).
-    const std::string ended = status.message.substr(0, status.message.find(". ") + 1);
+    const std::size_t sentence = status.message.find(". ");
+    const std::string ended =
+        sentence == std::string::npos ? status.message : status.message.substr(0, sentence + 1);
     m_starter.noteInLog(job.request.logFile,
                         "\r\nquillmere: \"" + job.script + "\" " + ended + "\r\n");
     m_processes[index].reset();
