@@ -1,5 +1,7 @@
 #include "app/controls.h"
 
+#include "platform/strictint.h"
+
 #include "app/radiogroup.h"
 
 #include <QCheckBox>
@@ -115,6 +117,10 @@ qm::ConversionOptions readControls(const Controls& c, const qm::ConversionOption
   o.CheckBox_VD_MakeJobs = c.CheckBox_VD_MakeJobs->isChecked();
   o.CheckBox_Execute_VD = c.CheckBox_Execute_VD->isChecked();
   o.CheckBox_2VD = c.CheckBox_2VD->isChecked();
+  o.CheckBox_Encode_Queue = c.CheckBox_Encode_Queue->isChecked();
+  o.Edit_Queue_Jobs = fromQ(c.Edit_Queue_Jobs->text());
+  // A text that is no number keeps the count; the run names it.
+  qm::tryParseStrictInt(o.Edit_Queue_Jobs, o.QueueJobs);
   return o;
 }
 
@@ -178,4 +184,6 @@ void showControls(const Controls& c, const qm::ConversionOptions& o) {
   c.CheckBox_VD_MakeJobs->setChecked(o.CheckBox_VD_MakeJobs);
   c.CheckBox_Execute_VD->setChecked(o.CheckBox_Execute_VD);
   c.CheckBox_2VD->setChecked(o.CheckBox_2VD);
+  c.CheckBox_Encode_Queue->setChecked(o.CheckBox_Encode_Queue);
+  showText(c.Edit_Queue_Jobs, o.Edit_Queue_Jobs);
 }

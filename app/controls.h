@@ -91,6 +91,8 @@ struct Controls {
   QCheckBox* CheckBox_VD_MakeJobs = nullptr;
   QCheckBox* CheckBox_Execute_VD = nullptr;
   QCheckBox* CheckBox_2VD = nullptr;
+  QCheckBox* CheckBox_Encode_Queue = nullptr;
+  QLineEdit* Edit_Queue_Jobs = nullptr;
 };
 
 // Text between the core's 8-bit strings and Qt, in the local 8-bit encoding.

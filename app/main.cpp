@@ -71,8 +71,9 @@ int main(int argc, char** argv) {
   }
   QtFileDialogs dialogs(nullptr, driveMap);
   qm::ShellLauncher launcher(driveMap);
+  qm::HostJobStarter jobStarter(driveMap);
   TSDIAppForm window(WindowServices{dialogs, prompts, files, &launcher, *exeFolder, *settingsFolder,
-                                    firstStartFolder(driveMap)});
+                                    firstStartFolder(driveMap), &jobStarter});
   dialogs.setParent(&window);
   window.show();
   return app.exec();

@@ -5,6 +5,7 @@
 #include "app/pages.h"
 #include "app/programicon.h"
 #include "app/prompts.h"
+#include "app/queuepanel.h"
 #include "app/radiogroup.h"
 #include "app/runsummary.h"
 #include "batch/conversionbatch.h"
@@ -28,6 +29,8 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <thread>
 
 #include <optional>
 
@@ -110,6 +113,9 @@ TSDIAppForm::TSDIAppForm(WindowServices services, QWidget* parent)
   m_aboutBox = new TAboutBox(this);
   m_aboutBox->hide();
   m_runSummary = new TRunSummary(services.prompts, services.files.driveMap(), this);
+  m_queuePanel = new TEncodeQueuePanel(
+      [map = services.files.driveMap()](const std::string& path) { return map.toHost(path); },
+      this);
   m_runSummary->hide();
 
   apply(m_options);
@@ -342,6 +348,14 @@ void TSDIAppForm::FormActivate() {
 }
 
 void TSDIAppForm::closeEvent(QCloseEvent* event) {
+  if (m_queuePanel->running()) {
+    if (!m_services.prompts.ask(this, "Encodes of the queue are still running or waiting. Cancel "
+                                      "them and close Quillmere?")) {
+      event->ignore();
+      return;
+    }
+    m_queuePanel->cancelAll();
+  }
   FormClose();
   event->accept();
 }
@@ -374,8 +388,17 @@ void TSDIAppForm::M1Click() {
   if (m_running) {
     return;
   }
-  m_running = true;
   const qm::ConversionOptions options = this->options();
+  const bool queued = options.CheckBox_Encode_Queue && m_services.jobStarter != nullptr;
+  // One queue at a time: a second one would encode beside the first, over its files.
+  if (queued && m_queuePanel->running()) {
+    showMessage("The encode queue of the last run is still working. Wait for it, or cancel it "
+                "in its window, before a run that encodes with the queue.");
+    m_queuePanel->show();
+    m_queuePanel->raise();
+    return;
+  }
+  m_running = true;
   qm::RememberedFolders folders{options.PathLeft, options.PathRight, m_rightDialogFirstFile};
   qm::RunOutcome outcome;
   RunReport report;
@@ -395,6 +418,7 @@ void TSDIAppForm::M1Click() {
                              }};
     // The run must not write over the files the window keeps its settings and presets in.
     services.filesRead = {qm::SettingsPath(settingsFolder()), m_presets.path()};
+    services.encodeQueue = queued;
     m_services.files.setWriteListener(
         [&report](const std::string& path) { report.written.push_back(path); });
     try {
@@ -433,6 +457,13 @@ void TSDIAppForm::M1Click() {
   report.startFailures = outcome.launchFailures;
   report.stop = failure.value_or(std::string());
   m_runSummary->show(report);
+  if (queued && !outcome.encodeJobs.empty()) {
+    const int atOnce = options.QueueJobs > 0
+                           ? options.QueueJobs
+                           : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    m_queuePanel->start(std::move(outcome.encodeJobs), *m_services.jobStarter, atOnce);
+    m_queuePanel->show();
+  }
   m_services.prompts.showModal(*m_runSummary);
 }
 

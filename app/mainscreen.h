@@ -4,6 +4,7 @@
 #include "model/conversionoptions.h"
 #include "platform/dialogs.h"
 #include "platform/hostfiles.h"
+#include "platform/jobprocess.h"
 #include "platform/launcher.h"
 #include "settings/presetstore.h"
 #include "settings/toolpickers.h"
@@ -18,6 +19,7 @@ class QAction;
 class QProgressBar;
 class QPushButton;
 class TAboutBox;
+class TEncodeQueuePanel;
 class TRunSummary;
 
 // What the window works with, handed in so that tests can put fakes in place.
@@ -32,6 +34,8 @@ struct WindowServices {
   // Windows folder the input dialogs start in when no settings file is there yet (the user's
   // videos or home folder); empty: the executable's folder.
   std::string firstStartFolder;
+  // Starts the encode queue's programs; null: "Encode with the queue" starts nothing.
+  qm::JobStarter* jobStarter = nullptr;
 };
 
 // The main window: every option on its page, the menus, the status bar with the hints, and the
@@ -50,6 +54,8 @@ public:
   TAboutBox& aboutBox() { return *m_aboutBox; }
   // The box that tells what the last run did.
   TRunSummary& runSummary() { return *m_runSummary; }
+  // The encode queue's window.
+  TEncodeQueuePanel& queuePanel() { return *m_queuePanel; }
 
   // First activation: opens the preset store, fills the preset list and loads the settings
   // file. A later activation after the About box refreshes only the preset list, keeping the
@@ -117,6 +123,7 @@ private:
   Controls m_controls;
   TAboutBox* m_aboutBox = nullptr;
   TRunSummary* m_runSummary = nullptr;
+  TEncodeQueuePanel* m_queuePanel = nullptr;
   QPushButton* m_convert = nullptr;
   QProgressBar* m_progress = nullptr;
   QAction* m_cut = nullptr;

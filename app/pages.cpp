@@ -494,12 +494,25 @@ void buildBelow(QWidget* below, Controls& c) {
       "Use two VirtualDubs working in parallel to increase deinterlacing/coding speed. Don't "
       "forget to select VirtualDub #2 exe file location above (you can copy entire original "
       "VirtualDub directory with sub-directories to some other location, first!).");
+  c.CheckBox_Encode_Queue =
+      checkBox(below, "CheckBox_Encode_Queue", "Encode with the queue",
+               "Instead of starting the batch file and VirtualDub, run the encodes of the files "
+               "written here, several at once, in the order they need, with progress, a log "
+               "per encode and cancel");
+  c.Edit_Queue_Jobs = narrow(lineEdit(below, "Edit_Queue_Jobs", "0",
+                                      "How many encodes of the queue run at once; 0: as many as "
+                                      "the computer has cores"));
   layout->addWidget(c.CheckBox_ffmpeg_make, 0, 0);
   layout->addWidget(c.CheckBox_Execute_ffmpeg, 0, 1);
   layout->addWidget(c.CheckBox_VD_MakeJobs, 1, 0);
   layout->addWidget(c.CheckBox_Execute_VD, 1, 1);
   layout->addWidget(c.CheckBox_2VD, 1, 2);
-  layout->setColumnStretch(3, 1);
+  layout->addWidget(c.CheckBox_Encode_Queue, 0, 2);
+  auto* jobsRow = new QHBoxLayout;
+  jobsRow->addWidget(label(below, "Encodes at once:", c.Edit_Queue_Jobs));
+  jobsRow->addWidget(c.Edit_Queue_Jobs);
+  layout->addLayout(jobsRow, 0, 3);
+  layout->setColumnStretch(4, 1);
 }
 
 } // namespace

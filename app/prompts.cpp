@@ -16,6 +16,12 @@ void QtPrompts::showModal(QDialog& dialog) {
   dialog.exec();
 }
 
+bool QtPrompts::ask(QWidget* parent, const QString& text) {
+  return QMessageBox::question(parent, QApplication::applicationName(), text,
+                               QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
+}
+
 void QtPrompts::openFolder(QWidget* parent, const QString& folder) {
   if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) {
     showMessage(parent, "The file manager could not be started for \"" + folder + "\".");

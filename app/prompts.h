@@ -17,6 +17,8 @@ public:
   // Shows the host folder `folder` in the desktop's file manager; a failure is reported in a
   // message box.
   virtual void openFolder(QWidget* parent, const QString& folder) = 0;
+  // Asks the yes-or-no question `text`; true for yes.
+  virtual bool ask(QWidget* parent, const QString& text) = 0;
 };
 
 // The real boxes.
@@ -25,4 +27,5 @@ public:
   void showMessage(QWidget* parent, const QString& text) override;
   void showModal(QDialog& dialog) override;
   void openFolder(QWidget* parent, const QString& folder) override;
+  bool ask(QWidget* parent, const QString& text) override;
 };

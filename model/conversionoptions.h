@@ -81,6 +81,8 @@ struct ConversionOptions {
   bool CheckBox_VD_MakeJobs = false;
   bool CheckBox_Execute_VD = false;
   bool CheckBox_2VD = false;
+  bool CheckBox_Encode_Queue = false; // "Encode with the queue"
+  std::string Edit_Queue_Jobs = "0";  // "Encodes at once"; the run reads QueueJobs (0: cores)
 
   // Unit-level settings
   std::string PathLeft;
@@ -94,6 +96,7 @@ struct ConversionOptions {
   std::string DeshakePart2 = kDefaultDeshakePart2;
   std::int32_t UserFrNum = 30000;
   std::int32_t UserFrDen = 1001;
+  std::int32_t QueueJobs = 0;
 
   static const char* const kDefaultDeshakePart1a;
   static const char* const kDefaultDeshakePart1b;

@@ -616,6 +616,26 @@ const std::vector<Row>& catalogue() {
        "forget to select VirtualDub #2 exe file location above (you can copy entire original "
        "VirtualDub directory with sub-directories to some other location, first!).",
        true},
+      {"CheckBox_Encode_Queue",
+       "QCheckBox",
+       kBelow,
+       "Encode with the queue",
+       {},
+       0,
+       "0",
+       "Instead of starting the batch file and VirtualDub, run the encodes of the files written "
+       "here, several at once, in the order they need, with progress, a log per encode and "
+       "cancel",
+       true},
+      {"Edit_Queue_Jobs",
+       "QLineEdit",
+       kBelow,
+       "Encodes at once:",
+       {},
+       0,
+       "0",
+       "How many encodes of the queue run at once; 0: as many as the computer has cores",
+       true},
   };
   return rows;
 }

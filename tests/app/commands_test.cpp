@@ -118,7 +118,7 @@ void CommandsTest::closeSavesSettings() {
   QCOMPARE(ini.value("Input", "Deshaker"), std::optional<std::string>("1"));
   QCOMPARE(ini.value("File", "Prefix"), std::optional<std::string>("x_"));
   QCOMPARE(ini.value("File", "Path Left"), std::optional<std::string>(WindowFixture::kExeFolder));
-  QCOMPARE(ini.keys("Output").size(), std::size_t{23});
+  QCOMPARE(ini.keys("Output").size(), std::size_t{25});
 }
 
 // A frame rate in the settings file that is not a whole number is reported at start; the keys

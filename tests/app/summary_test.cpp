@@ -2,6 +2,7 @@
 // convert nothing), the Convert button, the look under a dark theme, the About box, and where
 // the input dialogs and the settings are at a first start.
 #include "app/about.h"
+#include "app/queuepanel.h"
 #include "app/runsummary.h"
 #include "apptests.h"
 #include "batch/conversionbatch.h"
@@ -10,10 +11,12 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -25,6 +28,7 @@ class SummaryTest : public QObject {
 
 private slots:
   void summaryAfterARun();
+  void encodeQueueWindow();
   void progressWhileRunning();
   void runsThatConvertNothingSayWhy_data();
   void runsThatConvertNothingSayWhy();
@@ -101,6 +105,111 @@ QPalette darkPalette() {
 }
 
 } // namespace
+
+namespace {
+
+// Programs of the encode queue that run until the test ends them.
+class FakeJobStarter : public qm::JobStarter {
+public:
+  struct State {
+    qm::LaunchRequest request;
+    std::string output;            // what it prints next
+    std::optional<int> exitStatus; // set: it has ended
+    bool killed = false;
+  };
+
+  class Process : public qm::JobProcess {
+  public:
+    explicit Process(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+    std::string readOutput() override { return std::exchange(m_state->output, std::string()); }
+    std::string logHead(std::size_t) const override {
+      return "  Duration: 00:00:10.00, start: 0.000000, bitrate: N/A\n";
+    }
+    std::string logTail(std::size_t) const override { return "the end\n"; }
+    std::optional<int> poll() override { return m_state->exitStatus; }
+    void kill() override {
+      m_state->killed = true;
+      m_state->exitStatus = 137;
+    }
+
+  private:
+    std::shared_ptr<State> m_state;
+  };
+
+  std::unique_ptr<qm::JobProcess> start(const qm::LaunchRequest& request, bool) override {
+    started.push_back(std::make_shared<State>());
+    started.back()->request = request;
+    return std::make_unique<Process>(started.back());
+  }
+  void noteInLog(const std::string&, const std::string&) override {}
+  void removeFile(const std::string& winPath) override { removed.push_back(winPath); }
+
+  std::vector<std::shared_ptr<State>> started;
+  std::vector<std::string> removed;
+};
+
+QStringList columnOf(const QTableWidget* table, int column) {
+  QStringList texts;
+  for (int row = 0; row < table->rowCount(); ++row) {
+    texts << table->item(row, column)->text();
+  }
+  return texts;
+}
+
+} // namespace
+
+// "Encode with the queue", one encode at a time: the queue's window shows a row per ffmpeg call
+// with its state and progress; closing the main window while encodes run asks first, and a yes
+// cancels them, removing the half-written output.
+void SummaryTest::encodeQueueWindow() {
+  WindowFixture f;
+  FakeJobStarter starter;
+  f.jobStarterInUse = &starter;
+  for (const char* file : {"C:\\v\\a_L.avi", "C:\\w\\a_R.avi"}) {
+    f.drives.put(file);
+  }
+  f.start();
+  f.click("CheckBox_ffmpeg_make");
+  f.click("CheckBox_Encode_Queue");
+  auto* jobs = f.find<QLineEdit>("Edit_Queue_Jobs");
+  jobs->setText("1");
+  f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_L.avi"});
+  f.dialogs.answer(std::vector<std::string>{"C:\\w\\a_R.avi"});
+  QTest::mouseClick(f.find<QPushButton>("Button_Convert"), Qt::LeftButton);
+  QCOMPARE(f.prompts.messages, QStringList());
+
+  TEncodeQueuePanel& panel = f.window().queuePanel();
+  QVERIFY(panel.isVisible());
+  QVERIFY(panel.running());
+  auto* table = panel.findChild<QTableWidget*>("QueueTable");
+  QCOMPARE(columnOf(table, 0), (QStringList{"C:\\v\\a_L.avs", "C:\\w\\a_R.avs"}));
+  QCOMPARE(columnOf(table, 1), (QStringList{"running", "waiting"}));
+  QCOMPARE(starter.started.size(), std::size_t{1});
+  const qm::LaunchRequest& first = starter.started[0]->request;
+  QCOMPARE(first.workingFolder, std::string("C:\\v\\"));
+  QCOMPARE(first.logFile, std::string("C:\\v\\a_L.avs.log"));
+  QCOMPARE(std::vector<std::string>(first.arguments.begin(), first.arguments.begin() + 4),
+           (std::vector<std::string>{"-progress", "pipe:1", "-i", "a_L.avs"}));
+
+  starter.started[0]->output = "out_time_us=2500000\nspeed=0.5x\nprogress=continue\n";
+  panel.tick();
+  QCOMPARE(static_cast<QProgressBar*>(table->cellWidget(0, 2))->value(), 250);
+  QCOMPARE(table->item(0, 3)->text(), QString("0:00:15"));
+
+  f.prompts.answer = false;
+  f.window().close();
+  QVERIFY(f.window().isVisible());
+  QCOMPARE(f.prompts.questions.size(), 1);
+  QVERIFY(!starter.started[0]->killed);
+
+  f.prompts.answer = true;
+  f.window().close();
+  QVERIFY(f.window().isHidden());
+  QVERIFY(starter.started[0]->killed);
+  QCOMPARE(columnOf(table, 1), (QStringList{"cancelled", "cancelled"}));
+  QCOMPARE(starter.removed.size(), std::size_t{1});
+  QVERIFY(!panel.running());
+}
 
 // Two pairs with the batch file started: the summary lists every file written with its folder,
 // what was started and that the run went to its end; "Open folder" shows the chosen file's folder.

@@ -13,6 +13,11 @@ void FakePrompts::showModal(QDialog& dialog) {
   modals << dialog.objectName();
 }
 
+bool FakePrompts::ask(QWidget*, const QString& text) {
+  questions << text;
+  return answer;
+}
+
 void FakePrompts::openFolder(QWidget*, const QString& folder) {
   folders << folder;
 }
@@ -34,9 +39,9 @@ WindowFixture::WindowFixture() {
 WindowFixture::~WindowFixture() = default;
 
 void WindowFixture::start() {
-  m_window =
-      std::make_unique<TSDIAppForm>(WindowServices{dialogs, prompts, drives.files(), launcherInUse,
-                                                   kExeFolder, settingsFolder, firstStartFolder});
+  m_window = std::make_unique<TSDIAppForm>(WindowServices{dialogs, prompts, drives.files(),
+                                                          launcherInUse, kExeFolder, settingsFolder,
+                                                          firstStartFolder, jobStarterInUse});
   m_window->show();
   if (!QTest::qWaitForWindowActive(m_window.get())) {
     qFatal("the window never became active");

@@ -15,8 +15,12 @@ public:
   void showMessage(QWidget* parent, const QString& text) override;
   void showModal(QDialog& dialog) override;
   void openFolder(QWidget* parent, const QString& folder) override;
+  // Records the question and answers `answer`.
+  bool ask(QWidget* parent, const QString& text) override;
 
   QStringList messages;
+  QStringList questions;
+  bool answer = false;
   QStringList modals;  // object names of the dialogs shown modally
   QStringList folders; // the folders shown in the file manager
 };
@@ -54,9 +58,10 @@ public:
   qm::test::FakeDialogs dialogs;
   FakePrompts prompts;
   qm::test::RecordingLauncher launcher;
-  qm::Launcher* launcherInUse = &launcher; // the one the window gets at start()
-  std::string settingsFolder;              // empty: the program's folder
-  std::string firstStartFolder;            // empty: none
+  qm::Launcher* launcherInUse = &launcher;   // the one the window gets at start()
+  qm::JobStarter* jobStarterInUse = nullptr; // the encode queue's, at start()
+  std::string settingsFolder;                // empty: the program's folder
+  std::string firstStartFolder;              // empty: none
 
 private:
   std::unique_ptr<TSDIAppForm> m_window;

@@ -62,6 +62,8 @@ Codec=-1
 Blur=0
 Final H=1920
 Final V=1080
+Encode Queue=0
+Queue Jobs=0
 [File]
 Path Left=C:\Quillmere
 Path Right=C:\Quillmere
@@ -179,12 +181,18 @@ const std::vector<KeyCase>& keyCases() {
       {"File", "ffmpeg location", "C:\\ff\\ffmpeg.exe",
        [](O& o) { o.Label_ffmpeg = "C:\\ff\\ffmpeg.exe"; }},
       {"Input", "Deshaker Both Eyes", "1", [](O& o) { o.CheckBox_Deshake_Alike = true; }},
+      {"Output", "Encode Queue", "1", [](O& o) { o.CheckBox_Encode_Queue = true; }},
+      {"Output", "Queue Jobs", "4",
+       [](O& o) {
+         o.QueueJobs = 4;
+         o.Edit_Queue_Jobs = "4";
+       }},
   };
   return kCases;
 }
 
 TEST(SaveSettings, EachOptionIsSavedAsItsOwnKey) {
-  ASSERT_EQ(keyCases().size(), 53u);
+  ASSERT_EQ(keyCases().size(), 55u);
   for (const auto& c : keyCases()) {
     test::TempDrives drives;
     drives.makeFolder(kExe);
@@ -399,6 +407,8 @@ Colour=0
 Blur=0
 Final H=1920
 Final V=1080
+Encode Queue=0
+Queue Jobs=0
 
 [Input]
 Format=0
