@@ -268,8 +268,11 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
   }
   if (args.encode && !outcome.encodeJobs.empty()) {
     HostJobStarter starter(map);
-    const int slots =
-        args.jobs.value_or(static_cast<int>(std::max(1U, std::thread::hardware_concurrency())));
+    // --jobs, else the settings' count, else one per core.
+    const int slots = args.jobs.value_or(
+        options.QueueJobs > 0
+            ? options.QueueJobs
+            : static_cast<int>(std::max(1U, std::thread::hardware_concurrency())));
     const bool terminal = &err == &std::cerr && ::isatty(2) == 1;
     if (!runEncodeQueue(std::move(outcome.encodeJobs), starter, slots, terminal, err)) {
       return 6;
