@@ -29,6 +29,8 @@ namespace {
   throw UserError("Cannot start \"" + file + "\". " + why);
 }
 
+#ifndef _WIN32
+
 std::string readPart(const std::filesystem::path& path, std::size_t maxBytes, bool tail) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -43,8 +45,6 @@ std::string readPart(const std::filesystem::path& path, std::size_t maxBytes, bo
   text.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
   return text;
 }
-
-#ifndef _WIN32
 
 std::optional<std::string> findProgram(const std::string& program) {
   const char* path = std::getenv("PATH");
