@@ -33,6 +33,8 @@ public:
   }
   void showModal(QDialog& dialog) override { shown = &dialog; }
   void openFolder(QWidget*, const QString&) override {}
+  // No queue runs here, so nothing is ever asked.
+  bool ask(QWidget*, const QString&) override { return true; }
   QDialog* shown = nullptr;
 };
 
