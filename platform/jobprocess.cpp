@@ -12,7 +12,12 @@
 #include <thread>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include <algorithm>
+#include <system_error>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -24,12 +29,6 @@ extern char** environ;
 
 namespace qm {
 namespace {
-
-[[noreturn]] void cannotStart(const std::string& file, const std::string& why) {
-  throw UserError("Cannot start \"" + file + "\". " + why);
-}
-
-#ifndef _WIN32
 
 std::string readPart(const std::filesystem::path& path, std::size_t maxBytes, bool tail) {
   std::ifstream in(path, std::ios::binary);
@@ -45,6 +44,12 @@ std::string readPart(const std::filesystem::path& path, std::size_t maxBytes, bo
   text.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
   return text;
 }
+
+[[noreturn]] void cannotStart(const std::string& file, const std::string& why) {
+  throw UserError("Cannot start \"" + file + "\". " + why);
+}
+
+#ifndef _WIN32
 
 std::optional<std::string> findProgram(const std::string& program) {
   const char* path = std::getenv("PATH");
@@ -186,8 +191,161 @@ void HostJobStarter::removeFile(const std::string& winPath) {
 
 #ifdef _WIN32
 
-std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request, bool) {
-  cannotStart(request.file, "The encode queue starts programs only on Linux in this version.");
+namespace {
+
+std::wstring wide(const std::string& text) {
+  if (text.empty()) {
+    return {};
+  }
+  const int size =
+      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring result(static_cast<std::size_t>(std::max(size, 0)), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), result.data(), size);
+  return result;
+}
+
+std::string lastError() {
+  return std::system_category().message(static_cast<int>(GetLastError()));
+}
+
+// A process in a job object of its own, so that TerminateJobObject ends everything it started.
+class WindowsJobProcess : public JobProcess {
+public:
+  WindowsJobProcess(HANDLE job, HANDLE process, HANDLE output, std::filesystem::path log)
+      : m_job(job), m_process(process), m_output(output), m_log(std::move(log)) {}
+  ~WindowsJobProcess() override {
+    if (!m_status) {
+      kill();
+    }
+    for (HANDLE handle : {m_output, m_process, m_job}) {
+      if (handle != nullptr) {
+        CloseHandle(handle);
+      }
+    }
+  }
+  WindowsJobProcess(const WindowsJobProcess&) = delete;
+  WindowsJobProcess& operator=(const WindowsJobProcess&) = delete;
+
+  std::string readOutput() override {
+    std::string text;
+    while (m_output != nullptr) {
+      DWORD available = 0;
+      if (!PeekNamedPipe(m_output, nullptr, 0, nullptr, &available, nullptr)) {
+        CloseHandle(m_output);
+        m_output = nullptr;
+        break;
+      }
+      if (available == 0) {
+        break;
+      }
+      char buffer[4096];
+      DWORD read = 0;
+      if (!ReadFile(m_output, buffer, std::min<DWORD>(available, sizeof buffer), &read, nullptr) ||
+          read == 0) {
+        break;
+      }
+      text.append(buffer, read);
+    }
+    return text;
+  }
+  std::string logHead(std::size_t maxBytes) const override {
+    return readPart(m_log, maxBytes, false);
+  }
+  std::string logTail(std::size_t maxBytes) const override {
+    return readPart(m_log, maxBytes, true);
+  }
+  std::optional<int> poll() override {
+    if (!m_status && WaitForSingleObject(m_process, 0) == WAIT_OBJECT_0) {
+      DWORD code = 1;
+      GetExitCodeProcess(m_process, &code);
+      m_status = static_cast<int>(code);
+      // What it started and left behind ends with it.
+      TerminateJobObject(m_job, 1);
+    }
+    return m_status;
+  }
+  void kill() override {
+    if (m_status) {
+      return;
+    }
+    TerminateJobObject(m_job, 1);
+    WaitForSingleObject(m_process, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(m_process, &code);
+    m_status = static_cast<int>(code);
+  }
+
+private:
+  HANDLE m_job;
+  HANDLE m_process;
+  HANDLE m_output;
+  std::filesystem::path m_log;
+  std::optional<int> m_status;
+};
+
+} // namespace
+
+std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request, bool readOutput) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE log =
+      CreateFileW(wide(request.logFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (log == INVALID_HANDLE_VALUE) {
+    cannotStart(request.file,
+                "Its log file \"" + request.logFile + "\" cannot be created: " + lastError());
+  }
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  if (readOutput) {
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+      const std::string why = lastError();
+      CloseHandle(log);
+      cannotStart(request.file, why);
+    }
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  }
+  HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                               OPEN_EXISTING, 0, nullptr);
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nothing;
+  startup.hStdOutput = readOutput ? writeEnd : log;
+  startup.hStdError = log;
+  std::vector<std::string> arguments{request.file};
+  arguments.insert(arguments.end(), request.arguments.begin(), request.arguments.end());
+  std::wstring commandLine = wide(windowsCommandLine(arguments));
+  const std::wstring folder = wide(request.workingFolder);
+  PROCESS_INFORMATION process{};
+  // Suspended until it is in its job, so that nothing it starts escapes the job.
+  const BOOL started =
+      job != nullptr &&
+      CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
+                     CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr,
+                     folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+  const std::string why = lastError();
+  CloseHandle(log);
+  if (nothing != INVALID_HANDLE_VALUE) {
+    CloseHandle(nothing);
+  }
+  if (writeEnd != nullptr) {
+    CloseHandle(writeEnd);
+  }
+  if (!started) {
+    if (readEnd != nullptr) {
+      CloseHandle(readEnd);
+    }
+    if (job != nullptr) {
+      CloseHandle(job);
+    }
+    cannotStart(request.file, why);
+  }
+  AssignProcessToJobObject(job, process.hProcess);
+  ResumeThread(process.hThread);
+  CloseHandle(process.hThread);
+  return std::make_unique<WindowsJobProcess>(job, process.hProcess, readEnd,
+                                             std::filesystem::path(request.logFile));
 }
 
 #else
