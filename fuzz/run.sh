@@ -4,8 +4,9 @@
 #   fuzz/run.sh [SECONDS] [TARGET...]
 #
 # SECONDS is the time per target (default 60). TARGETs are any of: settings presets deshaker
-# naming winpath strictint cli (default: all of them). Everything goes to the build folder,
-# $QUILLMERE_FUZZ_BUILD or build-fuzz at the repository root: the build, the working corpora
+# naming winpath strictint cli progress (default: all of them). Everything goes to the build
+# folder, $QUILLMERE_FUZZ_BUILD or build-fuzz at the repository root: the build, the working
+# corpora
 # (corpus/<target>, seeded from fuzz/corpus/<target>, which is never written), each run's log
 # (logs/<target>.log) and the input of any finding (artifacts/<target>/). Reproduce a finding
 # with `build-fuzz/bin/fuzz_<target> <file>`. Exits non-zero when any target finds something.
@@ -16,7 +17,7 @@ set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUILLMERE_FUZZ_BUILD:-$root/build-fuzz}
-all="settings presets deshaker naming winpath strictint cli"
+all="settings presets deshaker naming winpath strictint cli progress"
 
 usage() {
   echo "usage: fuzz/run.sh [SECONDS] [TARGET...]; targets: $all" >&2
