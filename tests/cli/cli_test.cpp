@@ -80,6 +80,33 @@ TEST_F(Cli, NothingToConvertOrUnequalCountsEndWithStatusOneBeforeAnyFile) {
   }
 }
 
+// --encode runs the queue, so it cannot go with starting nothing or with waiting for what the
+// batch file started; --jobs counts the queue's encodes. All refused before any file.
+TEST_F(Cli, EncodeQueueUsage) {
+  temp.put("C:\\v\\a_L.avi");
+  temp.put("C:\\v\\a_R.avi");
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"--encode", "--no-launch"}, "--no-launch excludes --encode\n"},
+      {{"--encode", "--wait"}, "--wait excludes --encode\n"},
+      {{"--jobs", "2"}, "--jobs requires --encode\n"},
+      {{"--encode", "--jobs", "0"}, "--jobs: Value 0 not in range 1 to 1024\n"},
+      {{"--encode", "--jobs", "two"}, "--jobs: Value two not in range 1 to 1024\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"convert", "--drive", "C:=" + hostC()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"--left", "C:\\v\\a_L.avi", "--right", "C:\\v\\a_R.avi"});
+    const auto result = run(args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n') + 1), c.err);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(temp.allFiles(), (std::vector<std::string>{"C:\\v\\a_L.avi", "C:\\v\\a_R.avi"}));
+  }
+}
+
 TEST_F(Cli, VersionIsShown) {
   const auto result = run({"--version"});
   EXPECT_EQ(result.status, 0);
