@@ -359,8 +359,10 @@ std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request, 
   std::vector<std::string> arguments;
   std::string program;
   if (m_host == ProgramHost::Wine) {
-    if (const auto why = driveUnknownToWine(m_driveMap, request.workingFolder)) {
-      cannotStart(request.file, *why);
+    for (const std::string* path : {&request.workingFolder, &request.file}) {
+      if (const auto why = driveUnknownToWine(m_driveMap, *path)) {
+        cannotStart(request.file, *why);
+      }
     }
     const auto wine = findProgram("wine");
     if (!wine) {
