@@ -64,6 +64,10 @@ public:
     m_launcher.open(request);
     started.push_back(request);
   }
+  void openAfterEarlier(const qm::LaunchRequest& request) override {
+    m_launcher.openAfterEarlier(request);
+    started.push_back(request);
+  }
   std::vector<qm::LaunchRequest> started;
 
 private:

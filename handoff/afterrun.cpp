@@ -331,6 +331,26 @@ AfterRunResult finishRun(const ConversionOptions& options, const ClipPair& last,
       result.launchFailures.push_back(error.what());
     }
   };
+  // With deinterlacing, the batch file's scripts read the files that VirtualDub's deinterlace
+  // jobs write: it starts once VirtualDub has ended.
+  const bool batchAfterVirtualDub =
+      startsBatchFile(options, run) && startsVirtualDub(options, run) && options.CheckBox_Output_DI;
+  const auto startVirtualDub = [&] {
+    if (!startsVirtualDub(options, run)) {
+      return;
+    }
+    const std::string first = virtualDubPath(options);
+    start({first, {"/r", "/x"}, Folder(first), virtualDubLogPath(first)});
+    if (options.CheckBox_2VD && run.PairCount > 1) {
+      start({options.Edit_VD2,
+             {"/r", "/x"},
+             Folder(options.Edit_VD2),
+             virtualDubLogPath(options.Edit_VD2)});
+    }
+  };
+  if (batchAfterVirtualDub) {
+    startVirtualDub();
+  }
   if (startsBatchFile(options, run)) {
     // The batch file names its scripts and outputs as seen from its own folder; those on another
     // drive, and the ffmpeg program, by their full paths, which Wine must reach too.
@@ -345,18 +365,20 @@ AfterRunResult finishRun(const ConversionOptions& options, const ClipPair& last,
     if (unreachable) {
       result.launchFailures.push_back("Cannot start \"" + batchFile + "\". " + *unreachable);
     } else {
-      start({batchFile, {}, Folder(batchFile), batchLogPath(last)});
+      const LaunchRequest batch{batchFile, {}, Folder(batchFile), batchLogPath(last)};
+      if (batchAfterVirtualDub) {
+        try {
+          launcher->openAfterEarlier(batch);
+        } catch (const UserError& error) {
+          result.launchFailures.push_back(error.what());
+        }
+      } else {
+        start(batch);
+      }
     }
   }
-  if (startsVirtualDub(options, run)) {
-    const std::string first = virtualDubPath(options);
-    start({first, {"/r", "/x"}, Folder(first), virtualDubLogPath(first)});
-    if (options.CheckBox_2VD && run.PairCount > 1) {
-      start({options.Edit_VD2,
-             {"/r", "/x"},
-             Folder(options.Edit_VD2),
-             virtualDubLogPath(options.Edit_VD2)});
-    }
+  if (!batchAfterVirtualDub) {
+    startVirtualDub();
   }
   return result;
 }

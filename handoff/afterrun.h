@@ -47,7 +47,9 @@ void checkPlannedRun(const ConversionOptions& options, const ClipPair& last, Run
 
 // The after-run steps of a run that processed at least one pair and passed checkPlannedRun, in
 // their order: the batch file, the job lists, the histogram script, then the starts the options
-// ask for (none when `launcher` is null). `last` is the run's last pair. A failed write throws
+// ask for (none when `launcher` is null): the batch file, then VirtualDub; with deinterlacing and
+// both asked for, VirtualDub first and the batch file once it has ended (its scripts read what
+// VirtualDub deinterlaces). `last` is the run's last pair. A failed write throws
 // UserError and nothing after it happens; a failed start is collected and the remaining starts
 // still happen.
 AfterRunResult finishRun(const ConversionOptions& options, const ClipPair& last, RunBuffers& run,

@@ -25,6 +25,9 @@ public:
   virtual ~Launcher() = default;
   // Throws UserError naming the file when the start fails.
   virtual void open(const LaunchRequest& request) = 0;
+  // Starts `request` as open() does, but only once every program this launcher started before
+  // it has ended. A launcher that cannot wait starts it at once.
+  virtual void openAfterEarlier(const LaunchRequest& request) { open(request); }
   // Waits until every program started so far has ended, when the launcher keeps them for
   // waiting; returns one message for each that ended with a failure.
   virtual std::vector<std::string> waitForStarted() { return {}; }

@@ -67,6 +67,12 @@ ShellLauncher::~ShellLauncher() {
   for (const auto& started : m_started) {
     CloseHandle(started->process);
   }
+#else
+  for (int fd : {m_gateRead, m_gateWrite}) {
+    if (fd != -1) {
+      ::close(fd);
+    }
+  }
 #endif
 }
 
@@ -321,6 +327,14 @@ long exitStatusOf(int status) {
 } // namespace
 
 void ShellLauncher::open(const LaunchRequest& request) {
+  start(request, false);
+}
+
+void ShellLauncher::openAfterEarlier(const LaunchRequest& request) {
+  start(request, true);
+}
+
+void ShellLauncher::start(const LaunchRequest& request, bool afterEarlier) {
   const auto file = m_driveMap.toHost(request.file);
   std::error_code ec;
   if (!file || !std::filesystem::is_regular_file(*file, ec)) {
@@ -415,6 +429,16 @@ void ShellLauncher::open(const LaunchRequest& request) {
   const std::string endText = "\r\nquillmere: \"" + request.file + "\" ended with exit status ";
   const std::string linkText = link.link.string();
   const std::string linkFolderText = link.folder.string();
+  // The earlier programs' monitors hold the gate's write end; this one waits on its read end, or
+  // holds the write end too.
+  if (!afterEarlier && m_gateWrite == -1) {
+    int gate[2] = {-1, -1};
+    if (::pipe2(gate, O_CLOEXEC) == 0) {
+      m_gateRead = gate[0];
+      m_gateWrite = gate[1];
+    }
+  }
+  const int gateFd = afterEarlier ? m_gateRead : m_gateWrite;
 
   const pid_t monitor = ::fork();
   if (monitor == -1) {
@@ -431,7 +455,21 @@ void ShellLauncher::open(const LaunchRequest& request) {
     ::dup2(nullFd == -1 ? logFd : nullFd, 0);
     ::dup2(logFd, 1);
     ::dup2(logFd, 2);
-    ::close_range(3, ~0U, 0);
+    if (gateFd != -1) {
+      ::dup2(gateFd, 3);
+      // Never passed on to Wine, which may leave a server running long after.
+      ::fcntl(3, F_SETFD, FD_CLOEXEC);
+      ::close_range(4, ~0U, 0);
+    } else {
+      ::close_range(3, ~0U, 0);
+    }
+    if (afterEarlier && gateFd != -1) {
+      char c = 0;
+      ssize_t n = 0;
+      while ((n = ::read(3, &c, 1)) > 0 || (n == -1 && errno == EINTR)) {
+      }
+      ::close(3);
+    }
     const pid_t child = ::fork();
     if (child == 0) {
       if (!folderText.empty() && ::chdir(folderText.c_str()) != 0) {
@@ -467,6 +505,16 @@ void ShellLauncher::open(const LaunchRequest& request) {
   ::close(logFd);
   if (nullFd != -1) {
     ::close(nullFd);
+  }
+  if (afterEarlier) {
+    // The gate opens once the earlier monitors, its last holders, have ended; later starts
+    // begin a new one.
+    for (int* fd : {&m_gateRead, &m_gateWrite}) {
+      if (*fd != -1) {
+        ::close(*fd);
+        *fd = -1;
+      }
+    }
   }
 
   if (m_mode == StartedPrograms::KeepForWaiting) {

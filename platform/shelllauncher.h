@@ -35,6 +35,11 @@ public:
   // cannot be found, Wine is not installed, a drive of the request is one that Wine does not
   // know, the log file cannot be created, or the start itself fails.
   void open(const LaunchRequest& request) override;
+#ifndef _WIN32
+  // Outside Windows the program's start waits, in a process of its own, until the programs
+  // started before it have ended; this call does not wait.
+  void openAfterEarlier(const LaunchRequest& request) override;
+#endif
 
   // With StartedPrograms::KeepForWaiting: waits for every program started so far and returns
   // "\"<file>\" ended with exit status <n>." (and where its output went) for each that did not
@@ -47,6 +52,13 @@ private:
   DriveMap m_driveMap;
   StartedPrograms m_mode;
   std::vector<std::unique_ptr<Started>> m_started;
+#ifndef _WIN32
+  void start(const LaunchRequest& request, bool afterEarlier);
+  // A pipe whose write end every started program's monitor holds: its read end sees its end
+  // once they have all ended. -1 while nothing was started.
+  int m_gateRead = -1;
+  int m_gateWrite = -1;
+#endif
 };
 
 // Why Wine cannot reach `winPath`: its drive is one that `map` knows for this run only (see

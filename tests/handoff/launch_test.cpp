@@ -47,6 +47,8 @@ struct StartCase {
   std::vector<std::string> failing;
   std::vector<LaunchRequest> expected;
   std::vector<std::string> failures;
+  // Positions in `expected` of the starts that wait for the earlier ones to end.
+  std::vector<std::size_t> afterEarlier = {};
 };
 
 const LaunchRequest kBatch{"C:\\v\\b_LR.bat", {}, "C:\\v\\", "C:\\v\\b_LR.log"};
@@ -84,6 +86,7 @@ TEST_P(AfterRunStarts, FollowTheWrittenFiles) {
   const RunOutcome outcome = runWith(drives, options, c.inputs, &launcher, written);
 
   EXPECT_EQ(launcher.launches, c.expected);
+  EXPECT_EQ(launcher.afterEarlier, c.afterEarlier);
   EXPECT_EQ(outcome.launchFailures, c.failures);
   if (!c.expected.empty()) {
     EXPECT_TRUE(launcher.missingAtStart.empty()) << launcher.missingAtStart.front();
@@ -103,6 +106,18 @@ INSTANTIATE_TEST_SUITE_P(Runs, AfterRunStarts,
                                                      {"C:\\vd\\VirtualDub.exe"},
                                                      {kBatch, kFirst, kSecond},
                                                      {"Cannot start \"C:\\vd\\VirtualDub.exe\"."}},
+                                           // The batch file's scripts read what VirtualDub's
+                                           // deinterlace jobs write.
+                                           StartCase{"WithDeinterlacingBatchFileAfterVirtualDub",
+                                                     [](ConversionOptions& o) {
+                                                       everything(o);
+                                                       o.CheckBox_Output_DI = true;
+                                                     },
+                                                     kTwoPairs,
+                                                     {},
+                                                     {kFirst, kSecond, kBatch},
+                                                     {},
+                                                     {2}},
                                            StartCase{"SecondVirtualDubNotStartedForOnePair",
                                                      everything,
                                                      {{"C:\\v\\b_L.avi"}, {"C:\\v\\b_R.avi"}},

@@ -188,6 +188,11 @@ void RecordingLauncher::open(const LaunchRequest& request) {
   }
 }
 
+void RecordingLauncher::openAfterEarlier(const LaunchRequest& request) {
+  afterEarlier.push_back(launches.size());
+  open(request);
+}
+
 ScopedEnv::ScopedEnv(const char* name, const std::optional<std::string>& value) : m_name(name) {
   if (const char* old = std::getenv(name)) {
     m_old = old;

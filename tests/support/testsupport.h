@@ -86,8 +86,11 @@ private:
 class RecordingLauncher : public Launcher {
 public:
   void open(const LaunchRequest& request) override;
+  // Recorded in `launches` too, and its position in `afterEarlier`.
+  void openAfterEarlier(const LaunchRequest& request) override;
 
   std::vector<LaunchRequest> launches;
+  std::vector<std::size_t> afterEarlier;
   std::vector<std::string> failing;
 };
 

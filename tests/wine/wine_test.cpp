@@ -169,6 +169,64 @@ private:
   const char* m_name;
 };
 
+// With deinterlacing, the batch file's scripts read what VirtualDub writes: started together, the
+// batch file waits until VirtualDub has ended. Each stand-in takes a second and a half, so an
+// encode that began at once would be older than VirtualDub's last log line.
+TEST(WineStartInTurn, BatchFileAfterVirtualDubWithDeinterlacing) {
+  ASSERT_NE(std::getenv("WINEPREFIX"), nullptr) << "the test runs with its own WINEPREFIX";
+  const DriveMap map = DriveMap::forThisSystem();
+  ZFolder root;
+  const auto clips = root.path() / "clips";
+  const auto tools = root.path() / "vd";
+  std::filesystem::create_directories(clips);
+  std::filesystem::create_directories(tools);
+  std::filesystem::copy_file(QUILLMERE_STANDIN, tools / "ffmpeg.exe");
+  std::filesystem::copy_file(QUILLMERE_STANDIN, tools / "VirtualDub.exe");
+  std::ofstream(tools / "deint.vcf", std::ios::binary) << "VirtualDub.video.SetMode(3);\r\n";
+  std::ofstream(tools / "lr.vcf", std::ios::binary) << "VirtualDub.video.SetMode(0);\r\n";
+  std::ofstream(clips / "a_L.mov") << "clip";
+  std::ofstream(clips / "a_R.mov") << "clip";
+  const auto win = [&](const std::filesystem::path& host) {
+    return map.toWindows(host).value_or("");
+  };
+
+  ConversionOptions options = optionsAtStart(win(root.path()));
+  options.RadioGroup_Input_Format = 0;
+  options.RadioGroup_Output_Format = 1;
+  options.Label_ffmpeg = win(tools / "ffmpeg.exe");
+  options.Edit_coding_presets = "-c:v utvideo";
+  options.Edit_Video_Extension = ".mkv";
+  options.CheckBox_Output_DI = true;
+  options.CheckBox_ffmpeg_make = true;
+  options.CheckBox_Execute_ffmpeg = true;
+  options.CheckBox_VD_MakeJobs = true;
+  options.CheckBox_Execute_VD = true;
+  options.Edit_vcf_deint = options.VcfDeintPath = win(tools / "deint.vcf");
+  options.Edit_vcf_separate = options.VcfSeparatePath = win(tools / "lr.vcf");
+  options.Edit_vcf_LR = options.VcfLRPath = win(tools / "lr.vcf");
+  options.FilePrefix = "out_";
+
+  EnvironmentSetting slow("QM_STANDIN_SLEEP_MS", "1500");
+  HostFiles files(map);
+  FakeDialogs dialogs;
+  dialogs.answer(std::vector<std::string>{win(clips / "a_L.mov")});
+  dialogs.answer(std::vector<std::string>{win(clips / "a_R.mov")});
+  ShellLauncher launcher(map, StartedPrograms::KeepForWaiting);
+  RunServices services{dialogs, files, &launcher, {}};
+  RememberedFolders folders;
+  const RunOutcome outcome = runConversion(options, services, folders);
+  ASSERT_TRUE(outcome.launchFailures.empty()) << outcome.launchFailures.front();
+  const std::vector<std::string> ended = launcher.waitForStarted();
+  EXPECT_TRUE(ended.empty()) << ended.front();
+
+  const auto encoded = clips / "out_a_LR.mkv";
+  const auto virtualDubLog = tools / "VirtualDub.log";
+  ASSERT_TRUE(std::filesystem::exists(encoded));
+  EXPECT_NE(readText(virtualDubLog).find("ended with exit status 0."), std::string::npos);
+  EXPECT_GE(std::filesystem::last_write_time(encoded),
+            std::filesystem::last_write_time(virtualDubLog));
+}
+
 struct CliEnd {
   int status;
   std::string err;
