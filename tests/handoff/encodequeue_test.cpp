@@ -300,20 +300,6 @@ TEST(EncodeJobs, NoOrderForOutputJobsThatReadHistogramsOfDeinterlacedFiles) {
 
 // --- the queue, with a stand-in encoder ----------------------------------------------------
 
-// Sets an environment variable for the processes the test starts, for its lifetime.
-class EnvironmentSetting {
-public:
-  EnvironmentSetting(const char* name, const std::string& value) : m_name(name) {
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~EnvironmentSetting() { ::unsetenv(m_name); }
-  EnvironmentSetting(const EnvironmentSetting&) = delete;
-  EnvironmentSetting& operator=(const EnvironmentSetting&) = delete;
-
-private:
-  const char* m_name;
-};
-
 // The stand-in as ffmpeg and as both VirtualDubs of handoffOptions.
 void putStandIns(TempDrives& drives) {
   for (const char* program :
@@ -360,8 +346,8 @@ std::string runQueue(EncodeQueue& queue, double limitSeconds = 60) {
 struct QueueFixture {
   TempDrives drives;
   std::filesystem::path record = drives.root() / "record.txt";
-  EnvironmentSetting recording{"QM_STANDIN_RECORD", record.string()};
-  EnvironmentSetting length{"QM_STANDIN_SECONDS", "0.3"};
+  ScopedEnv recording{"QM_STANDIN_RECORD", record.string()};
+  ScopedEnv length{"QM_STANDIN_SECONDS", "0.3"};
   std::vector<EncodeJob> jobs;
 
   explicit QueueFixture(const ConversionOptions& options) {
@@ -432,7 +418,7 @@ class QueueFailureTest : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(QueueFailureTest, LeavesWhatDependsOnAFailedJobNotRun) {
   const FailureCase& c = GetParam();
   QueueFixture fixture(everythingOrdered());
-  EnvironmentSetting failing("QM_STANDIN_FAIL", c.failing);
+  ScopedEnv failing("QM_STANDIN_FAIL", c.failing);
   HostJobStarter starter(fixture.drives.driveMap(), ProgramHost::Native);
   EncodeQueue queue(fixture.jobs, starter, 2);
   ASSERT_EQ(runQueue(queue), "");
@@ -497,8 +483,8 @@ TEST(EncodeQueue, CancelEndsEveryProcessAndRemovesHalfWrittenOutput) {
   o.RadioGroup_Output_Format = 0;
   o.CheckBox_ffmpeg_make = true;
   QueueFixture fixture(o);
-  EnvironmentSetting slow("QM_STANDIN_SECONDS", "30");
-  EnvironmentSetting child("QM_STANDIN_CHILD", "1");
+  ScopedEnv slow("QM_STANDIN_SECONDS", "30");
+  ScopedEnv child("QM_STANDIN_CHILD", "1");
   HostJobStarter starter(fixture.drives.driveMap(), ProgramHost::Native);
   // a_L, a_R, b_L, b_R, c_L, c_R: one job alone is cancelled first, then the rest.
   EncodeQueue queue(fixture.jobs, starter, 2);

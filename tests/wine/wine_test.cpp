@@ -155,20 +155,6 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"Everything", "&( ^;,=%TEMP%!'", "&) ^;,=%OS%!'ü"}),
     [](const auto& info) { return info.param.label; });
 
-// Sets an environment variable for the programs the test starts, for its lifetime.
-class EnvironmentSetting {
-public:
-  EnvironmentSetting(const char* name, const std::string& value) : m_name(name) {
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~EnvironmentSetting() { ::unsetenv(m_name); }
-  EnvironmentSetting(const EnvironmentSetting&) = delete;
-  EnvironmentSetting& operator=(const EnvironmentSetting&) = delete;
-
-private:
-  const char* m_name;
-};
-
 // With deinterlacing, the batch file's scripts read what VirtualDub writes: started together, the
 // batch file waits until VirtualDub has ended. Each stand-in takes a second and a half, so an
 // encode that began at once would be older than VirtualDub's last log line.
@@ -206,7 +192,7 @@ TEST(WineStartInTurn, BatchFileAfterVirtualDubWithDeinterlacing) {
   options.Edit_vcf_LR = options.VcfLRPath = win(tools / "lr.vcf");
   options.FilePrefix = "out_";
 
-  EnvironmentSetting slow("QM_STANDIN_SLEEP_MS", "1500");
+  ScopedEnv slow("QM_STANDIN_SLEEP_MS", "1500");
   HostFiles files(map);
   FakeDialogs dialogs;
   dialogs.answer(std::vector<std::string>{win(clips / "a_L.mov")});
@@ -255,7 +241,7 @@ TEST(WineQueue, EncodesEveryCallOfTheBatchFileThroughWine) {
   const std::string settings = map.toWindows(root.path() / "queue.ini").value_or("");
   SaveSettings(files, settings, options);
 
-  EnvironmentSetting toStandardError("QM_STANDIN_STDERR", "1");
+  ScopedEnv toStandardError("QM_STANDIN_STDERR", "1");
   const auto run = [&] {
     std::vector<std::string> args{"quillmere-cli",
                                   "convert",
@@ -299,7 +285,7 @@ TEST(WineQueue, EncodesEveryCallOfTheBatchFileThroughWine) {
   }
   EXPECT_NE(done.err.find("4 of 4 done"), std::string::npos) << done.err;
 
-  EnvironmentSetting failing("QM_STANDIN_STATUS", "3");
+  ScopedEnv failing("QM_STANDIN_STATUS", "3");
   const CliEnd failed = run();
   EXPECT_EQ(failed.status, 6) << failed.err;
   EXPECT_NE(failed.err.find("\"" + folder + "\\a_L.avs\" failed: ended with exit status 3."),
