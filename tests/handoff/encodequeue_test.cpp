@@ -1,4 +1,5 @@
 #include "runfixture.h"
+#include "support/runharness.h"
 
 #include "handoff/encodequeue.h"
 #include "platform/error.h"
@@ -296,6 +297,32 @@ TEST(EncodeJobs, NoOrderForOutputJobsThatReadHistogramsOfDeinterlacedFiles) {
         << error.what();
   }
   EXPECT_EQ(written, std::vector<std::string>{});
+}
+
+// A job's log is written beside its script: never over a file the run reads.
+TEST(EncodeJobs, LogOverAFileTheRunReadsIsRefusedBeforeAnyFile) {
+  TempDrives drives;
+  drives.put("C:\\v\\a_L.avi", "clip");
+  drives.put("C:\\v\\a_R.avi", "clip");
+  drives.put("C:\\v\\a_LR.avs.log", "[Output]\r\n");
+  RunHarness harness(drives);
+  harness.dialogs.answer(std::vector<std::string>{"C:\\v\\a_L.avi"});
+  harness.dialogs.answer(std::vector<std::string>{"C:\\v\\a_R.avi"});
+  harness.encodeQueue = true;
+  harness.filesRead = {"C:\\v\\a_LR.avs.log"};
+  ConversionOptions o = handoffOptions();
+  o.RadioGroup_Output_Format = 1;
+  o.CheckBox_ffmpeg_make = true;
+  try {
+    harness.run(o);
+    FAIL() << "the run went on";
+  } catch (const UserError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Cannot create the log file \"C:\\v\\a_LR.avs.log\" of the encode of "
+              "\"C:\\v\\a_LR.avs\": this run reads or writes that file "
+              "(\"C:\\v\\a_LR.avs.log\"), and the log would destroy it.");
+  }
+  EXPECT_EQ(harness.writes, std::vector<std::string>{});
 }
 
 // --- the queue, with a stand-in encoder ----------------------------------------------------

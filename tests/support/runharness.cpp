@@ -25,6 +25,7 @@ RunOutcome RunHarness::run(const ConversionOptions& options, Launcher* launcher)
       launcher, [this](int done, int total) { progress.emplace_back(done, total); },
       {},       batchCodePage};
   services.encodeQueue = encodeQueue;
+  services.filesRead = filesRead;
   return runConversion(options, services, folders);
 }
 

@@ -31,6 +31,8 @@ public:
   int batchCodePage = 437;
   // Plan the encodes for the encode queue instead of starting anything.
   bool encodeQueue = false;
+  // The files the front end read for the run (RunServices::filesRead).
+  std::vector<std::string> filesRead;
 
 private:
   TempDrives& m_drives;
