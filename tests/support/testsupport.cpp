@@ -200,11 +200,16 @@ ScopedEnv::~ScopedEnv() {
 }
 
 void ScopedEnv::set(const std::optional<std::string>& value) {
+#ifdef _WIN32
+  // An empty value removes the variable on Windows.
+  _putenv_s(m_name, value ? value->c_str() : "");
+#else
   if (value) {
     ::setenv(m_name, value->c_str(), 1);
   } else {
     ::unsetenv(m_name);
   }
+#endif
 }
 
 } // namespace qm::test
