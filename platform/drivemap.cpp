@@ -121,7 +121,7 @@ std::optional<std::filesystem::path> DriveMap::toHost(const std::string& winPath
   for (char c : winPath.substr(2)) {
     if (c == '\\' || c == '/') {
       if (!part.empty()) {
-        result /= part;
+        result /= hostPathOf(part);
       }
       part.clear();
     } else {
@@ -129,7 +129,7 @@ std::optional<std::filesystem::path> DriveMap::toHost(const std::string& winPath
     }
   }
   if (!part.empty()) {
-    result /= part;
+    result /= hostPathOf(part);
   }
   return result;
 }

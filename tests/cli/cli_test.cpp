@@ -340,6 +340,10 @@ void putFakeWine(const std::filesystem::path& bin) {
 }
 
 TEST_F(Cli, StartsPrintNothingOnTheOutputAndEndWithTheirOwnStatus) {
+#ifdef _WIN32
+  GTEST_SKIP() << "This starts Wine from Linux with a made-up Wine prefix; on Windows the shell "
+                  "starts the file (the Windows smoke run of scripts/test-windows.sh).";
+#endif
   temp.put("C:\\v\\a_L.avi");
   temp.put("C:\\v\\a_R.avi");
   const auto settings = layout("[Output]\nMakeffmpeg=1\nExecute FFmpeg=1\n");

@@ -1,6 +1,7 @@
 #include "support/testsupport.h"
 
 #include "platform/error.h"
+#include "platform/nativetext.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -93,7 +94,7 @@ std::vector<std::string> TempDrives::allFiles() const {
       }
       std::string win{static_cast<char>(drive - 'a' + 'A'), ':'};
       for (const auto& part : entry.path().lexically_relative(base)) {
-        win += "\\" + part.string();
+        win += "\\" + utf8Of(part);
       }
       result.push_back(win);
     }

@@ -1,0 +1,20 @@
+#!/bin/sh
+# Cross-builds the Windows programs (quillmere-cli.exe and the core tests) with MinGW-w64 in
+# build-windows and runs every test under Wine, in a Wine prefix of that folder. Give the Linux
+# quillmere-cli (default: build/bin/quillmere-cli) to compare the files both programs write.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+linux_cli=${1:-$root/build/bin/quillmere-cli}
+cd "$root"
+set --
+if [ -x "$linux_cli" ]; then
+  set -- "-DQUILLMERE_LINUX_CLI=$linux_cli"
+fi
+cmake --preset windows-mingw "$@"
+cmake --build --preset windows-mingw
+export WINEPREFIX="$root/build-windows/wineprefix" WINEDEBUG=-all
+sh tests/wine/makeprefix.sh "$WINEPREFIX"
+# One Wine server for the whole run, instead of one started and stopped for every test.
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+ctest --preset windows-mingw -j2
