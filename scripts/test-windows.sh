@@ -17,4 +17,7 @@ sh tests/wine/makeprefix.sh "$WINEPREFIX"
 # One Wine server for the whole run, instead of one started and stopped for every test.
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
+# Wine's own services start with the first program and then run as long as the server; started
+# here, they do not hold the output of a test open (CTest would wait for them).
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 ctest --preset windows-mingw -j2

@@ -14,12 +14,12 @@ mkdir -p "$work"
 # The batch file must hold its names in code page 437, so the non-ASCII names of the runs with
 # a batch file keep to its letters; the scripts-only run takes any letter.
 runs='
-batch|[Input]\nFormat=1\n[Output]\nMakeffmpeg=1\nMakeVDJobs=1\n|clips %PATH% & co\\a b_L.avi|clips %PATH% & co\\a b_R.avi|clips %PATH% & co\\100% & été_L.avi|clips %PATH% & co\\100% & été_R.avi
-scripts|[Input]\nFormat=1\n|日本 €\\x & y_L.avi|日本 €\\x & y_R.avi|日本 €\\Ünïcödé !^_L.avi|日本 €\\Ünïcödé !^_R.avi
+batch|[Input]\nFormat=1\n[Output]\nMakeffmpeg=1\n[File]\nPrefix=o_\n|clips %PATH% & co\a b_L.avi|clips %PATH% & co\a b_R.avi|clips %PATH% & co\100% & été_L.avi|clips %PATH% & co\100% & été_R.avi
+scripts|[Input]\nFormat=1\n|日本 €\x & y_L.avi|日本 €\x & y_R.avi|日本 €\Ünïcödé !^_L.avi|日本 €\Ünïcödé !^_R.avi
 '
 
 status=0
-echo "$runs" | while IFS='|' read -r name layout l1 r1 l2 r2; do
+printf '%s\n' "$runs" | while IFS='|' read -r name layout l1 r1 l2 r2; do
   [ -n "$name" ] || continue
   for side in linux windows; do
     root=$work/$name/$side/c
