@@ -5,6 +5,8 @@
 #include "platform/hostfiles.h"
 #include "platform/inifile.h"
 #include "platform/linebuffer.h"
+#include "platform/nativetext.h"
+#include "platform/shelllauncher.h"
 #include "platform/strictint.h"
 #include "platform/winpath.h"
 #include "support/testsupport.h"
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <system_error>
 
 #ifdef _WIN32
@@ -490,6 +493,32 @@ TEST(HostFiles, WritesNonAsciiNamesAsTheyAre) {
   EXPECT_EQ(temp.files().readText(name), "x\r\n");
   EXPECT_TRUE(
       std::filesystem::exists(temp.root() / L"c" / L"v" / L"\u20AC \u65E5\u672C 100% & a.avs"));
+}
+
+// The shell's "open" starts a batch file in a folder with a non-ASCII name, hands it its
+// arguments and working folder, and reports its exit status when it is waited for.
+TEST(ShellLauncher, OpensABatchFileThroughTheShell) {
+  test::TempDrives temp;
+  const std::string folder = utf8Of(temp.root()) + "\\\xC3\xA9t\xC3\xA9 & 100%";
+  std::filesystem::create_directories(hostPathOf(folder));
+  std::ofstream(hostPathOf(folder + "\\run.bat"), std::ios::binary)
+      << "@echo off\r\necho %~1>arg.txt\r\nexit /b %2\r\n";
+  ShellLauncher launcher(DriveMap::forThisSystem(), StartedPrograms::KeepForWaiting);
+  launcher.open({folder + "\\run.bat", {"two words", "3"}, folder, ""});
+  const auto failures = launcher.waitForStarted();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0], "\"" + folder + "\\run.bat\" ended with exit status 3.");
+  std::ifstream arg(hostPathOf(folder + "\\arg.txt"), std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(arg)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "two words\r\n");
+
+  try {
+    launcher.open({folder + "\\none.exe", {}, "", ""});
+    ADD_FAILURE() << "a missing file was started";
+  } catch (const UserError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Cannot start \"" + folder + "\\none.exe\". ", 0), 0u)
+        << e.what();
+  }
 }
 
 // A pid no process has: a child that has ended and been waited for.
