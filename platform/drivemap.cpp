@@ -1,7 +1,5 @@
 #include "platform/drivemap.h"
 
-#include "platform/nativetext.h"
-
 #include <cctype>
 #include <cstdlib>
 #include <system_error>
@@ -98,10 +96,8 @@ void DriveMap::map(char letter, const std::filesystem::path& hostFolder) {
 }
 
 std::optional<std::filesystem::path> DriveMap::toHost(const std::string& winPath) const {
-  // On Windows a path is its own host path, except on a drive mapped for this run.
-  if (m_identity &&
-      !(winPath.size() >= 2 && winPath[1] == ':' && m_added.count(upper(winPath[0])))) {
-    return hostPathOf(winPath);
+  if (m_identity) {
+    return std::filesystem::path(winPath);
   }
   if (winPath.size() < 2 || winPath[1] != ':' ||
       !std::isalpha(static_cast<unsigned char>(winPath[0]))) {
@@ -121,7 +117,7 @@ std::optional<std::filesystem::path> DriveMap::toHost(const std::string& winPath
   for (char c : winPath.substr(2)) {
     if (c == '\\' || c == '/') {
       if (!part.empty()) {
-        result /= hostPathOf(part);
+        result /= part;
       }
       part.clear();
     } else {
@@ -129,7 +125,7 @@ std::optional<std::filesystem::path> DriveMap::toHost(const std::string& winPath
     }
   }
   if (!part.empty()) {
-    result /= hostPathOf(part);
+    result /= part;
   }
   return result;
 }
@@ -154,17 +150,7 @@ DriveMap::mappingUnknownToWine(const std::string& winPath) const {
 
 std::optional<std::string> DriveMap::toWindows(const std::filesystem::path& hostPath) const {
   if (m_identity) {
-    for (const auto& [letter, folder] : m_added) {
-      std::filesystem::path rest;
-      if (within(folder, hostPath, rest)) {
-        std::string win{letter, ':'};
-        for (const auto& part : rest) {
-          win += '\\' + utf8Of(part);
-        }
-        return rest.empty() ? win + '\\' : win;
-      }
-    }
-    return utf8Of(hostPath);
+    return hostPath.string();
   }
   // The deepest folder that holds the path wins; added mappings before the prefix's own.
   std::optional<std::string> best;
@@ -185,7 +171,7 @@ std::optional<std::string> DriveMap::toWindows(const std::filesystem::path& host
         if (!first) {
           win += '\\';
         }
-        win += utf8Of(part);
+        win += part.string();
         first = false;
       }
       best = win;
