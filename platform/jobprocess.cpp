@@ -23,8 +23,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 #endif
 
 namespace qm {
@@ -404,15 +402,7 @@ std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request, 
     argv.push_back(argument.data());
   }
   argv.push_back(nullptr);
-  std::vector<std::string> environment;
-  bool wineDebugSet = false;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    environment.emplace_back(*entry);
-    wineDebugSet = wineDebugSet || std::strncmp(*entry, "WINEDEBUG=", 10) == 0;
-  }
-  if (!wineDebugSet && m_host == ProgramHost::Wine) {
-    environment.emplace_back("WINEDEBUG=-all");
-  }
+  std::vector<std::string> environment = childEnvironment(m_host == ProgramHost::Wine);
   std::vector<char*> envp;
   for (std::string& entry : environment) {
     envp.push_back(entry.data());

@@ -326,6 +326,19 @@ long exitStatusOf(int status) {
 
 } // namespace
 
+std::vector<std::string> childEnvironment(bool quietWine) {
+  std::vector<std::string> environment;
+  bool wineDebugSet = false;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    environment.emplace_back(*entry);
+    wineDebugSet = wineDebugSet || std::strncmp(*entry, "WINEDEBUG=", 10) == 0;
+  }
+  if (quietWine && !wineDebugSet) {
+    environment.emplace_back("WINEDEBUG=-all");
+  }
+  return environment;
+}
+
 void ShellLauncher::open(const LaunchRequest& request) {
   start(request, false);
 }
@@ -410,16 +423,7 @@ void ShellLauncher::start(const LaunchRequest& request, bool afterEarlier) {
     argv.push_back(const_cast<char*>(argument.c_str()));
   }
   argv.push_back(nullptr);
-  std::vector<std::string> environment;
-  bool wineDebugSet = false;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    environment.emplace_back(*entry);
-    wineDebugSet = wineDebugSet || std::strncmp(*entry, "WINEDEBUG=", 10) == 0;
-  }
-  if (!wineDebugSet) {
-    // Also quiets the hint of Debian's wine about a missing 32-bit Wine on every start.
-    environment.emplace_back("WINEDEBUG=-all");
-  }
+  const std::vector<std::string> environment = childEnvironment(true);
   std::vector<char*> envp;
   for (const std::string& entry : environment) {
     envp.push_back(const_cast<char*>(entry.c_str()));

@@ -69,6 +69,13 @@ std::optional<std::string> driveUnknownToWine(const DriveMap& map, const std::st
 // `batchPath` as the Windows path that the command interpreter is given for a batch file.
 std::vector<std::string> wineArguments(const LaunchRequest& request, const std::string& batchPath);
 
+#ifndef _WIN32
+// This program's environment for a started program, with WINEDEBUG set to "-all" when
+// `quietWine` and the user did not set WINEDEBUG (it also quiets the hint of Debian's wine about
+// a missing 32-bit Wine on every start).
+std::vector<std::string> childEnvironment(bool quietWine);
+#endif
+
 // `arguments` joined into one Windows command-line text that a program splits back into the
 // same list (quoting and backslashes as the C runtime reads them).
 std::string windowsCommandLine(const std::vector<std::string>& arguments);
