@@ -35,6 +35,7 @@ struct ProgressCase {
   std::optional<double> fraction;
   bool ended;
   std::optional<double> leftAfterFiveSeconds;
+  friend void PrintTo(const ProgressCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ProgressTest : public ::testing::TestWithParam<ProgressCase> {};
@@ -438,6 +439,7 @@ struct FailureCase {
   std::string failing; // part of the name of the input whose encode fails
   std::vector<std::string> failed;
   std::vector<std::string> notRun;
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class QueueFailureTest : public ::testing::TestWithParam<FailureCase> {};
