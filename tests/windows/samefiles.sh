@@ -9,6 +9,9 @@ windows_cli=$2
 work=$3
 rm -rf "$work"
 mkdir -p "$work"
+# A step of this script that fails stops it (set -e): it must say so, not end with a bare status.
+trap 'status=$?; if [ "$status" -ne 0 ] && [ ! -s "$work/failures" ]; then
+  echo "samefiles.sh stopped with status $status before its comparisons ended" >&2; fi' EXIT
 
 # Each run: a layout, then the names of the left and right clips (folder\name, '|' between).
 # The batch file must hold its names in code page 437, so the non-ASCII names of the runs with
@@ -34,11 +37,12 @@ printf '%s\n' "$runs" | while IFS='|' read -r name layout l1 r1 l2 r2; do
   set -- --no-launch --settings 'C:\cfg\run.lay' \
     --left "C:\\$l1" --left "C:\\$l2" --right "C:\\$r1" --right "C:\\$r2"
   (cd "$work/$name/linux" && LC_ALL=C.UTF-8 "$linux_cli" convert --drive "C:=$work/$name/linux/c" "$@" \
-    >../linux.out 2>../linux.err) || echo "the Linux run $name ended with $?" >>"$work/failures"
+    >../linux.out 2>../linux.err) ||
+    { echo "the Linux run $name ended with $?; its standard error:"; cat "$work/$name/linux.err"; } >>"$work/failures"
   winroot="Z:$(printf '%s' "$work/$name/windows/c" | tr '/' '\\')"
   (cd "$work/$name/windows" && LC_ALL=C.UTF-8 WINEDEBUG=-all wine "$windows_cli" \
     convert --drive "C:=$winroot" "$@" >../windows.out 2>../windows.err) ||
-    echo "the Windows run $name ended with $?" >>"$work/failures"
+    { echo "the Windows run $name ended with $?; its standard error:"; cat "$work/$name/windows.err"; } >>"$work/failures"
   # Standard output is a text stream, with CR LF on Windows: the lists are compared as lines.
   tr -d '\r' <"$work/$name/windows.out" >"$work/$name/windows.lines"
   if ! cmp -s "$work/$name/linux.out" "$work/$name/windows.lines"; then
