@@ -14,8 +14,10 @@ cmake --preset windows-mingw "$@"
 cmake --build --preset windows-mingw
 export WINEPREFIX="$root/build-windows/wineprefix" WINEDEBUG=-all
 sh tests/wine/makeprefix.sh "$WINEPREFIX"
-# One Wine server for the whole run, instead of one started and stopped for every test.
-wineserver -p
+# One Wine server for the whole run, instead of one started and stopped for every test. When one
+# runs already for this prefix (an earlier run of this script that was cut short), it serves:
+# wineserver -p then ends with status 2, which is no failure.
+wineserver -p || [ $? -eq 2 ]
 trap 'wineserver -k 2>/dev/null || true' EXIT
 # Wine's own services start with the first program and then run as long as the server; started
 # here, they do not hold the output of a test open (CTest would wait for them).
