@@ -6,6 +6,7 @@
 #include "batch/conversionbatch.h"
 #include "platform/error.h"
 #include "platform/jobprocess.h"
+#include "platform/nativetext.h"
 #include "platform/settingsfolder.h"
 #include "platform/shelllauncher.h"
 #include "platform/strictint.h"
@@ -37,15 +38,6 @@
 
 namespace qm {
 namespace {
-
-std::filesystem::path executableFolder(const char* argv0) {
-  std::error_code ec;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) {
-    self = std::filesystem::absolute(argv0, ec);
-  }
-  return self.parent_path();
-}
 
 // The path argument `arg` of `option` in its Windows form; a usage error when it is empty or no
 // drive holds it.
@@ -135,10 +127,10 @@ std::vector<std::string> readNameList(const std::string& option, const std::stri
   }
   // A pipe is welcome here (a list made on the fly); a folder is not a list.
   std::error_code ec;
-  if (std::filesystem::is_directory(source, ec)) {
+  if (std::filesystem::is_directory(hostPathOf(source), ec)) {
     throw UserError("Cannot open file \"" + source + "\" of " + option + ". Is a directory");
   }
-  std::ifstream file(source, std::ios::binary);
+  std::ifstream file(hostPathOf(source), std::ios::binary);
   if (!file) {
     throw UserError("Cannot open file \"" + source + "\" of " + option + ". " +
                     std::strerror(errno));

@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/filenames.h"
+#include "platform/nativetext.h"
 #include "platform/winpath.h"
 
 #include <CLI/CLI.hpp>
@@ -205,7 +206,7 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostre
 
 std::filesystem::path absoluteHostPath(const std::string& path) {
   std::error_code ec;
-  auto absolute = std::filesystem::absolute(path, ec);
+  auto absolute = std::filesystem::absolute(hostPathOf(path), ec);
   if (ec) {
     throw UserError("Cannot find \"" + path + "\": the current folder is gone (" + ec.message() +
                     "). Give the path in full or start from a folder that exists.");
@@ -214,16 +215,26 @@ std::filesystem::path absoluteHostPath(const std::string& path) {
 }
 
 std::optional<std::string> windowsFormOf(const std::string& arg, const DriveMap& map) {
+#ifdef _WIN32
+  // A path is its own Windows form, except in a folder that --drive names as a drive for the
+  // run: there it takes that drive's name.
+  if (isWindowsPath(arg)) {
+    return map.toWindows(hostPathOf(arg).lexically_normal()).value_or(arg);
+  }
+#else
   if (isWindowsPath(arg)) {
     return arg;
   }
+#endif
   if (arg.empty()) {
     return std::nullopt; // names no file; std::filesystem::absolute would throw
   }
   const auto host = absoluteHostPath(arg).lexically_normal();
   // A backslash, colon or the like in a host name would become a folder separator or another
   // name in the Windows form, which then names another file.
+#ifndef _WIN32
   filenames::CheckHostName(host.string());
+#endif
   return map.toWindows(host);
 }
 

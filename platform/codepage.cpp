@@ -79,12 +79,12 @@ std::optional<std::string> inCodePage(const std::string& text, int codePage) {
   }
   const int size = static_cast<int>(text.size());
   const int wideSize =
-      MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
   if (wideSize <= 0) {
     return std::nullopt;
   }
   std::wstring wide(static_cast<std::size_t>(wideSize), L'\0');
-  MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), wideSize);
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), wideSize);
   BOOL usedDefault = FALSE;
   const int outSize = WideCharToMultiByte(static_cast<UINT>(codePage), WC_NO_BEST_FIT_CHARS,
                                           wide.data(), wideSize, nullptr, 0, nullptr, &usedDefault);

@@ -1,5 +1,7 @@
 #include "platform/drivemap.h"
 
+#include "platform/nativetext.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <system_error>
@@ -96,8 +98,10 @@ void DriveMap::map(char letter, const std::filesystem::path& hostFolder) {
 }
 
 std::optional<std::filesystem::path> DriveMap::toHost(const std::string& winPath) const {
-  if (m_identity) {
-    return std::filesystem::path(winPath);
+  // On Windows a path is its own host path, except on a drive mapped for this run.
+  if (m_identity &&
+      !(winPath.size() >= 2 && winPath[1] == ':' && m_added.count(upper(winPath[0])))) {
+    return hostPathOf(winPath);
   }
   if (winPath.size() < 2 || winPath[1] != ':' ||
       !std::isalpha(static_cast<unsigned char>(winPath[0]))) {
@@ -117,7 +121,7 @@ std::optional<std::filesystem::path> DriveMap::toHost(const std::string& winPath
   for (char c : winPath.substr(2)) {
     if (c == '\\' || c == '/') {
       if (!part.empty()) {
-        result /= part;
+        result /= hostPathOf(part);
       }
       part.clear();
     } else {
@@ -125,7 +129,7 @@ std::optional<std::filesystem::path> DriveMap::toHost(const std::string& winPath
     }
   }
   if (!part.empty()) {
-    result /= part;
+    result /= hostPathOf(part);
   }
   return result;
 }
@@ -150,7 +154,17 @@ DriveMap::mappingUnknownToWine(const std::string& winPath) const {
 
 std::optional<std::string> DriveMap::toWindows(const std::filesystem::path& hostPath) const {
   if (m_identity) {
-    return hostPath.string();
+    for (const auto& [letter, folder] : m_added) {
+      std::filesystem::path rest;
+      if (within(folder, hostPath, rest)) {
+        std::string win{letter, ':'};
+        for (const auto& part : rest) {
+          win += '\\' + utf8Of(part);
+        }
+        return rest.empty() ? win + '\\' : win;
+      }
+    }
+    return utf8Of(hostPath);
   }
   // The deepest folder that holds the path wins; added mappings before the prefix's own.
   std::optional<std::string> best;
@@ -171,7 +185,7 @@ std::optional<std::string> DriveMap::toWindows(const std::filesystem::path& host
         if (!first) {
           win += '\\';
         }
-        win += part.string();
+        win += utf8Of(part);
         first = false;
       }
       best = win;

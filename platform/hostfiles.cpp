@@ -3,17 +3,24 @@
 #include "platform/error.h"
 #include "platform/filenames.h"
 
+#include "platform/nativetext.h"
+
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <optional>
 #include <sstream>
-#include <sys/stat.h>
 #include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace qm {
 namespace {
@@ -46,6 +53,42 @@ std::optional<std::filesystem::path> hostPath(const DriveMap& map, const std::st
   return map.toHost(winPath);
 }
 
+long long currentProcessId() {
+#ifdef _WIN32
+  return static_cast<long long>(GetCurrentProcessId());
+#else
+  return static_cast<long long>(::getpid());
+#endif
+}
+
+// False only when no process `pid` runs: a process that runs (or that this user may not look
+// at) may still be writing its temporary file.
+bool mayStillRun(long long pid) {
+#ifdef _WIN32
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) {
+    return GetLastError() != ERROR_INVALID_PARAMETER;
+  }
+  // A handle may still be had of a process that has ended but is not yet forgotten.
+  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return running;
+#else
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+#endif
+}
+
+// The file may be written by this user. On Windows the read-only attribute says so; elsewhere
+// access() is asked besides the permission bits.
+bool writeAllowed(const std::filesystem::path& host) {
+#ifdef _WIN32
+  const DWORD attributes = GetFileAttributesW(host.c_str());
+  return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+#else
+  return ::access(host.c_str(), W_OK) == 0;
+#endif
+}
+
 } // namespace
 
 HostFiles::HostFiles(DriveMap driveMap, DiskWrites& writes)
@@ -68,6 +111,95 @@ bool HostFiles::present(const std::string& winPath) const {
   std::error_code ec;
   return host && std::filesystem::exists(std::filesystem::status(*host, ec));
 }
+
+#ifdef _WIN32
+
+namespace {
+
+std::string tooLarge(std::uintmax_t maxBytes) {
+  return "It is larger than " + std::to_string(maxBytes) +
+         " bytes, the most a file of this kind may hold here.";
+}
+
+std::string windowsReason(DWORD error) {
+  return reason(errnoOfWindowsError(error));
+}
+
+class FileHandle {
+public:
+  explicit FileHandle(HANDLE handle) : m_handle(handle) {}
+  ~FileHandle() {
+    if (m_handle != INVALID_HANDLE_VALUE) {
+      CloseHandle(m_handle);
+    }
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  HANDLE get() const { return m_handle; }
+
+private:
+  HANDLE m_handle;
+};
+
+// Opens `path` for reading its attributes only (a folder too), or for reading its bytes.
+HANDLE openExisting(const std::filesystem::path& path, DWORD access) {
+  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+} // namespace
+
+std::string HostFiles::readText(const std::string& winPath, std::uintmax_t maxBytes) const {
+  const auto host = hostPath(m_driveMap, winPath, cannotOpen);
+  if (!host) {
+    cannotOpen(winPath, "The drive of the path is not known.");
+  }
+  // A device name ("CON", "NUL", "COM1") opens a device, not a file: its kind is checked on the
+  // handle before anything is read.
+  const FileHandle file(openExisting(*host, GENERIC_READ));
+  if (file.get() == INVALID_HANDLE_VALUE) {
+    cannotOpen(winPath, windowsReason(GetLastError()));
+  }
+  const DWORD type = GetFileType(file.get());
+  if (type == FILE_TYPE_PIPE) {
+    cannotOpen(winPath, "It is a pipe, not a file: reading it could wait for ever.");
+  }
+  if (type == FILE_TYPE_CHAR) {
+    cannotOpen(winPath, "It is a device, not a file: reading it might never end.");
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (type != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info)) {
+    cannotOpen(winPath, "It is not a regular file.");
+  }
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    cannotOpen(winPath, reason(EISDIR));
+  }
+  const std::uintmax_t size =
+      (static_cast<std::uintmax_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  if (size > maxBytes) {
+    cannotOpen(winPath, tooLarge(maxBytes));
+  }
+  std::string text;
+  text.reserve(static_cast<std::size_t>(size));
+  char buffer[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr)) {
+      cannotOpen(winPath, windowsReason(GetLastError()));
+    }
+    if (n == 0) {
+      break;
+    }
+    // The file may grow while it is read.
+    if (text.size() + n > maxBytes) {
+      cannotOpen(winPath, tooLarge(maxBytes));
+    }
+    text.append(buffer, n);
+  }
+  return text;
+}
+
+#else
 
 namespace {
 
@@ -161,6 +293,8 @@ std::string HostFiles::readText(const std::string& winPath, std::uintmax_t maxBy
   return text;
 }
 
+#endif
+
 LineBuffer HostFiles::readLines(const std::string& winPath, std::uintmax_t maxBytes) const {
   return LineBuffer::fromText(readText(winPath, maxBytes));
 }
@@ -174,22 +308,32 @@ std::vector<std::string> HostFiles::identityKeys(const std::string& winPath) con
   if (!host) {
     return keys;
   }
-  const std::string folder = host->parent_path().string();
+  const std::string folder = utf8Of(host->parent_path());
   auto resolved = m_resolvedFolders.find(folder);
   if (resolved == m_resolvedFolders.end()) {
     std::error_code ec;
     const auto canonical = std::filesystem::weakly_canonical(host->parent_path(), ec);
     resolved = m_resolvedFolders
-                   .emplace(folder, ec ? host->parent_path().lexically_normal().string()
-                                       : canonical.string())
+                   .emplace(folder,
+                            ec ? utf8Of(host->parent_path().lexically_normal()) : utf8Of(canonical))
                    .first;
   }
   // Wine finds a name in a host folder without regard to letter case.
-  keys.push_back("H" + resolved->second + "/" + filenames::WindowsKey(host->filename().string()));
+  keys.push_back("H" + resolved->second + "/" + filenames::WindowsKey(utf8Of(host->filename())));
+#ifdef _WIN32
+  // The volume's serial number and the file's index name one file, whatever path reaches it.
+  const FileHandle file(openExisting(*host, 0));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (file.get() != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file.get(), &info)) {
+    const auto index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    keys.push_back("I" + std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(index));
+  }
+#else
   struct stat info {};
   if (::stat(host->c_str(), &info) == 0) {
     keys.push_back("I" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino));
   }
+#endif
   return keys;
 }
 
@@ -202,10 +346,10 @@ void HostFiles::removeStaleTemporaries(const std::filesystem::path& folder) {
   if (ec) {
     return;
   }
-  const auto self = static_cast<long long>(::getpid());
+  const auto self = currentProcessId();
   for (const auto& entry : entries) {
     // Only names this program gives its temporaries: "~qm" <pid> "-" <number> ".tmp".
-    const std::string name = entry.path().filename().string();
+    const std::string name = utf8Of(entry.path().filename());
     if (!name.starts_with("~qm") || !name.ends_with(".tmp")) {
       continue;
     }
@@ -223,8 +367,7 @@ void HostFiles::removeStaleTemporaries(const std::filesystem::path& folder) {
     if (pid == self || pid <= 0 || pid > 0x7FFFFFFF) {
       continue;
     }
-    // A process that runs (or that this user may not signal) may still be writing it.
-    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) {
+    if (mayStillRun(pid)) {
       continue;
     }
     std::error_code kindError;
@@ -244,22 +387,26 @@ void HostFiles::writeText(const std::string& winPath, const std::string& text) {
   // The permission bits are tested too, since access() grants everything to root.
   std::error_code statError;
   const auto status = std::filesystem::status(*host, statError);
+  // A folder is never replaced; Windows would only say that access is denied.
+  if (!statError && std::filesystem::is_directory(status)) {
+    cannotCreate(winPath, reason(EISDIR));
+  }
   if (!statError && std::filesystem::is_regular_file(status)) {
     using std::filesystem::perms;
     const bool writable =
         (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) !=
         perms::none;
-    if (!writable || ::access(host->c_str(), W_OK) != 0) {
+    if (!writable || !writeAllowed(*host)) {
       cannotCreate(winPath, reason(EACCES));
     }
   }
   removeStaleTemporaries(host->parent_path());
   // The temporary name is short, so that it fits wherever the target's name fits.
   static std::atomic<unsigned> counter{0};
-  const std::string stem = "~qm" + std::to_string(::getpid()) + "-";
+  const std::string stem = "~qm" + std::to_string(currentProcessId()) + "-";
   std::filesystem::path temporary;
   for (int attempt = 1;; ++attempt) {
-    temporary = host->parent_path() / (stem + std::to_string(counter++) + ".tmp");
+    temporary = host->parent_path() / hostPathOf(stem + std::to_string(counter++) + ".tmp");
     try {
       m_writes->createFile(temporary, text);
       break;

@@ -1,6 +1,7 @@
 #include "platform/jobprocess.h"
 
 #include "platform/error.h"
+#include "platform/nativetext.h"
 #include "platform/shelllauncher.h"
 
 #include <cerrno>
@@ -191,17 +192,6 @@ void HostJobStarter::removeFile(const std::string& winPath) {
 
 namespace {
 
-std::wstring wide(const std::string& text) {
-  if (text.empty()) {
-    return {};
-  }
-  const int size =
-      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring result(static_cast<std::size_t>(std::max(size, 0)), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), result.data(), size);
-  return result;
-}
-
 std::string lastError() {
   return std::system_category().message(static_cast<int>(GetLastError()));
 }
@@ -284,9 +274,24 @@ private:
 } // namespace
 
 std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request, bool readOutput) {
+  // Names are UTF-8 inside the program and reach Windows as UTF-16, through the drive map (the
+  // identity, but for drives mapped for this run).
+  std::error_code ec;
+  const auto folder = m_driveMap.toHost(request.workingFolder);
+  if (!folder || !std::filesystem::is_directory(*folder, ec)) {
+    cannotStart(request.file, "Its folder \"" + request.workingFolder + "\" does not exist.");
+  }
+  const auto program = m_driveMap.toHost(request.file);
+  if (!program || !std::filesystem::is_regular_file(*program, ec)) {
+    cannotStart(request.file, "The program does not exist.");
+  }
+  const auto logPath = m_driveMap.toHost(request.logFile);
+  if (!logPath) {
+    cannotStart(request.file, "Its log file \"" + request.logFile + "\" lies on no drive.");
+  }
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE log =
-      CreateFileW(wide(request.logFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      CreateFileW(logPath->wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (log == INVALID_HANDLE_VALUE) {
     cannotStart(request.file,
@@ -311,17 +316,17 @@ std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request, 
   startup.hStdInput = nothing;
   startup.hStdOutput = readOutput ? writeEnd : log;
   startup.hStdError = log;
-  std::vector<std::string> arguments{request.file};
+  std::vector<std::string> arguments{utf8Of(*program)};
   arguments.insert(arguments.end(), request.arguments.begin(), request.arguments.end());
-  std::wstring commandLine = wide(windowsCommandLine(arguments));
-  const std::wstring folder = wide(request.workingFolder);
+  std::wstring commandLine = wideOf(windowsCommandLine(arguments));
+  const std::wstring programName = program->wstring();
+  const std::wstring folderName = folder->wstring();
   PROCESS_INFORMATION process{};
   // Suspended until it is in its job, so that nothing it starts escapes the job.
   const BOOL started =
-      job != nullptr &&
-      CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                     CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr,
-                     folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+      job != nullptr && CreateProcessW(programName.c_str(), commandLine.data(), nullptr, nullptr,
+                                       TRUE, CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr,
+                                       folderName.c_str(), &startup, &process);
   const std::string why = lastError();
   CloseHandle(log);
   if (nothing != INVALID_HANDLE_VALUE) {
@@ -342,8 +347,7 @@ std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request, 
   AssignProcessToJobObject(job, process.hProcess);
   ResumeThread(process.hThread);
   CloseHandle(process.hThread);
-  return std::make_unique<WindowsJobProcess>(job, process.hProcess, readEnd,
-                                             std::filesystem::path(request.logFile));
+  return std::make_unique<WindowsJobProcess>(job, process.hProcess, readEnd, *logPath);
 }
 
 #else

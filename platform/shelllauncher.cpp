@@ -12,6 +12,8 @@
 #include <system_error>
 
 #ifdef _WIN32
+#include "platform/nativetext.h"
+
 #include <windows.h>
 
 #include <shellapi.h>
@@ -172,16 +174,19 @@ std::vector<std::string> splitWindowsCommandLine(const std::string& text) {
 #ifdef _WIN32
 
 void ShellLauncher::open(const LaunchRequest& request) {
-  const std::string parameters = windowsCommandLine(request.arguments);
-  SHELLEXECUTEINFOA info{};
+  // The shell is given UTF-16 text, so that no name is bent to the ANSI code page.
+  const std::wstring file = wideOf(request.file);
+  const std::wstring parameters = wideOf(windowsCommandLine(request.arguments));
+  const std::wstring folder = wideOf(request.workingFolder);
+  SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
   info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
-  info.lpVerb = "open";
-  info.lpFile = request.file.c_str();
+  info.lpVerb = L"open";
+  info.lpFile = file.c_str();
   info.lpParameters = parameters.c_str();
-  info.lpDirectory = request.workingFolder.empty() ? nullptr : request.workingFolder.c_str();
+  info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
   info.nShow = SW_SHOWNORMAL;
-  if (!ShellExecuteExA(&info)) {
+  if (!ShellExecuteExW(&info)) {
     cannotStart(request.file, std::system_category().message(static_cast<int>(GetLastError())));
   }
   if (info.hProcess == nullptr) {

@@ -1,5 +1,6 @@
 #include "clirun.h"
 #include "model/conversionoptions.h"
+#include "platform/nativetext.h"
 #include "support/testsupport.h"
 
 #include <chrono>
@@ -10,10 +11,12 @@
 #include <set>
 #include <sstream>
 
+#ifndef _WIN32
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -30,6 +33,39 @@ using test::TempDrives;
 
 constexpr const char* kSettings = "C:\\cfg\\test.lay";
 constexpr const char* kPresets = "C:\\cfg\\quillmere.prs";
+#ifdef _WIN32
+
+// Windows refuses to write over a read-only file whoever asks, so the run needs no other user.
+CliResult runUnprivileged(const std::vector<std::string>& args, const fs::path&) {
+  return test::runQuillmereCli(args);
+}
+
+// The rows whose input cannot be made on Windows, with the reason; what Windows does instead is
+// checked by the platform tests named.
+const std::map<std::string, std::string> kNotOnWindows{
+    {"PipeAsVcf", "a folder on Windows holds no fifo (HostFiles.NeverReadsAWindowsDevice)"},
+    {"PipeAsInput", "a folder on Windows holds no fifo (HostFiles.NeverReadsAWindowsDevice)"},
+    {"PipeAsSettings", "a folder on Windows holds no fifo (HostFiles.NeverReadsAWindowsDevice)"},
+    {"DeviceAsVcf", "a link to /dev/zero is Linux's (HostFiles.NeverReadsAWindowsDevice)"},
+    {"InputReachedThroughLinkedFolder",
+     "a symbolic link needs a privilege on Windows (FileSet.AHardLinkIsTheSameFileOnWindows)"},
+    {"ReadOnlyTargetFolder", "Windows ignores the read-only attribute of a folder; only an "
+                             "access list, which a test cannot set under Wine, refuses files"},
+    {"DoubleQuoteInInputName", "a Windows file name cannot hold a double quote, so no such "
+                               "input exists (FileNames.RefusesNamesThatBreak... checks the name)"},
+    {"LineBreakInInputName", "a Windows file name cannot hold a line break, so no such input "
+                             "exists (FileNames.RefusesNamesThatBreak... checks the name)"},
+    {"BackslashInHostFileName", "on Windows a backslash is the folder separator itself"},
+    {"FolderNameEndingInABlank", "Windows drops a blank at the end of a name, so the folder "
+                                 "cannot be made with it (FileNames.RefusesNamesThatBreak...)"},
+    {"PathsOfSeveralHundredCharacters",
+     "paths longer than 260 characters need the \\\\?\\ form, which this build does not use"},
+    {"ScriptNameOver255Bytes",
+     "paths longer than 260 characters need the \\\\?\\ form, which this build does not use"},
+};
+
+#else
+
 constexpr uid_t kNobody = 65534;
 
 void writeAll(int fd, const std::string& data) {
@@ -96,6 +132,8 @@ CliResult runUnprivileged(const std::vector<std::string>& args, const fs::path& 
   result.err = message.substr(newline + 1 + outSize);
   return result;
 }
+
+#endif
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> result;
@@ -249,7 +287,7 @@ const Row kRows[] = {
        temp.put(kSpecialFolder + "\\" + kSpecialName + "_L.avi");
        temp.put(kSpecialFolder + "\\r\\" + kSpecialName + "_R.avi");
        const std::string hostLeft =
-           (temp.root() / "c" / ("in %&^()!; \xC3\xA9/" + kSpecialName + "_L.avi")).string();
+           utf8Of(temp.root() / "c") + "/in %&^()!; \xC3\xA9/" + kSpecialName + "_L.avi";
        return Invocation{crlf("[Output]\nFormat=1\nMakeffmpeg=1\n"),
                          {"--ffmpeg-params", "-c:v utvideo", "--extension", ".avi", "--left",
                           hostLeft, "--right", kSpecialFolder + "\\r\\" + kSpecialName + "_R.avi"}};
@@ -681,7 +719,9 @@ AssumeFPS(30000, 1001, true)
     {"PipeAsVcf",
      [](TempDrives& temp) {
        const auto settings = jobSettings(temp, "C:\\vd\\pipe.vcf");
+#ifndef _WIN32
        ::mkfifo(temp.host("C:\\vd\\pipe.vcf").c_str(), 0600);
+#endif
        return Invocation{settings, pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
      },
      1,
@@ -691,7 +731,9 @@ AssumeFPS(30000, 1001, true)
     {"DeviceAsVcf",
      [](TempDrives& temp) {
        const auto settings = jobSettings(temp, "C:\\vd\\zero.vcf");
+#ifndef _WIN32
        fs::create_symlink("/dev/zero", temp.host("C:\\vd\\zero.vcf"));
+#endif
        return Invocation{settings, pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
      },
      1,
@@ -711,7 +753,9 @@ AssumeFPS(30000, 1001, true)
     {"PipeAsInput",
      [](TempDrives& temp) {
        temp.put("C:\\v\\a_L.avi");
+#ifndef _WIN32
        ::mkfifo(temp.host("C:\\v\\a_R.avi").c_str(), 0600);
+#endif
        return Invocation{"", {"--left", "C:\\v\\a_L.avi", "--right", "C:\\v\\a_R.avi"}};
      },
      1,
@@ -732,7 +776,9 @@ AssumeFPS(30000, 1001, true)
     {"PipeAsSettings",
      [](TempDrives& temp) {
        temp.makeFolder("C:\\cfg");
+#ifndef _WIN32
        ::mkfifo(temp.host("C:\\cfg\\pipe.lay").c_str(), 0600);
+#endif
        Invocation invocation{"", pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
        invocation.settingsFile = "C:\\cfg\\pipe.lay";
        return invocation;
@@ -829,6 +875,11 @@ class BadInput : public ::testing::TestWithParam<Row> {};
 
 TEST_P(BadInput, RunEndsAsStatedAndTouchesNothingElse) {
   const Row& row = GetParam();
+#ifdef _WIN32
+  if (const auto why = kNotOnWindows.find(row.name); why != kNotOnWindows.end()) {
+    GTEST_SKIP() << why->second;
+  }
+#endif
   TempDrives temp;
   temp.put(kPresets, crlf("[Presets]\nx264=-c:v libx264\n[Extensions]\nx264=.mp4\n"));
   Invocation invocation = row.prepare(temp);

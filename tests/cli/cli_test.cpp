@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -314,6 +316,9 @@ TEST_F(Cli, InputsFromListsAndStandardInput) {
 // The current folder is deleted under the program: a relative name cannot be found, and the
 // run says so instead of ending by an exception; full names still work.
 TEST_F(Cli, ADeletedWorkingFolderEndsWithAMessage) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows does not let the current folder of a running process be deleted.";
+#else
   temp.put("C:\\v\\a.avi");
   const auto settings = layout("[Input]\nFormat=3\n[Output]\nFormat=3\n");
   const auto before = std::filesystem::current_path();
@@ -330,6 +335,7 @@ TEST_F(Cli, ADeletedWorkingFolderEndsWithAMessage) {
                           "exists.\n");
   EXPECT_EQ(full.status, 0) << full.err;
   EXPECT_EQ(full.out, "C:\\v\\a.avs\n");
+#endif
 }
 
 // The list of written files is the result of a run: when it cannot be written, the run is not
@@ -361,6 +367,10 @@ void putFakeWine(const std::filesystem::path& bin) {
 }
 
 TEST_F(Cli, StartsPrintNothingOnTheOutputAndEndWithTheirOwnStatus) {
+#ifdef _WIN32
+  GTEST_SKIP() << "This starts Wine from Linux with a made-up Wine prefix; on Windows the shell "
+                  "starts the file (the Windows smoke run of scripts/test-windows.sh).";
+#endif
   temp.put("C:\\v\\a_L.avi");
   temp.put("C:\\v\\a_R.avi");
   const auto settings = layout("[Output]\nMakeffmpeg=1\nExecute FFmpeg=1\n");

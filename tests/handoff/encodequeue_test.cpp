@@ -21,6 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace qm::test {
 namespace {
 
@@ -498,6 +502,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 bool processGone(const std::string& pid) {
+#ifdef _WIN32
+  // A process that ended but whose handle is still held somewhere is signalled: gone.
+  const DWORD id = static_cast<DWORD>(std::stoul(pid));
+  const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, id);
+  if (process == nullptr) {
+    return true;
+  }
+  const bool ended = ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+  ::CloseHandle(process);
+  return ended;
+#else
   // A process that ended but is not yet collected by its parent counts as gone.
   std::ifstream stat("/proc/" + pid + "/stat");
   std::string text;
@@ -505,6 +520,7 @@ bool processGone(const std::string& pid) {
   const std::size_t close = text.rfind(')');
   return !stat.is_open() || text.empty() ||
          (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');
+#endif
 }
 
 TEST(EncodeQueue, CancelEndsEveryProcessAndRemovesHalfWrittenOutput) {

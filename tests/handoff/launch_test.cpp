@@ -12,8 +12,17 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include "platform/nativetext.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+#else
 #include <poll.h>
 #include <unistd.h>
+#endif
 
 namespace qm::test {
 namespace {
@@ -148,6 +157,16 @@ TEST(AfterRunStarts, NoPairStartsNothing) {
   EXPECT_TRUE(launcher.launches.empty());
   EXPECT_TRUE(written.empty());
 }
+
+#ifdef _WIN32
+
+TEST(ShellLauncher, StartsWineFromLinux) {
+  GTEST_SKIP() << "These tests start Wine from Linux with a stand-in on PATH and a made-up Wine "
+                  "prefix; on Windows the shell starts the file, checked by "
+                  "ShellLauncher.OpensABatchFileThroughTheShell of the platform tests.";
+}
+
+#else
 
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -377,6 +396,8 @@ TEST(ShellLauncher, FailedStartSaysWhatIsMissing) {
   EXPECT_FALSE(drives.exists("C:\\v\\b_LR.log")) << "a failed start wrote its log";
 }
 
+#endif
+
 TEST(WindowsCommandLine, SplitsBackIntoTheSameArguments) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
       {{"/r", "/x"}, "/r /x"},
@@ -386,6 +407,18 @@ TEST(WindowsCommandLine, SplitsBackIntoTheSameArguments) {
   };
   for (const auto& [arguments, line] : cases) {
     EXPECT_EQ(windowsCommandLine(arguments), line);
+#ifdef _WIN32
+    // Windows itself splits the line back into the same arguments.
+    int count = 0;
+    wchar_t** split = CommandLineToArgvW(wideOf("program.exe " + line).c_str(), &count);
+    ASSERT_NE(split, nullptr);
+    std::vector<std::string> back;
+    for (int i = 1; i < count; ++i) {
+      back.push_back(utf8OfWide(split[i]));
+    }
+    LocalFree(split);
+    EXPECT_EQ(back, arguments) << line;
+#endif
   }
 }
 

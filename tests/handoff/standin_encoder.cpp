@@ -7,19 +7,27 @@
 // "end INPUT"; called without -i (as VirtualDub), INPUT is "VirtualDub" and its working folder.
 // When INPUT contains QM_STANDIN_FAIL it stops after the first step with exit status 3.
 // With QM_STANDIN_CHILD it starts a child that sleeps a minute and appends "child PID" to the
-// record.
+// record (on Windows the child is the stand-in itself, started with --sleep-a-minute).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/types.h>
 #include <unistd.h>
+#endif
 
 namespace {
+
+const char* const kSleepArgument = "--sleep-a-minute";
 
 void record(const std::string& line) {
   if (const char* path = std::getenv("QM_STANDIN_RECORD")) {
@@ -28,9 +36,54 @@ void record(const std::string& line) {
   }
 }
 
+long selfId() {
+#ifdef _WIN32
+  return static_cast<long>(::GetCurrentProcessId());
+#else
+  return static_cast<long>(::getpid());
+#endif
+}
+
+// Starts a child that sleeps a minute; returns its process id, or -1.
+long startSleepingChild() {
+#ifdef _WIN32
+  wchar_t self[32768];
+  const DWORD length = ::GetModuleFileNameW(nullptr, self, 32768);
+  if (length == 0 || length >= 32768) {
+    return -1;
+  }
+  std::wstring commandLine = L"\"" + std::wstring(self, length) + L"\" --sleep-a-minute";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!::CreateProcessW(self, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info)) {
+    return -1;
+  }
+  ::CloseHandle(info.hThread);
+  ::CloseHandle(info.hProcess);
+  return static_cast<long>(info.dwProcessId);
+#else
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::sleep(60);
+    ::_exit(0);
+  }
+  return static_cast<long>(child);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], kSleepArgument) == 0) {
+#ifdef _WIN32
+    ::Sleep(60000);
+#else
+    ::sleep(60);
+#endif
+    return 0;
+  }
   std::string input;
   bool progress = false;
   for (int i = 1; i + 1 < argc; ++i) {
@@ -50,21 +103,13 @@ int main(int argc, char** argv) {
 
   if (input.empty()) {
     // Called as VirtualDub is: named by the folder it works in.
-    char folder[4096] = "?";
-    if (::getcwd(folder, sizeof folder) == nullptr) {
-      folder[0] = '\0';
-    }
-    input = std::string("VirtualDub ") + folder;
+    std::error_code error;
+    input = "VirtualDub " + std::filesystem::current_path(error).string();
   }
   record("start " + input);
-  record("self " + std::to_string(::getpid()));
+  record("self " + std::to_string(selfId()));
   if (std::getenv("QM_STANDIN_CHILD") != nullptr) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::sleep(60);
-      ::_exit(0);
-    }
-    record("child " + std::to_string(child));
+    record("child " + std::to_string(startSleepingChild()));
   }
   std::fprintf(stderr,
                "ffmpeg version N-standin\nInput #0, avisynth, from '%s':\n"

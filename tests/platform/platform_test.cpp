@@ -5,17 +5,25 @@
 #include "platform/hostfiles.h"
 #include "platform/inifile.h"
 #include "platform/linebuffer.h"
+#include "platform/nativetext.h"
+#include "platform/shelllauncher.h"
 #include "platform/strictint.h"
 #include "platform/winpath.h"
 #include "support/testsupport.h"
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -156,6 +164,10 @@ TEST(IniFile, WritesInPlaceAndAppendsInOrder) {
 }
 
 TEST(DriveMap, WineConventionWithAddedDrives) {
+#ifdef _WIN32
+  GTEST_SKIP() << "A Wine prefix's drive links are read on Linux only; on Windows a path is its "
+                  "own host path (DriveMap.WindowsPathsAreTheirOwnHostPaths).";
+#endif
   test::TempDrives temp;
   const auto prefix = temp.root() / "prefix";
   std::filesystem::create_directories(prefix / "dosdevices");
@@ -275,6 +287,11 @@ TEST(HostFiles, TheTemporaryNameFitsWhereverTheTargetsNameFits) {
 // Every spelling of one file that Windows, Wine or the host resolve to it is that file; other
 // files are not.
 TEST(FileSet, ComparesFilesAsTheHostResolvesThem) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Making a symbolic link needs a privilege on Windows that a test cannot count "
+                  "on; the file identity through another name is checked by "
+                  "FileSet.AHardLinkIsTheSameFileOnWindows.";
+#endif
   test::TempDrives temp;
   temp.put("C:\\v\\a_L.avs", "mine");
   temp.put("C:\\v\\\xC3\x89t\xC3\xA9.avs");
@@ -390,8 +407,10 @@ TEST(HostFiles, ReadsOnlyRegularFilesWithinTheLimit) {
   temp.put("C:\\small.vcf", "abc");
   temp.put("C:\\big.vcf", std::string(1001, 'x'));
   temp.makeFolder("C:\\folder");
+#ifndef _WIN32
   ASSERT_EQ(::mkfifo(temp.host("C:\\pipe.vcf").c_str(), 0600), 0);
   std::filesystem::create_symlink("/dev/zero", temp.host("C:\\zero.vcf"));
+#endif
   const HostFiles& files = temp.files();
   EXPECT_EQ(files.readText("C:\\small.vcf", 3), "abc");
   const struct {
@@ -401,10 +420,12 @@ TEST(HostFiles, ReadsOnlyRegularFilesWithinTheLimit) {
       {"C:\\big.vcf", "Cannot open file \"C:\\big.vcf\". It is larger than 1000 bytes, the most "
                       "a file of this kind may hold here."},
       {"C:\\folder", "Cannot open file \"C:\\folder\". Is a directory"},
+#ifndef _WIN32
       {"C:\\pipe.vcf", "Cannot open file \"C:\\pipe.vcf\". It is a pipe, not a file: reading it "
                        "could wait for ever."},
       {"C:\\zero.vcf", "Cannot open file \"C:\\zero.vcf\". It is a device, not a file: reading "
                        "it might never end."},
+#endif
   };
   for (const auto& c : cases) {
     try {
@@ -414,10 +435,128 @@ TEST(HostFiles, ReadsOnlyRegularFilesWithinTheLimit) {
       EXPECT_STREQ(e.what(), c.message);
     }
   }
+#ifdef _WIN32
+  std::cout << "[ SKIPPED  ] the pipe and the device: a file folder on Windows holds neither; "
+               "a device name is checked by HostFiles.NeverReadsAWindowsDevice\n";
+#else
   EXPECT_TRUE(files.present("C:\\pipe.vcf"));
   EXPECT_FALSE(files.exists("C:\\pipe.vcf"));
+#endif
   EXPECT_FALSE(files.present("C:\\none.vcf"));
 }
+
+#ifdef _WIN32
+// A device name reaches a device wherever it stands in a path; a read never waits on one.
+TEST(HostFiles, NeverReadsAWindowsDevice) {
+  const HostFiles files(DriveMap::forThisSystem());
+  for (const char* device : {"NUL", "\\\\.\\NUL"}) {
+    try {
+      files.readText(device, 1000);
+      ADD_FAILURE() << device;
+    } catch (const UserError& e) {
+      EXPECT_STREQ(e.what(), ("Cannot open file \"" + std::string(device) +
+                              "\". It is a device, not a file: reading it might never end.")
+                                 .c_str());
+    }
+  }
+}
+
+// The same file through a second name: the volume serial number and file index match.
+TEST(FileSet, AHardLinkIsTheSameFileOnWindows) {
+  test::TempDrives temp;
+  temp.put("C:\\v\\a_L.avs");
+  temp.put("C:\\v\\b_L.avs");
+  std::filesystem::create_hard_link(temp.host("C:\\v\\a_L.avs"), temp.host("C:\\v\\hard.avs"));
+  FileSet set(temp.files());
+  set.add("C:\\v\\a_L.avs");
+  EXPECT_NE(set.find("C:\\v\\hard.avs"), nullptr);
+  EXPECT_EQ(set.find("C:\\v\\b_L.avs"), nullptr);
+}
+
+// On Windows a path is its own host path, in UTF-16, except on a drive mapped for the run.
+TEST(DriveMap, WindowsPathsAreTheirOwnHostPaths) {
+  DriveMap map = DriveMap::forThisSystem();
+  const std::string name = "C:\\cl\xC3\xADps 100%\\\xE2\x82\xAC & b_L.avi";
+  EXPECT_EQ(map.toHost(name)->native(), std::wstring(L"C:\\cl\u00EDps 100%\\\u20AC & b_L.avi"));
+  EXPECT_EQ(map.toWindows(*map.toHost(name)), name);
+  map.map('Q', "C:\\mapped");
+  EXPECT_EQ(map.toHost("Q:\\a.avs")->native(), std::wstring(L"C:\\mapped\\a.avs"));
+  EXPECT_EQ(map.toWindows(std::filesystem::path(L"C:\\mapped\\a.avs")), "Q:\\a.avs");
+}
+
+// Non-ASCII names are written and read back under the same name, not bent to a code page.
+TEST(HostFiles, WritesNonAsciiNamesAsTheyAre) {
+  test::TempDrives temp;
+  const std::string name = "C:\\v\\\xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC 100% & a.avs";
+  temp.makeFolder("C:\\v");
+  temp.files().writeText(name, "x\r\n");
+  EXPECT_EQ(temp.files().readText(name), "x\r\n");
+  EXPECT_TRUE(
+      std::filesystem::exists(temp.root() / L"c" / L"v" / L"\u20AC \u65E5\u672C 100% & a.avs"));
+}
+
+// The shell's "open" starts a batch file in a folder with a non-ASCII name, hands it its
+// arguments and working folder, and reports its exit status when it is waited for.
+TEST(ShellLauncher, OpensABatchFileThroughTheShell) {
+  test::TempDrives temp;
+  const std::string folder = utf8Of(temp.root()) + "\\\xC3\xA9t\xC3\xA9 & 100%";
+  std::filesystem::create_directories(hostPathOf(folder));
+  std::ofstream(hostPathOf(folder + "\\run.bat"), std::ios::binary)
+      << "@echo off\r\necho %~1>arg.txt\r\nexit /b %2\r\n";
+  ShellLauncher launcher(DriveMap::forThisSystem(), StartedPrograms::KeepForWaiting);
+  launcher.open({folder + "\\run.bat", {"two words", "3"}, folder, ""});
+  const auto failures = launcher.waitForStarted();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0], "\"" + folder + "\\run.bat\" ended with exit status 3.");
+  std::ifstream arg(hostPathOf(folder + "\\arg.txt"), std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(arg)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "two words\r\n");
+
+  try {
+    launcher.open({folder + "\\none.exe", {}, "", ""});
+    ADD_FAILURE() << "a missing file was started";
+  } catch (const UserError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Cannot start \"" + folder + "\\none.exe\". ", 0), 0u)
+        << e.what();
+  }
+}
+
+// A pid no process has: a child that has ended and been waited for.
+DWORD deadPid() {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::wstring line = L"cmd.exe /c exit 0";
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                      nullptr, &startup, &process)) {
+    return 0;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return process.dwProcessId;
+}
+
+// A process that runs until the test ends it: made suspended, so it does nothing.
+struct LivingChild {
+  LivingChild() {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    std::wstring line = L"cmd.exe /c exit 0";
+    CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
+                   CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+  }
+  ~LivingChild() {
+    if (process.hProcess != nullptr) {
+      TerminateProcess(process.hProcess, 0);
+      WaitForSingleObject(process.hProcess, INFINITE);
+      CloseHandle(process.hThread);
+      CloseHandle(process.hProcess);
+    }
+  }
+  PROCESS_INFORMATION process{};
+};
+#else
 
 // A pid no process has: a child that has ended and been waited for.
 pid_t deadPid() {
@@ -429,11 +568,21 @@ pid_t deadPid() {
   ::waitpid(child, &status, 0);
   return child;
 }
+#endif
 
 TEST(HostFiles, RemovesOnlyTheTemporariesOfProcessesThatNoLongerRun) {
   test::TempDrives temp;
+#ifdef _WIN32
+  const LivingChild living;
+  ASSERT_NE(living.process.hProcess, nullptr);
+  const std::string alive = std::to_string(living.process.dwProcessId);
+  const auto deadId = deadPid();
+  ASSERT_NE(deadId, 0u);
+  const std::string dead = std::to_string(deadId);
+#else
   const std::string dead = std::to_string(deadPid());
   const std::string alive = std::to_string(::getppid());
+#endif
   const std::vector<std::string> removed{"C:\\v\\~qm" + dead + "-0.tmp",
                                          "C:\\v\\~qm" + dead + "-17.tmp"};
   const std::vector<std::string> kept{
@@ -464,6 +613,10 @@ TEST(HostFiles, RemovesOnlyTheTemporariesOfProcessesThatNoLongerRun) {
 
 // A linked folder is resolved anew in every run: the link may have changed in between.
 TEST(FileSet, ALinkChangedBetweenRunsIsFollowedAnew) {
+#ifdef _WIN32
+  GTEST_SKIP()
+      << "Making a symbolic link needs a privilege on Windows that a test cannot count on.";
+#endif
   test::TempDrives temp;
   temp.put("C:\\v\\a.avs");
   temp.put("C:\\w\\a.avs");

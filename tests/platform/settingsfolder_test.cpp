@@ -5,7 +5,11 @@
 #include <optional>
 #include <string>
 
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -13,6 +17,10 @@ namespace qm {
 namespace {
 
 TEST(SettingsFolder, BesideAWritableProgramElseInTheUsersConfigurationFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "These are the Linux rules ($XDG_CONFIG_HOME, $HOME); on Windows the folder is "
+                  "%APPDATA%\\quillmere, checked by TheConfigurationFolderIsCreatedForThisUser.";
+#endif
   const struct {
     const char* name;
     bool writable;
@@ -44,14 +52,19 @@ public:
     if (const char* old = std::getenv(name)) {
       m_old = old;
     }
-    ::setenv(name, value.c_str(), 1);
+    set(name, value.c_str());
   }
-  ~ScopedEnv() {
-    if (m_old) {
-      ::setenv(m_name, m_old->c_str(), 1);
+  ~ScopedEnv() { set(m_name, m_old ? m_old->c_str() : nullptr); }
+  static void set(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value != nullptr ? value : "");
+#else
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
     } else {
-      ::unsetenv(m_name);
+      ::unsetenv(name);
     }
+#endif
   }
 
 private:
@@ -59,13 +72,26 @@ private:
   std::optional<std::string> m_old;
 };
 
+long long processId() {
+#ifdef _WIN32
+  return _getpid();
+#else
+  return ::getpid();
+#endif
+}
+
 TEST(SettingsFolder, TheConfigurationFolderIsCreatedForThisUser) {
   const auto root = std::filesystem::temp_directory_path() /
-                    ("quillmere-settingsfolder-" + std::to_string(::getpid()));
+                    ("quillmere-settingsfolder-" + std::to_string(processId()));
   std::filesystem::remove_all(root);
   std::filesystem::create_directories(root / "bin");
   {
+    // The user's configuration folder: %APPDATA% on Windows, $XDG_CONFIG_HOME elsewhere.
+#ifdef _WIN32
+    const ScopedEnv xdg("APPDATA", (root / "cfg").string());
+#else
     const ScopedEnv xdg("XDG_CONFIG_HOME", (root / "cfg").string());
+#endif
     const SettingsFolder beside = settingsFolderForThisUser(root / "bin");
     EXPECT_TRUE(beside.besideExecutable);
     EXPECT_EQ(beside.folder, root / "bin");

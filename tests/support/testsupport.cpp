@@ -1,6 +1,7 @@
 #include "support/testsupport.h"
 
 #include "platform/error.h"
+#include "platform/nativetext.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -93,7 +94,7 @@ std::vector<std::string> TempDrives::allFiles() const {
       }
       std::string win{static_cast<char>(drive - 'a' + 'A'), ':'};
       for (const auto& part : entry.path().lexically_relative(base)) {
-        win += "\\" + part.string();
+        win += "\\" + utf8Of(part);
       }
       result.push_back(win);
     }
@@ -205,11 +206,16 @@ ScopedEnv::~ScopedEnv() {
 }
 
 void ScopedEnv::set(const std::optional<std::string>& value) {
+#ifdef _WIN32
+  // An empty value removes the variable on Windows.
+  _putenv_s(m_name, value ? value->c_str() : "");
+#else
   if (value) {
     ::setenv(m_name, value->c_str(), 1);
   } else {
     ::unsetenv(m_name);
   }
+#endif
 }
 
 } // namespace qm::test
