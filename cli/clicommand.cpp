@@ -29,13 +29,6 @@
 #include <thread>
 #include <vector>
 
-#ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
-#else
-#include <unistd.h>
-#endif
-
 namespace qm {
 namespace {
 
@@ -270,7 +263,7 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
         options.QueueJobs > 0
             ? options.QueueJobs
             : static_cast<int>(std::max(1U, std::thread::hardware_concurrency())));
-    const bool terminal = &err == &std::cerr && ::isatty(2) == 1;
+    const bool terminal = &err == &std::cerr && standardErrorIsTerminal();
     if (!runEncodeQueue(std::move(outcome.encodeJobs), starter, slots, terminal, err)) {
       return 6;
     }

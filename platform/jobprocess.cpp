@@ -16,6 +16,8 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <io.h>
+
 #include <algorithm>
 #include <system_error>
 #else
@@ -452,5 +454,13 @@ std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request, 
 }
 
 #endif
+
+bool standardErrorIsTerminal() {
+#ifdef _WIN32
+  return ::_isatty(2) != 0;
+#else
+  return ::isatty(2) == 1;
+#endif
+}
 
 } // namespace qm

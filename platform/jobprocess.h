@@ -61,4 +61,7 @@ private:
   ProgramHost m_host;
 };
 
+// Whether this program's standard error is a terminal (where a progress line may be redrawn).
+bool standardErrorIsTerminal();
+
 } // namespace qm
