@@ -12,10 +12,12 @@ IniFile readIni(const HostFiles& files, const std::string& path) {
   }
   std::string text = files.readText(path, HostFiles::kMaxSettingsBytes);
   // Notepad starts a UTF-8 file with a byte-order mark; without this the first section's name
-  // would carry it and never match.
-  if (text.starts_with("\xEF\xBB\xBF")) {
+  // would carry it and never match. Every leading mark goes, so that a file read and written
+  // back reads the same.
+  while (text.starts_with("\xEF\xBB\xBF")) {
     text.erase(0, 3);
-  } else if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+  }
+  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
     throw UserError("Cannot read file \"" + path +
                     "\". It is UTF-16 text, which this program does not read: save it as ANSI "
                     "or UTF-8 text.");
