@@ -83,7 +83,11 @@ void TEncodeQueuePanel::start(std::vector<qm::EncodeJob> jobs, qm::JobStarter& s
   m_table->setRowCount(static_cast<int>(m_queue->jobs().size()));
   for (int row = 0; row < m_table->rowCount(); ++row) {
     const qm::EncodeJob& job = m_queue->jobs()[static_cast<std::size_t>(row)];
-    auto* script = new QTableWidgetItem(fromLocal(job.script));
+    QString title = fromLocal(job.script);
+    if (!job.jobScript.empty()) {
+      title += QString(" (%1)").arg(qm::encoderName(job));
+    }
+    auto* script = new QTableWidgetItem(title);
     script->setToolTip(fromLocal(job.request.logFile));
     m_table->setItem(row, 0, script);
     m_table->setItem(row, 1, new QTableWidgetItem);

@@ -349,16 +349,13 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
   {
     // Every step once without writing: each refusal decided by the options and the names alone
     // comes here, before the first file of the run.
-    if (services.encodeQueue) {
-      checkEncodeQueueOptions(options);
-    }
     RunBuffers planned = newRun();
     planned.Planning = true;
     ClipPair last;
     if (!runPairs(options, services, *selections, plan, inputs, planned, last)) {
       checkPlannedRun(options, last, planned, files, otherReads, services.launcher != nullptr);
       if (services.encodeQueue) {
-        checkEncodeLogs(planEncodeJobs(options, last, planned), planned, files, otherReads);
+        checkEncodeFiles(planEncodeJobs(options, last, planned), planned, files, otherReads);
       }
     }
   }
@@ -373,6 +370,7 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
     outcome.launchFailures = finishRun(options, last, run, files, launcher).launchFailures;
     if (services.encodeQueue) {
       outcome.encodeJobs = planEncodeJobs(options, last, run);
+      writeEncodeScripts(outcome.encodeJobs, run, files);
     }
   }
   outcome.scriptsWritten = std::move(run.ScriptsWritten);

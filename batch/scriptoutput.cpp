@@ -29,13 +29,6 @@ void appendColour(LineBuffer& script, const std::string& colour) {
   }
 }
 
-// The Deshaker log of the view whose pass scripts stand in place of `scriptPath`. It lies beside
-// the left script, one per view: the two passes of a view share it, and views that two
-// VirtualDubs analyse at the same time never write the same log.
-std::string deshakerLog(const ClipPair& pair, const std::string& scriptPath) {
-  return Folder(pair.ScriptPathL) + "Deshaker_" + winpath::NoExt(Name(scriptPath)) + ".log";
-}
-
 // Builds the pass scripts from `view` and writes them at the Deshake names of `scriptPath`, both
 // reading and writing `log`; with `analyse` false only pass 2, which stabilises `view` with the
 // motion another view's pass 1 wrote to `log`.
@@ -67,7 +60,7 @@ void writePassScripts(const ConversionOptions& options, ClipPair& pair, RunBuffe
                       HostFiles& files, const InputFileKeys& inputs, const LineBuffer& view,
                       const std::string& scriptPath) {
   writePassScripts(options, pair, run, files, inputs, view, scriptPath,
-                   deshakerLog(pair, scriptPath), true);
+                   DeshakerLogPath(pair.ScriptPathL, scriptPath), true);
 }
 
 void clearBuffers(ClipPair& pair) {
@@ -127,7 +120,7 @@ void writePairScripts(const ConversionOptions& options, ClipPair& pair, RunBuffe
     if (deshakesBothAlike(options)) {
       // The view written as the left output is analysed; the other is stabilised with its
       // motion, so neither eye moves against the other.
-      const std::string log = deshakerLog(pair, pair.ScriptPathL);
+      const std::string log = DeshakerLogPath(pair.ScriptPathL, pair.ScriptPathL);
       writePassScripts(options, pair, run, files, inputs, firstView, pair.ScriptPathL, log, true);
       writePassScripts(options, pair, run, files, inputs, reverse ? pair.ScriptL : pair.ScriptR,
                        pair.ScriptPathR, log, false);

@@ -43,7 +43,11 @@ std::string clock(double seconds) {
 }
 
 std::string jobLine(const EncodeJob& job, const JobStatus& status) {
-  std::string line = "\"" + job.script + "\" " + stateName(status.state);
+  std::string line = "\"" + job.script + "\" ";
+  if (!job.jobScript.empty()) {
+    line += std::string("(") + encoderName(job) + ") ";
+  }
+  line += stateName(status.state);
   if (status.state == JobState::Running) {
     if (const auto fraction = status.progress.fraction()) {
       line += " " + percent(*fraction);

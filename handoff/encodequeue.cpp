@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_map>
 
 namespace qm {
 namespace {
@@ -69,12 +70,63 @@ EncodeJob ffmpegJob(const ConversionOptions& options, const std::string& folder,
   return job;
 }
 
-EncodeJob virtualDubJob(const std::string& program, const std::string& jobList) {
+EncodeJob virtualDubJob(const ConversionOptions& options, const RunBuffers& run,
+                        std::size_t index) {
+  const EncoderCall& call = run.JobCalls[index];
   EncodeJob job;
-  job.script = jobList;
-  job.request = {program, {"/r", "/x"}, Folder(program), Folder(program) + "VirtualDub.log"};
+  job.script = call.Input;
+  job.jobScript = virtualDubScriptPath(call.Input);
+  job.jobCall = index;
+  const std::string program = call.List == 2 ? options.Edit_VD2 : virtualDubPath(options);
+  job.request = {program,
+                 {"/s", winpath::Name(job.jobScript), "/x"},
+                 Folder(call.Input),
+                 virtualDubJobLogPath(call.Input)};
+  job.output = call.Output;
   return job;
 }
+
+// Builds the jobs in an order that every read follows its write, and makes each job wait for
+// the last earlier job that writes what it reads, and for the last writer and the readers since
+// of what it writes. Files are named by their case-folded Windows paths: every name here comes
+// from the run's own naming, so one file always has one spelling.
+class JobOrder {
+public:
+  void add(EncodeJob job, const std::vector<std::string>& reads,
+           const std::vector<std::string>& writes) {
+    const std::size_t index = m_jobs.size();
+    for (const std::string& read : reads) {
+      if (const auto writer = m_lastWriter.find(read); writer != m_lastWriter.end()) {
+        job.dependsOn.push_back(writer->second);
+      }
+    }
+    for (const std::string& written : writes) {
+      if (const auto writer = m_lastWriter.find(written); writer != m_lastWriter.end()) {
+        job.dependsOn.push_back(writer->second);
+      }
+      auto& readers = m_readers[written];
+      job.dependsOn.insert(job.dependsOn.end(), readers.begin(), readers.end());
+      readers.clear();
+    }
+    for (const std::string& written : writes) {
+      m_lastWriter[written] = index;
+    }
+    for (const std::string& read : reads) {
+      m_readers[read].push_back(index);
+    }
+    std::sort(job.dependsOn.begin(), job.dependsOn.end());
+    job.dependsOn.erase(std::unique(job.dependsOn.begin(), job.dependsOn.end()),
+                        job.dependsOn.end());
+    m_jobs.push_back(std::move(job));
+  }
+
+  std::vector<EncodeJob> take() { return std::move(m_jobs); }
+
+private:
+  std::vector<EncodeJob> m_jobs;
+  std::unordered_map<std::string, std::size_t> m_lastWriter;
+  std::unordered_map<std::string, std::vector<std::size_t>> m_readers;
+};
 
 // The last lines of `log` that hold something, at most `count`.
 std::string lastLines(const std::string& log, std::size_t count) {
@@ -104,19 +156,20 @@ std::string encodeLogPath(const std::string& script) {
   return script + ".log";
 }
 
-void checkEncodeQueueOptions(const ConversionOptions& options) {
-  if (options.CheckBox_ffmpeg_make && options.CheckBox_VD_MakeJobs && options.CheckBox_Output_DI &&
-      !options.CheckBox_Output_DI_Phase && options.RadioGroup_Colour_Match != kMatchNone) {
-    throw UserError("The encode queue cannot order this run: with colour matching and "
-                    "\"Deinterlace\", the histogram pass reads the files that VirtualDub "
-                    "deinterlaces, while the same job list's output jobs read the histograms. "
-                    "Turn on \"Do only deinterlace phase\", or turn off colour matching or one "
-                    "of \"Make ffmpeg *.bat file\" and \"Make VirtualDub Job file(s)\".");
-  }
+std::string virtualDubScriptPath(const std::string& script) {
+  return script + ".vdub.vcf";
 }
 
-void checkEncodeLogs(const std::vector<EncodeJob>& jobs, const RunBuffers& run,
-                     const HostFiles& files, const std::vector<std::string>& otherReads) {
+std::string virtualDubJobLogPath(const std::string& script) {
+  return script + ".vdub.log";
+}
+
+const char* encoderName(const EncodeJob& job) {
+  return job.jobScript.empty() ? "ffmpeg" : "VirtualDub";
+}
+
+void checkEncodeFiles(const std::vector<EncodeJob>& jobs, const RunBuffers& run,
+                      const HostFiles& files, const std::vector<std::string>& otherReads) {
   FileSet used(files);
   for (const auto* paths : {&otherReads, &run.FilesOpenedByScripts, &run.ScriptsWritten}) {
     for (const std::string& path : *paths) {
@@ -130,87 +183,113 @@ void checkEncodeLogs(const std::vector<EncodeJob>& jobs, const RunBuffers& run,
       }
     }
   }
-  FileSet logs(files);
+  FileSet own(files);
   for (const EncodeJob& job : jobs) {
-    const std::string& log = job.request.logFile;
-    if (const auto* clash = used.find(log)) {
-      throw UserError("Cannot create the log file \"" + log + "\" of the encode of \"" +
-                      job.script + "\": this run reads or writes that file (\"" + clash->path +
-                      "\"), and the log would destroy it.");
+    for (const std::string* file : {&job.request.logFile, &job.jobScript}) {
+      if (file->empty()) {
+        continue;
+      }
+      const char* kind = file == &job.jobScript ? "script" : "log file";
+      if (const auto* clash = used.find(*file)) {
+        throw UserError(
+            std::string("Cannot create the ") + kind + " \"" + *file + "\" of the encode of \"" +
+            job.script + "\": this run reads or writes that file (\"" + clash->path +
+            "\"), and the " + (file == &job.jobScript ? "script" : "log") + " would destroy it.");
+      }
+      if (own.find(*file) != nullptr) {
+        throw UserError("Two encodes of this run would write one " + std::string(kind) + ", \"" +
+                        *file + "\".");
+      }
+      own.add(*file);
     }
-    if (logs.find(log) != nullptr) {
-      throw UserError("Two encodes of this run would write one log file, \"" + log + "\".");
-    }
-    logs.add(log);
   }
 }
 
 std::vector<EncodeJob> planEncodeJobs(const ConversionOptions& options, const ClipPair& last,
                                       const RunBuffers& run) {
-  std::vector<EncodeJob> jobs;
   if (run.PairCount <= 0) {
-    return jobs;
+    return {};
   }
-  std::optional<std::size_t> list1;
-  std::optional<std::size_t> list2;
-  if (run.JobListsWanted) {
-    list1 = jobs.size();
-    jobs.push_back(virtualDubJob(virtualDubPath(options), jobListPath1(options)));
-    if (options.CheckBox_2VD && run.PairCount > 1) {
-      list2 = jobs.size();
-      jobs.push_back(virtualDubJob(options.Edit_VD2, jobListPath2(options)));
-    }
-  }
-  if (!run.BatWanted) {
-    return jobs;
-  }
-  const bool deinterlaced = options.CheckBox_Output_DI && list1.has_value();
-  const std::string folder = Folder(batchFilePath(last));
-  std::optional<std::size_t> histogram;
-  if (options.RadioGroup_Colour_Match != kMatchNone) {
-    histogram = jobs.size();
-    jobs.push_back(ffmpegJob(options, folder, {histogramScriptPath(last), "", false, 0}));
-    // It measures the views as the scripts read them: the deinterlaced files, when they are.
-    if (deinterlaced) {
-      for (const auto& list : {list1, list2}) {
-        if (list) {
-          jobs[*histogram].dependsOn.push_back(*list);
-        }
-      }
-    } else {
-      // Every output job of a job list reads the histograms.
-      for (const auto& list : {list1, list2}) {
-        if (list) {
-          jobs[*list].dependsOn.push_back(*histogram);
-        }
+  const auto key = [](const std::string& path) { return winpath::CaseKey(path); };
+  // What each pair's scripts read from VirtualDub's deinterlace jobs, and what all of them write.
+  std::unordered_map<int, std::vector<std::string>> deinterlaced;
+  std::vector<std::string> allDeinterlaced;
+  const auto deinterlaces = [](const EncoderCall& call) {
+    return call.Settings == JobSettings::Deinterlace;
+  };
+  const bool lists = run.JobListsWanted;
+  if (lists) {
+    for (const EncoderCall& call : run.JobCalls) {
+      if (deinterlaces(call)) {
+        deinterlaced[call.Pair].push_back(key(call.Output));
+        allDeinterlaced.push_back(key(call.Output));
       }
     }
   }
-  const bool passes = writesDeshakerPasses(options);
-  std::optional<std::size_t> lastAnalysis;
-  for (const EncoderCall& call : run.FfmpegCalls) {
-    const std::size_t index = jobs.size();
-    EncodeJob job = ffmpegJob(options, folder, call);
-    if (histogram) {
-      job.dependsOn.push_back(*histogram);
+  const bool matched = run.BatWanted && options.RadioGroup_Colour_Match != kMatchNone;
+  const std::string histograms = "\x01histograms"; // no path starts so
+  // What an encode of `call` reads and writes.
+  const auto reads = [&](const EncoderCall& call) {
+    std::vector<std::string> files;
+    if (const auto found = deinterlaced.find(call.Pair); found != deinterlaced.end()) {
+      files = found->second;
     }
-    if (deinterlaced) {
-      const bool second = options.CheckBox_2VD && call.Pair % 2 == 0 && list2;
-      job.dependsOn.push_back(second ? *list2 : *list1);
+    if (matched) {
+      files.push_back(histograms);
     }
-    if (passes) {
-      if (call.Output.empty()) {
-        lastAnalysis = index;
-      } else if (lastAnalysis) {
-        job.dependsOn.push_back(*lastAnalysis);
+    if (call.DeshakerPass == 2) {
+      files.push_back(key(call.DeshakerLog));
+    }
+    return files;
+  };
+  const auto writes = [&](const EncoderCall& call) {
+    std::vector<std::string> files;
+    if (!call.Output.empty()) {
+      files.push_back(key(call.Output));
+    }
+    if (call.DeshakerPass == 1) {
+      files.push_back(key(call.DeshakerLog));
+    }
+    return files;
+  };
+
+  JobOrder order;
+  const auto addListJobs = [&](bool deinterlacing) {
+    for (std::size_t i = 0; lists && i < run.JobCalls.size(); ++i) {
+      const EncoderCall& call = run.JobCalls[i];
+      if (deinterlaces(call) != deinterlacing) {
+        continue;
       }
+      order.add(virtualDubJob(options, run, i),
+                deinterlacing ? std::vector<std::string>{} : reads(call), writes(call));
     }
-    std::sort(job.dependsOn.begin(), job.dependsOn.end());
-    job.dependsOn.erase(std::unique(job.dependsOn.begin(), job.dependsOn.end()),
-                        job.dependsOn.end());
-    jobs.push_back(std::move(job));
+  };
+  addListJobs(true);
+  if (run.BatWanted) {
+    const std::string folder = Folder(batchFilePath(last));
+    if (matched) {
+      order.add(ffmpegJob(options, folder, {histogramScriptPath(last), "", false, 0}),
+                allDeinterlaced, {histograms});
+    }
+    for (const EncoderCall& call : run.FfmpegCalls) {
+      order.add(ffmpegJob(options, folder, call), reads(call), writes(call));
+    }
   }
-  return jobs;
+  addListJobs(false);
+  return order.take();
+}
+
+void writeEncodeScripts(const std::vector<EncodeJob>& jobs, const RunBuffers& run,
+                        HostFiles& files) {
+  for (const EncodeJob& job : jobs) {
+    if (job.jobScript.empty()) {
+      continue;
+    }
+    LineBuffer lines;
+    lines.add("// One job of a VirtualDub job list, run on its own by Quillmere's encode queue");
+    addJobScript(run.JobCalls[job.jobCall], run, lines);
+    files.writeLines(job.jobScript, lines);
+  }
 }
 
 void FfmpegProgress::feed(const std::string& text) {

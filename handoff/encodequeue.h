@@ -16,44 +16,55 @@
 
 namespace qm {
 
-// One encode of the queue: the program call of one batch-file line (or one VirtualDub working
-// through its job list), the jobs that must have ended well before it starts, and what it
-// writes.
+// One encode of the queue: the program call of one batch-file line or of one VirtualDub job,
+// the jobs that must have ended well before it starts, and what it writes.
 struct EncodeJob {
-  std::string script;    // what it encodes: a script, or the job list of a VirtualDub
+  std::string script;    // what it encodes
   LaunchRequest request; // the program, its arguments, the folder it runs in and its log file
-  std::string output;    // the file it writes, removed when it is cancelled; empty: none
+  std::string output;    // the file it writes, removed when it fails or is cancelled; empty: none
+  // A VirtualDub job: the script file that the run writes for it (the job's entry of its job list
+  // as a script of its own, see writeEncodeScripts) and the index of its call in run.JobCalls.
+  std::string jobScript;
+  std::size_t jobCall = 0;
   bool reportsProgress = false;       // ffmpeg: progress blocks on its standard output
   std::vector<std::size_t> dependsOn; // indexes of earlier jobs
 };
 
-// The log file of a job over `script`: beside it, the script's name with ".log" added
+// The log file of an ffmpeg job over `script`: beside it, the script's name with ".log" added
 // ("a_LR.avs" logs to "a_LR.avs.log").
 std::string encodeLogPath(const std::string& script);
+// The script file and the log file of a VirtualDub job over `script`: beside it, the script's
+// name with ".vdub.vcf" and ".vdub.log" added.
+std::string virtualDubScriptPath(const std::string& script);
+std::string virtualDubJobLogPath(const std::string& script);
 
-// Refuses, before any file is written, options whose encodes no order can satisfy when one
-// VirtualDub works through its whole list as one job: colour matching with deinterlacing, where
-// the histogram pass reads the deinterlaced files and the list's output jobs read the
-// histograms. Throws UserError naming the settings.
-void checkEncodeQueueOptions(const ConversionOptions& options);
+// The encoder that runs `job`, as it is shown: "ffmpeg" or "VirtualDub".
+const char* encoderName(const EncodeJob& job);
 
-// The jobs of a finished run (see finishRun) whose last pair is `last`: with the batch file, the
-// histogram pass (with colour matching) and one job per ffmpeg call of the batch file, started
-// in the batch file's folder with the arguments of its line and "-progress pipe:1" in front;
-// with job lists, one job per VirtualDub ("/r /x" in its own folder, logging to
-// "VirtualDub.log"). Order: the histogram pass before every job that reads a histogram;
-// Deshaker pass 1 before the pass 2 that reads its log (with both eyes stabilised alike, the
-// right view's pass 2 after the left view's pass 1); with deinterlacing, the VirtualDub whose
-// list deinterlaces a pair before every ffmpeg job of that pair (and before the histogram
-// pass, which reads the deinterlaced files).
+// The jobs of a finished run (see finishRun) whose last pair is `last`, in an order in which each
+// job comes after every job that writes what it reads:
+// - with job lists, one job per job of the lists that deinterlaces (run by the VirtualDub of its
+//   list as "/s <its script> /x" in its script's folder);
+// - with the batch file, the histogram pass (with colour matching) and one job per ffmpeg call
+//   of the batch file, started in the batch file's folder with the arguments of its line and
+//   "-progress pipe:1" in front;
+// - with job lists, the other jobs of the lists.
+// A job waits for the jobs that write what it reads and for those that read what it overwrites:
+// the deinterlaced files of its pair (the histogram pass: of every pair), the histograms (every
+// encode with colour matching) and the Deshaker log of its view (pass 1 writes it, pass 2 reads
+// it; with both eyes stabilised alike, the right view's pass 2 reads the left view's log).
 std::vector<EncodeJob> planEncodeJobs(const ConversionOptions& options, const ClipPair& last,
                                       const RunBuffers& run);
 
-// Checks, for a planned run, that no log file of `jobs` is a file the run reads (`otherReads`,
-// the files its scripts open) or writes (its scripts, the encoders' outputs) and that no two
-// jobs log to one file. Throws UserError naming the log file.
-void checkEncodeLogs(const std::vector<EncodeJob>& jobs, const RunBuffers& run,
-                     const HostFiles& files, const std::vector<std::string>& otherReads);
+// Writes the script file of every VirtualDub job of `jobs`, a plan of the finished run `run`.
+void writeEncodeScripts(const std::vector<EncodeJob>& jobs, const RunBuffers& run,
+                        HostFiles& files);
+
+// Checks, for a planned run, that no log or script file of `jobs` is a file the run reads
+// (`otherReads`, the files its scripts open) or writes (its scripts, the encoders' outputs) and
+// that no two of them are one file. Throws UserError naming the file.
+void checkEncodeFiles(const std::vector<EncodeJob>& jobs, const RunBuffers& run,
+                      const HostFiles& files, const std::vector<std::string>& otherReads);
 
 // What ffmpeg's "-progress" output says, read block by block.
 class FfmpegProgress {

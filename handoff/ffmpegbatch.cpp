@@ -52,20 +52,26 @@ std::string ffmpegLine(const ConversionOptions& options, const std::string& batc
   return line;
 }
 
-// Appends the calls that encode `script` into `outputFolder`. `analysed` is false for the right
-// output of views stabilised alike: it has no pass 1, and its pass 2 reads the log that the
-// left output's pass 1, which runs before it, writes.
-void addEncoding(const ConversionOptions& options, const std::string& script,
-                 const std::string& outputFolder, int pair, RunBuffers& run, bool analysed = true) {
+// Appends the calls that encode `script` of `pair` into `outputFolder`. `analysed` is false for
+// the right output of views stabilised alike: it has no pass 1, and its pass 2 reads the log that
+// the left output's pass 1, which runs before it, writes.
+void addEncoding(const ConversionOptions& options, const ClipPair& pair, const std::string& script,
+                 const std::string& outputFolder, RunBuffers& run, bool analysed = true) {
   const std::string output = outputFolder + WithExt(Name(script), options.Edit_Video_Extension);
+  EncoderCall call{script, output, false, pair.Number};
   if (writesDeshakerPasses(options)) {
+    call.DeshakerLog = DeshakerLogPath(pair.ScriptPathL, analysed ? script : pair.ScriptPathL);
     if (analysed) {
-      run.FfmpegCalls.push_back({DeshakeName(script, 1), "", false, pair});
+      EncoderCall analysis = call;
+      analysis.Input = DeshakeName(script, 1);
+      analysis.Output.clear();
+      analysis.DeshakerPass = 1;
+      run.FfmpegCalls.push_back(std::move(analysis));
     }
-    run.FfmpegCalls.push_back({DeshakeName(script, 2), output, false, pair});
-  } else {
-    run.FfmpegCalls.push_back({script, output, false, pair});
+    call.Input = DeshakeName(script, 2);
+    call.DeshakerPass = 2;
   }
+  run.FfmpegCalls.push_back(std::move(call));
 }
 
 std::string codePageReason(int codePage) {
@@ -153,10 +159,9 @@ std::string histogramScriptPath(const ClipPair& last) {
 
 void appendFfmpegLines(const ConversionOptions& options, const ClipPair& pair, RunBuffers& run) {
   const std::string& main = pair.MainScriptPath;
-  addEncoding(options, main, Folder(main), pair.Number, run);
+  addEncoding(options, pair, main, Folder(main), run);
   if (options.RadioGroup_Output_Format == kOutputSeparate) {
-    addEncoding(options, pair.ScriptPathR, Folder(main), pair.Number, run,
-                !deshakesBothAlike(options));
+    addEncoding(options, pair, pair.ScriptPathR, Folder(main), run, !deshakesBothAlike(options));
   }
 }
 

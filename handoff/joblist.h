@@ -19,6 +19,10 @@ void prepareJobLists(const ConversionOptions& options, RunBuffers& run);
 // the left output's two jobs in the same list.
 void appendJobs(const ConversionOptions& options, const ClipPair& pair, RunBuffers& run);
 
+// Appends the script of the job `job` (a call of run.JobCalls), as its entry in a job list holds
+// it: from its "VirtualDub.Open" to its "VirtualDub.Close();".
+void addJobScript(const EncoderCall& job, const RunBuffers& run, LineBuffer& lines);
+
 // Ends both lists with "// $done".
 void closeJobLists(RunBuffers& run);
 

@@ -20,4 +20,9 @@ std::string DeshakeName(const std::string& scriptPath, int pass) {
          winpath::Name(scriptPath);
 }
 
+std::string DeshakerLogPath(const std::string& leftScript, const std::string& scriptPath) {
+  return winpath::Folder(leftScript) + "Deshaker_" + winpath::NoExt(winpath::Name(scriptPath)) +
+         ".log";
+}
+
 } // namespace qm

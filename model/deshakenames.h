@@ -19,4 +19,9 @@ bool deshakesBothAlike(const ConversionOptions& options);
 // the same folder, the name behind "Deshake_1_" or "Deshake_2_".
 std::string DeshakeName(const std::string& scriptPath, int pass);
 
+// The Deshaker log of the view whose pass scripts stand in place of `scriptPath`, in a pair whose
+// left script is `leftScript`: beside the left script, one per view, so that the two passes of a
+// view share it and views analysed at the same time never write the same log.
+std::string DeshakerLogPath(const std::string& leftScript, const std::string& scriptPath);
+
 } // namespace qm

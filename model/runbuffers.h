@@ -9,6 +9,9 @@
 
 namespace qm {
 
+// The processing settings a VirtualDub job carries: those of one of the three .vcf files.
+enum class JobSettings : unsigned char { None, Deinterlace, Separate, LR };
+
 // One encoder call that the hand-off collects per pair: the script it reads and the file it
 // writes, both full Windows paths.
 struct EncoderCall {
@@ -16,6 +19,13 @@ struct EncoderCall {
   std::string Output;        // empty: the output is discarded (an analysis pass)
   bool Intermediate = false; // a deinterlace intermediate that the run's scripts read
   int Pair = 0;              // the number of the pair it belongs to (0: none)
+  // A Deshaker pass script: 1 writes the log `DeshakerLog`, 2 reads it; 0: no Deshaker pass.
+  int DeshakerPass = 0;
+  std::string DeshakerLog{};
+  // A VirtualDub job: the list that holds it (1 or 2) and the settings it carries; 0 and None
+  // for a call of the batch file.
+  int List = 0;
+  JobSettings Settings = JobSettings::None;
 };
 
 // The batch-wide state of one run that its steps share: the line buffers, the two flags taken

@@ -188,6 +188,9 @@ std::string describe(const std::vector<EncodeJob>& jobs) {
     for (const std::string& argument : job.request.arguments) {
       text << " [" << argument << "]";
     }
+    if (!job.jobScript.empty()) {
+      text << "\n  script " << job.jobScript;
+    }
     text << "\n  in " << job.request.workingFolder << ", log " << job.request.logFile << ", writes "
          << (job.output.empty() ? "-" : job.output) << ", after";
     for (std::size_t d : job.dependsOn) {
@@ -218,6 +221,15 @@ ConversionOptions everythingOrdered() {
   return o;
 }
 
+// With the output jobs of the lists too: ffmpeg and VirtualDub stabilise each view with its one
+// Deshaker log.
+ConversionOptions everythingWithListOutputs() {
+  ConversionOptions o = everythingOrdered();
+  o.CheckBox_Output_DI_Phase = false;
+  o.FilePrefix = "out_";
+  return o;
+}
+
 TEST(EncodeJobs, FollowTheBatchFileInAnOrderThatRespectsWhatEachReads) {
   TempDrives drives;
   std::vector<std::string> written;
@@ -226,42 +238,60 @@ TEST(EncodeJobs, FollowTheBatchFileInAnOrderThatRespectsWhatEachReads) {
   // Pairs 1 and 3 are deinterlaced by the first VirtualDub, pair 2 by the second; the histogram
   // pass measures the deinterlaced files; each right view's pass 2 reads the log of its left
   // view's pass 1.
-  EXPECT_EQ(describe(outcome.encodeJobs), R"(0 C:\vd\VirtualDub.jobs
-  C:\vd\VirtualDub.exe [/r] [/x]
-  in C:\vd\, log C:\vd\VirtualDub.log, writes -, after
-1 D:\vd2\VirtualDub.jobs
-  D:\vd2\VirtualDub.exe [/r] [/x]
-  in D:\vd2\, log D:\vd2\VirtualDub.log, writes -, after
-2 C:\v\Hist_c_L.avs
+  EXPECT_EQ(describe(outcome.encodeJobs), R"(0 C:\v\DI_a_L.avs
+  C:\vd\VirtualDub.exe [/s] [DI_a_L.avs.vdub.vcf] [/x]
+  script C:\v\DI_a_L.avs.vdub.vcf
+  in C:\v\, log C:\v\DI_a_L.avs.vdub.log, writes C:\v\DI_a_L.avi, after
+1 C:\v\DI_a_R.avs
+  C:\vd\VirtualDub.exe [/s] [DI_a_R.avs.vdub.vcf] [/x]
+  script C:\v\DI_a_R.avs.vdub.vcf
+  in C:\v\, log C:\v\DI_a_R.avs.vdub.log, writes C:\v\DI_a_R.avi, after
+2 C:\v\DI_b_L.avs
+  D:\vd2\VirtualDub.exe [/s] [DI_b_L.avs.vdub.vcf] [/x]
+  script C:\v\DI_b_L.avs.vdub.vcf
+  in C:\v\, log C:\v\DI_b_L.avs.vdub.log, writes C:\v\DI_b_L.avi, after
+3 C:\v\DI_b_R.avs
+  D:\vd2\VirtualDub.exe [/s] [DI_b_R.avs.vdub.vcf] [/x]
+  script C:\v\DI_b_R.avs.vdub.vcf
+  in C:\v\, log C:\v\DI_b_R.avs.vdub.log, writes C:\v\DI_b_R.avi, after
+4 C:\v\DI_c_L.avs
+  C:\vd\VirtualDub.exe [/s] [DI_c_L.avs.vdub.vcf] [/x]
+  script C:\v\DI_c_L.avs.vdub.vcf
+  in C:\v\, log C:\v\DI_c_L.avs.vdub.log, writes C:\v\DI_c_L.avi, after
+5 C:\v\DI_c_R.avs
+  C:\vd\VirtualDub.exe [/s] [DI_c_R.avs.vdub.vcf] [/x]
+  script C:\v\DI_c_R.avs.vdub.vcf
+  in C:\v\, log C:\v\DI_c_R.avs.vdub.log, writes C:\v\DI_c_R.avi, after
+6 C:\v\Hist_c_L.avs
   C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Hist_c_L.avs] [-f] [null] [/dev/null]
-  in C:\v\, log C:\v\Hist_c_L.avs.log, writes -, after 0 1
-3 C:\v\Deshake_1_a_L.avs
+  in C:\v\, log C:\v\Hist_c_L.avs.log, writes -, after 0 1 2 3 4 5
+7 C:\v\Deshake_1_a_L.avs
   C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_1_a_L.avs] [-f] [null] [/dev/null]
-  in C:\v\, log C:\v\Deshake_1_a_L.avs.log, writes -, after 0 2
-4 C:\v\Deshake_2_a_L.avs
+  in C:\v\, log C:\v\Deshake_1_a_L.avs.log, writes -, after 0 1 6
+8 C:\v\Deshake_2_a_L.avs
   C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_2_a_L.avs] [-c:v] [libx264] [-metadata] [title=a b] [a_L.mp4]
-  in C:\v\, log C:\v\Deshake_2_a_L.avs.log, writes C:\v\a_L.mp4, after 0 2 3
-5 C:\v\Deshake_2_a_R.avs
+  in C:\v\, log C:\v\Deshake_2_a_L.avs.log, writes C:\v\a_L.mp4, after 0 1 6 7
+9 C:\v\Deshake_2_a_R.avs
   C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_2_a_R.avs] [-c:v] [libx264] [-metadata] [title=a b] [a_R.mp4]
-  in C:\v\, log C:\v\Deshake_2_a_R.avs.log, writes C:\v\a_R.mp4, after 0 2 3
-6 C:\v\Deshake_1_b_L.avs
+  in C:\v\, log C:\v\Deshake_2_a_R.avs.log, writes C:\v\a_R.mp4, after 0 1 6 7
+10 C:\v\Deshake_1_b_L.avs
   C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_1_b_L.avs] [-f] [null] [/dev/null]
-  in C:\v\, log C:\v\Deshake_1_b_L.avs.log, writes -, after 1 2
-7 C:\v\Deshake_2_b_L.avs
+  in C:\v\, log C:\v\Deshake_1_b_L.avs.log, writes -, after 2 3 6
+11 C:\v\Deshake_2_b_L.avs
   C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_2_b_L.avs] [-c:v] [libx264] [-metadata] [title=a b] [b_L.mp4]
-  in C:\v\, log C:\v\Deshake_2_b_L.avs.log, writes C:\v\b_L.mp4, after 1 2 6
-8 C:\v\Deshake_2_b_R.avs
+  in C:\v\, log C:\v\Deshake_2_b_L.avs.log, writes C:\v\b_L.mp4, after 2 3 6 10
+12 C:\v\Deshake_2_b_R.avs
   C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_2_b_R.avs] [-c:v] [libx264] [-metadata] [title=a b] [b_R.mp4]
-  in C:\v\, log C:\v\Deshake_2_b_R.avs.log, writes C:\v\b_R.mp4, after 1 2 6
-9 C:\v\Deshake_1_c_L.avs
+  in C:\v\, log C:\v\Deshake_2_b_R.avs.log, writes C:\v\b_R.mp4, after 2 3 6 10
+13 C:\v\Deshake_1_c_L.avs
   C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_1_c_L.avs] [-f] [null] [/dev/null]
-  in C:\v\, log C:\v\Deshake_1_c_L.avs.log, writes -, after 0 2
-10 C:\v\Deshake_2_c_L.avs
+  in C:\v\, log C:\v\Deshake_1_c_L.avs.log, writes -, after 4 5 6
+14 C:\v\Deshake_2_c_L.avs
   C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_2_c_L.avs] [-c:v] [libx264] [-metadata] [title=a b] [c_L.mp4]
-  in C:\v\, log C:\v\Deshake_2_c_L.avs.log, writes C:\v\c_L.mp4, after 0 2 9
-11 C:\v\Deshake_2_c_R.avs
+  in C:\v\, log C:\v\Deshake_2_c_L.avs.log, writes C:\v\c_L.mp4, after 4 5 6 13
+15 C:\v\Deshake_2_c_R.avs
   C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_2_c_R.avs] [-c:v] [libx264] [-metadata] [title=a b] [c_R.mp4]
-  in C:\v\, log C:\v\Deshake_2_c_R.avs.log, writes C:\v\c_R.mp4, after 0 2 9
+  in C:\v\, log C:\v\Deshake_2_c_R.avs.log, writes C:\v\c_R.mp4, after 4 5 6 13
 )");
 }
 
@@ -275,59 +305,140 @@ TEST(EncodeJobs, JobListOutputsAfterTheHistogramPass) {
   o.CheckBox_VD_MakeJobs = true;
   const RunOutcome outcome =
       runWith(drives, o, {{"C:\\v\\a_L.avi"}, {"C:\\v\\a_R.avi"}}, nullptr, written, true);
-  EXPECT_EQ(describe(outcome.encodeJobs), R"(0 C:\vd\VirtualDub.jobs
-  C:\vd\VirtualDub.exe [/r] [/x]
-  in C:\vd\, log C:\vd\VirtualDub.log, writes -, after 1
-1 C:\v\Hist_a_L.avs
+  EXPECT_EQ(describe(outcome.encodeJobs), R"(0 C:\v\Hist_a_L.avs
   C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Hist_a_L.avs] [-f] [null] [/dev/null]
   in C:\v\, log C:\v\Hist_a_L.avs.log, writes -, after
-2 C:\v\a_LR.avs
+1 C:\v\a_LR.avs
   C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [a_LR.avs] [-c:v] [libx264] [-crf] [18] [a_LR.mp4]
-  in C:\v\, log C:\v\a_LR.avs.log, writes C:\v\a_LR.mp4, after 1
+  in C:\v\, log C:\v\a_LR.avs.log, writes C:\v\a_LR.mp4, after 0
+2 C:\v\a_LR.avs
+  C:\vd\VirtualDub.exe [/s] [a_LR.avs.vdub.vcf] [/x]
+  script C:\v\a_LR.avs.vdub.vcf
+  in C:\v\, log C:\v\a_LR.avs.vdub.log, writes C:\v\a_LR.avi, after 0
 )");
 }
 
-TEST(EncodeJobs, NoOrderForOutputJobsThatReadHistogramsOfDeinterlacedFiles) {
+// Every job of the lists is a job of its own: the deinterlacing before the histogram pass that
+// measures its files, the output jobs after the histograms they read. ffmpeg and VirtualDub both
+// stabilise the left view with one Deshaker log: VirtualDub's pass 1 rewrites it only once
+// ffmpeg's passes 2 have read it.
+TEST(EncodeJobs, EachJobOfTheListsWaitsForWhatItReads) {
   TempDrives drives;
   std::vector<std::string> written;
-  ConversionOptions o = everythingOrdered();
-  o.CheckBox_Output_DI_Phase = false;
-  o.FilePrefix = "out_";
-  try {
-    runWith(drives, o, kThreePairs, nullptr, written, true);
-    FAIL() << "the run went on";
-  } catch (const UserError& error) {
-    EXPECT_NE(std::string(error.what()).find("The encode queue cannot order this run"),
-              std::string::npos)
-        << error.what();
-  }
-  EXPECT_EQ(written, std::vector<std::string>{});
+  const RunOutcome outcome =
+      runWith(drives, everythingWithListOutputs(), {{"C:\\v\\a_L.avi"}, {"C:\\v\\a_R.avi"}},
+              nullptr, written, true);
+  EXPECT_EQ(describe(outcome.encodeJobs), R"(0 C:\v\DI_a_L.avs
+  C:\vd\VirtualDub.exe [/s] [DI_a_L.avs.vdub.vcf] [/x]
+  script C:\v\DI_a_L.avs.vdub.vcf
+  in C:\v\, log C:\v\DI_a_L.avs.vdub.log, writes C:\v\DI_a_L.avi, after
+1 C:\v\DI_a_R.avs
+  C:\vd\VirtualDub.exe [/s] [DI_a_R.avs.vdub.vcf] [/x]
+  script C:\v\DI_a_R.avs.vdub.vcf
+  in C:\v\, log C:\v\DI_a_R.avs.vdub.log, writes C:\v\DI_a_R.avi, after
+2 C:\v\Hist_a_L.avs
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Hist_a_L.avs] [-f] [null] [/dev/null]
+  in C:\v\, log C:\v\Hist_a_L.avs.log, writes -, after 0 1
+3 C:\v\Deshake_1_out_a_L.avs
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_1_out_a_L.avs] [-f] [null] [/dev/null]
+  in C:\v\, log C:\v\Deshake_1_out_a_L.avs.log, writes -, after 0 1 2
+4 C:\v\Deshake_2_out_a_L.avs
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_2_out_a_L.avs] [-c:v] [libx264] [-metadata] [title=a b] [out_a_L.mp4]
+  in C:\v\, log C:\v\Deshake_2_out_a_L.avs.log, writes C:\v\out_a_L.mp4, after 0 1 2 3
+5 C:\v\Deshake_2_out_a_R.avs
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_2_out_a_R.avs] [-c:v] [libx264] [-metadata] [title=a b] [out_a_R.mp4]
+  in C:\v\, log C:\v\Deshake_2_out_a_R.avs.log, writes C:\v\out_a_R.mp4, after 0 1 2 3
+6 C:\v\Deshake_1_out_a_L.avs
+  C:\vd\VirtualDub.exe [/s] [Deshake_1_out_a_L.avs.vdub.vcf] [/x]
+  script C:\v\Deshake_1_out_a_L.avs.vdub.vcf
+  in C:\v\, log C:\v\Deshake_1_out_a_L.avs.vdub.log, writes C:\v\Deshake_1_out_a_L.avi, after 0 1 2 3 4 5
+7 C:\v\Deshake_2_out_a_L.avs
+  C:\vd\VirtualDub.exe [/s] [Deshake_2_out_a_L.avs.vdub.vcf] [/x]
+  script C:\v\Deshake_2_out_a_L.avs.vdub.vcf
+  in C:\v\, log C:\v\Deshake_2_out_a_L.avs.vdub.log, writes C:\v\out_a_L.avi, after 0 1 2 6
+8 C:\v\Deshake_2_out_a_R.avs
+  C:\vd\VirtualDub.exe [/s] [Deshake_2_out_a_R.avs.vdub.vcf] [/x]
+  script C:\v\Deshake_2_out_a_R.avs.vdub.vcf
+  in C:\v\, log C:\v\Deshake_2_out_a_R.avs.vdub.log, writes C:\v\out_a_R.avi, after 0 1 2 6
+)");
 }
 
-// A job's log is written beside its script: never over a file the run reads.
-TEST(EncodeJobs, LogOverAFileTheRunReadsIsRefusedBeforeAnyFile) {
+// Each job of the lists runs from a script of its own, which the run writes beside the job's
+// script: its entry of the job list from "VirtualDub.Open" to "VirtualDub.Close();".
+TEST(EncodeJobs, EachJobOfTheListsHasItsScriptWritten) {
   TempDrives drives;
-  drives.put("C:\\v\\a_L.avi", "clip");
-  drives.put("C:\\v\\a_R.avi", "clip");
-  drives.put("C:\\v\\a_LR.avs.log", "[Output]\r\n");
-  RunHarness harness(drives);
-  harness.dialogs.answer(std::vector<std::string>{"C:\\v\\a_L.avi"});
-  harness.dialogs.answer(std::vector<std::string>{"C:\\v\\a_R.avi"});
-  harness.encodeQueue = true;
-  harness.filesRead = {"C:\\v\\a_LR.avs.log"};
+  std::vector<std::string> written;
   ConversionOptions o = handoffOptions();
   o.RadioGroup_Output_Format = 1;
-  o.CheckBox_ffmpeg_make = true;
-  try {
-    harness.run(o);
-    FAIL() << "the run went on";
-  } catch (const UserError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "Cannot create the log file \"C:\\v\\a_LR.avs.log\" of the encode of "
-              "\"C:\\v\\a_LR.avs\": this run reads or writes that file "
-              "(\"C:\\v\\a_LR.avs.log\"), and the log would destroy it.");
+  o.CheckBox_Output_DI = true;
+  o.CheckBox_VD_MakeJobs = true;
+  const RunOutcome outcome = runWith(drives, o, {{"C:\\v\\a b\\x_L.avi"}, {"C:\\v\\a b\\x_R.avi"}},
+                                     nullptr, written, true);
+  ASSERT_EQ(outcome.encodeJobs.size(), 3u);
+  const std::string head =
+      "// One job of a VirtualDub job list, run on its own by Quillmere's encode queue\n";
+  const std::map<std::string, std::string> expected{
+      {"C:\\v\\a b\\DI_x_L.avs.vdub.vcf",
+       head + "VirtualDub.Open(\"C:\\\\v\\\\a b\\\\DI_x_L.avs\",\"\",0);\n" + kDeintVcf +
+           "VirtualDub.subset.Delete();\nVirtualDub.project.ClearTextInfo();\n"
+           "  // -- $reloadstop --\nVirtualDub.SaveAVI(\"C:\\\\v\\\\a b\\\\DI_x_L.avi\");\n"
+           "VirtualDub.audio.SetSource(1);\nVirtualDub.Close();\n"},
+      {"C:\\v\\a b\\DI_x_R.avs.vdub.vcf",
+       head + "VirtualDub.Open(\"C:\\\\v\\\\a b\\\\DI_x_R.avs\",\"\",0);\n" + kDeintVcf +
+           "VirtualDub.subset.Delete();\nVirtualDub.project.ClearTextInfo();\n"
+           "  // -- $reloadstop --\nVirtualDub.SaveAVI(\"C:\\\\v\\\\a b\\\\DI_x_R.avi\");\n"
+           "VirtualDub.audio.SetSource(1);\nVirtualDub.Close();\n"},
+      {"C:\\v\\a b\\x_LR.avs.vdub.vcf",
+       head + "VirtualDub.Open(\"C:\\\\v\\\\a b\\\\x_LR.avs\",\"\",0);\n" + kLRVcf +
+           "VirtualDub.subset.Delete();\nVirtualDub.project.ClearTextInfo();\n"
+           "  // -- $reloadstop --\nVirtualDub.SaveAVI(\"C:\\\\v\\\\a b\\\\x_LR.avi\");\n"
+           "VirtualDub.audio.SetSource(1);\nVirtualDub.Close();\n"},
+  };
+  for (const auto& [path, text] : expected) {
+    EXPECT_EQ(drives.read(path), crlf(text)) << path;
+    EXPECT_EQ(std::count(written.begin(), written.end(), path), 1) << path;
   }
-  EXPECT_EQ(harness.writes, std::vector<std::string>{});
+  for (const EncodeJob& job : outcome.encodeJobs) {
+    EXPECT_TRUE(expected.count(job.jobScript)) << job.jobScript;
+  }
+}
+
+// A job's log and script are written beside its script: never over a file the run reads.
+TEST(EncodeJobs, LogOrScriptOverAFileTheRunReadsIsRefusedBeforeAnyFile) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"C:\\v\\a_LR.avs.log", "Cannot create the log file \"C:\\v\\a_LR.avs.log\" of the encode of "
+                              "\"C:\\v\\a_LR.avs\": this run reads or writes that file "
+                              "(\"C:\\v\\a_LR.avs.log\"), and the log would destroy it."},
+      {"C:\\v\\A_LR.AVS.vdub.vcf",
+       "Cannot create the script \"C:\\v\\a_LR.avs.vdub.vcf\" of the encode of "
+       "\"C:\\v\\a_LR.avs\": this run reads or writes that file "
+       "(\"C:\\v\\A_LR.AVS.vdub.vcf\"), and the script would destroy it."},
+  };
+  for (const auto& [read, message] : cases) {
+    TempDrives drives;
+    drives.put("C:\\v\\a_L.avi", "clip");
+    drives.put("C:\\v\\a_R.avi", "clip");
+    drives.put(read, "[Output]\r\n");
+    for (const char* vcf : {"C:\\vd\\deint.vcf", "C:\\vd\\separate.vcf", "C:\\vd\\lr.vcf"}) {
+      drives.put(vcf, "");
+    }
+    RunHarness harness(drives);
+    harness.dialogs.answer(std::vector<std::string>{"C:\\v\\a_L.avi"});
+    harness.dialogs.answer(std::vector<std::string>{"C:\\v\\a_R.avi"});
+    harness.encodeQueue = true;
+    harness.filesRead = {read};
+    ConversionOptions o = handoffOptions();
+    o.RadioGroup_Output_Format = 1;
+    o.CheckBox_ffmpeg_make = true;
+    o.CheckBox_VD_MakeJobs = true;
+    try {
+      harness.run(o);
+      ADD_FAILURE() << "the run went on: " << read;
+    } catch (const UserError& error) {
+      EXPECT_EQ(std::string(error.what()), message);
+    }
+    EXPECT_EQ(harness.writes, std::vector<std::string>{});
+  }
 }
 
 // --- the queue, with a stand-in encoder ----------------------------------------------------
@@ -345,6 +456,9 @@ void putStandIns(TempDrives& drives) {
 // The name the stand-in records a job by.
 std::string recordName(const TempDrives& drives, const EncodeJob& job) {
   const auto& args = job.request.arguments;
+  if (!job.jobScript.empty()) {
+    return job.script; // what its job script opens
+  }
   const auto input = std::find(args.begin(), args.end(), "-i");
   if (input != args.end() && input + 1 != args.end()) {
     return *(input + 1);
@@ -390,8 +504,10 @@ struct QueueFixture {
 };
 
 TEST(EncodeQueue, RunsEveryJobAfterWhatItReadsAndNeverMoreThanItsSlots) {
-  for (const int slots : {1, 3}) {
-    QueueFixture fixture(everythingOrdered());
+  for (const auto& [options, slots] :
+       {std::pair{everythingOrdered(), 1}, std::pair{everythingOrdered(), 3},
+        std::pair{everythingWithListOutputs(), 3}}) {
+    QueueFixture fixture(options);
     HostJobStarter starter(fixture.drives.driveMap(), ProgramHost::Native);
     EncodeQueue queue(fixture.jobs, starter, slots);
     ASSERT_EQ(runQueue(queue), "");
@@ -582,6 +698,41 @@ TEST(EncodeQueue, CancelEndsEveryProcessAndRemovesHalfWrittenOutput) {
     }
   }
   EXPECT_EQ(processes, 6); // three stand-ins, each with its child
+}
+
+// A VirtualDub job that is cancelled leaves no half-written AVI, and the output job that reads it
+// does not run.
+TEST(EncodeQueue, CancelOfAVirtualDubJobRemovesItsAvi) {
+  ConversionOptions o = handoffOptions();
+  o.RadioGroup_Output_Format = 1;
+  o.CheckBox_Output_DI = true;
+  o.CheckBox_VD_MakeJobs = true;
+  QueueFixture fixture(o);
+  ScopedEnv slow("QM_STANDIN_SECONDS", "30");
+  HostJobStarter starter(fixture.drives.driveMap(), ProgramHost::Native);
+  EncodeQueue queue(fixture.jobs, starter, 1);
+  const EncodeJob& first = fixture.jobs[0];
+  ASSERT_EQ(first.output, "C:\\v\\DI_a_L.avi");
+  for (int i = 0; i < 400 && !(fixture.drives.exists(first.output) &&
+                               !fixture.drives.read(first.output).empty());
+       ++i) {
+    queue.step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  ASSERT_TRUE(fixture.drives.exists(first.output));
+  queue.cancel(0);
+  EXPECT_FALSE(fixture.drives.exists(first.output));
+  std::vector<std::string> notRun;
+  for (std::size_t i = 0; i < fixture.jobs.size(); ++i) {
+    if (queue.status()[i].state == JobState::NotRun) {
+      notRun.push_back(fixture.jobs[i].script);
+    }
+  }
+  EXPECT_EQ(notRun, std::vector<std::string>{"C:\\v\\a_LR.avs"});
+  queue.cancelAll();
+  for (const EncodeJob& job : fixture.jobs) {
+    EXPECT_FALSE(fixture.drives.exists(job.output)) << job.output;
+  }
 }
 
 } // namespace

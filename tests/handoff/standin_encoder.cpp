@@ -3,8 +3,11 @@
 // ten seconds on standard error, writes "header" to its output, then, over QM_STANDIN_SECONDS
 // (default 0.4) in four steps, writes a quarter of its output each step and, with -progress, one
 // progress block on standard output, ending with "progress=end". Its output is OUTPUT unless that
-// is /dev/null. QM_STANDIN_RECORD names a file to which it appends "start INPUT", "self PID" and
-// "end INPUT"; called without -i (as VirtualDub), INPUT is "VirtualDub" and its working folder.
+// is /dev/null. Called as VirtualDub runs one job (/s SCRIPT /x), INPUT and OUTPUT are what the
+// job script opens and saves, the output taken by its name in the working folder (beside the
+// script, where a job saves it). QM_STANDIN_RECORD names a file to which it appends
+// "start INPUT", "self PID" and "end INPUT"; called with neither -i nor /s (as VirtualDub working
+// through its job list), INPUT is "VirtualDub" and its working folder.
 // When INPUT contains QM_STANDIN_FAIL it stops after the first step with exit status 3.
 // With QM_STANDIN_CHILD it starts a child that sleeps a minute and appends "child PID" to the
 // record (on Windows the child is the stand-in itself, started with --sleep-a-minute).
@@ -73,6 +76,23 @@ long startSleepingChild() {
 #endif
 }
 
+// The first double-quoted text of a job-script line, its doubled backslashes single again.
+std::string quotedText(const std::string& line) {
+  const std::size_t open = line.find('"');
+  const std::size_t close = line.find('"', open + 1);
+  if (open == std::string::npos || close == std::string::npos) {
+    return "";
+  }
+  std::string text;
+  for (std::size_t i = open + 1; i < close; ++i) {
+    text += line[i];
+    if (line[i] == '\\' && i + 1 < close && line[i + 1] == '\\') {
+      ++i;
+    }
+  }
+  return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -94,7 +114,21 @@ int main(int argc, char** argv) {
       progress = true;
     }
   }
-  const std::string output = argc > 1 ? argv[argc - 1] : "";
+  std::string output = argc > 1 ? argv[argc - 1] : "";
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "/s") == 0) {
+      std::ifstream script(argv[i + 1]);
+      output.clear();
+      for (std::string line; std::getline(script, line);) {
+        if (line.starts_with("VirtualDub.Open(")) {
+          input = quotedText(line);
+        } else if (line.starts_with("VirtualDub.SaveAVI(")) {
+          const std::string saved = quotedText(line);
+          output = saved.substr(saved.rfind('\\') + 1);
+        }
+      }
+    }
+  }
   const double seconds = std::getenv("QM_STANDIN_SECONDS") != nullptr
                              ? std::atof(std::getenv("QM_STANDIN_SECONDS"))
                              : 0.4;

@@ -4,9 +4,12 @@
  * option. It exits with the status given by the environment variable QM_STANDIN_STATUS. It
  * prints on standard output, or on standard error when QM_STANDIN_STDERR is set (as ffmpeg
  * prints when its standard output carries progress). QM_STANDIN_SLEEP_MS makes it wait that many
- * milliseconds before it ends, as an encode of fixed length would. */
+ * milliseconds before it ends, as an encode of fixed length would. Called as VirtualDub runs one
+ * job ("/s SCRIPT /x"), it reads SCRIPT and does what its VirtualDub.Open and VirtualDub.SaveAVI
+ * lines name: whether the opened file exists, then creates the saved one. */
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <wchar.h>
 #include <windows.h>
 
@@ -23,6 +26,53 @@ static void put(const char* tag, const wchar_t* text) {
   fprintf(target(), "%s=%s\n", tag, bytes);
 }
 
+/* The first double-quoted text after `call` in `script`, its doubled backslashes single again,
+ * as UTF-16 in `out`; an empty text when there is none. */
+static void quotedAfter(const char* script, const char* call, wchar_t* out, int size) {
+  char text[32768];
+  int n = 0;
+  const char* at = strstr(script, call);
+  out[0] = 0;
+  if (at == NULL || (at = strchr(at, '"')) == NULL) {
+    return;
+  }
+  for (++at; *at != 0 && *at != '"' && n + 1 < (int)sizeof text; ++at) {
+    text[n++] = *at;
+    if (at[0] == '\\' && at[1] == '\\') {
+      ++at;
+    }
+  }
+  text[n] = 0;
+  if (MultiByteToWideChar(CP_UTF8, 0, text, -1, out, size) <= 0) {
+    out[0] = 0;
+  }
+}
+
+static void runJobScript(const wchar_t* path) {
+  static char script[65536];
+  static wchar_t file[32768];
+  DWORD read = 0;
+  HANDLE in = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+  if (in == INVALID_HANDLE_VALUE) {
+    put("missing", path);
+    return;
+  }
+  if (!ReadFile(in, script, sizeof script - 1, &read, NULL)) {
+    read = 0;
+  }
+  CloseHandle(in);
+  script[read] = 0;
+  quotedAfter(script, "VirtualDub.Open(", file, 32768);
+  put(GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES ? "found" : "missing", file);
+  quotedAfter(script, "VirtualDub.SaveAVI(", file, 32768);
+  HANDLE out =
+      CreateFileW(file, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  put(out != INVALID_HANDLE_VALUE ? "created" : "not-created", file);
+  if (out != INVALID_HANDLE_VALUE) {
+    CloseHandle(out);
+  }
+}
+
 int wmain(int argc, wchar_t** argv) {
   wchar_t folder[32768];
   DWORD n = GetCurrentDirectoryW(32768, folder);
@@ -34,6 +84,11 @@ int wmain(int argc, wchar_t** argv) {
     if (wcscmp(argv[i], L"-i") == 0) {
       const DWORD attributes = GetFileAttributesW(argv[i + 1]);
       put(attributes != INVALID_FILE_ATTRIBUTES ? "found" : "missing", argv[i + 1]);
+    }
+  }
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (wcscmp(argv[i], L"/s") == 0) {
+      runJobScript(argv[i + 1]);
     }
   }
   if (argc > 1 && wcscmp(argv[argc - 1], L"/dev/null") != 0 && argv[argc - 1][0] != L'/' &&

@@ -218,6 +218,18 @@ struct CliEnd {
   std::string err;
 };
 
+CliEnd runCliWith(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& arg : args) {
+    argv.push_back(arg.data());
+  }
+  std::istringstream in;
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = runCli(static_cast<int>(argv.size()), argv.data(), in, out, err);
+  return CliEnd{status, err.str()};
+}
+
 // `quillmere-cli convert --encode` on two pairs in a folder with an ampersand and a blank, the
 // stand-in as ffmpeg, through the real Wine.
 TEST(WineQueue, EncodesEveryCallOfTheBatchFileThroughWine) {
@@ -260,15 +272,7 @@ TEST(WineQueue, EncodesEveryCallOfTheBatchFileThroughWine) {
     for (const char* name : {"a_R.mov", "b_R.mov"}) {
       args.insert(args.end(), {"--right", (clips / name).string()});
     }
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-      argv.push_back(arg.data());
-    }
-    std::istringstream in;
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = runCli(static_cast<int>(argv.size()), argv.data(), in, out, err);
-    return CliEnd{status, err.str()};
+    return runCliWith(std::move(args));
   };
 
   const CliEnd done = run();
@@ -293,6 +297,62 @@ TEST(WineQueue, EncodesEveryCallOfTheBatchFileThroughWine) {
       << failed.err;
   // What a failed encode wrote is no result.
   EXPECT_FALSE(std::filesystem::exists(clips / "a_L.mkv"));
+}
+
+// `quillmere-cli convert --encode` with deinterlacing and both hand-offs: every job of the job
+// list runs through Wine as a VirtualDub of its own on the script the run wrote for it, and the
+// batch file's encode after the deinterlacing it reads.
+TEST(WineQueue, RunsEachVirtualDubJobThroughWine) {
+  ASSERT_NE(std::getenv("WINEPREFIX"), nullptr) << "the test runs with its own WINEPREFIX";
+  const DriveMap map = DriveMap::forThisSystem();
+  ZFolder root;
+  const auto clips = root.path() / "d&e f";
+  const auto tools = root.path() / "vd";
+  std::filesystem::create_directories(clips);
+  std::filesystem::create_directories(tools);
+  std::filesystem::copy_file(QUILLMERE_STANDIN, tools / "ffmpeg.exe");
+  std::filesystem::copy_file(QUILLMERE_STANDIN, tools / "VirtualDub.exe");
+  std::ofstream(tools / "deint.vcf", std::ios::binary) << "VirtualDub.video.SetMode(3);\r\n";
+  std::ofstream(tools / "lr.vcf", std::ios::binary) << "VirtualDub.video.SetMode(0);\r\n";
+  std::ofstream(clips / "a_L.mov") << "clip";
+  std::ofstream(clips / "a_R.mov") << "clip";
+  const auto win = [&](const std::filesystem::path& host) {
+    return map.toWindows(host).value_or("");
+  };
+  ConversionOptions options = optionsAtStart(win(root.path()));
+  options.RadioGroup_Input_Format = 0;
+  options.RadioGroup_Output_Format = 1;
+  options.Label_ffmpeg = win(tools / "ffmpeg.exe");
+  options.Edit_coding_presets = "-c:v utvideo";
+  options.Edit_Video_Extension = ".mkv";
+  options.CheckBox_Output_DI = true;
+  options.CheckBox_ffmpeg_make = true;
+  options.CheckBox_VD_MakeJobs = true;
+  options.Edit_vcf_deint = options.VcfDeintPath = win(tools / "deint.vcf");
+  options.Edit_vcf_separate = options.VcfSeparatePath = win(tools / "lr.vcf");
+  options.Edit_vcf_LR = options.VcfLRPath = win(tools / "lr.vcf");
+  HostFiles files(map);
+  SaveSettings(files, win(root.path() / "queue.ini"), options);
+
+  ScopedEnv toStandardError("QM_STANDIN_STDERR", "1");
+  const CliEnd done =
+      runCliWith({"quillmere-cli", "convert", "--settings", (root.path() / "queue.ini").string(),
+                  "--extension", ".mkv", "--encode", "--jobs", "2", "--left",
+                  (clips / "a_L.mov").string(), "--right", (clips / "a_R.mov").string()});
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_NE(done.err.find("4 of 4 done"), std::string::npos) << done.err;
+  const std::string folder = win(clips);
+  for (const auto& [script, saved] :
+       {std::pair{"DI_a_L.avs", "DI_a_L.avi"}, std::pair{"DI_a_R.avs", "DI_a_R.avi"},
+        std::pair{"a_LR.avs", "a_LR.avi"}}) {
+    const std::string job = std::string(script) + ".vdub.vcf";
+    EXPECT_EQ(readText(clips / (std::string(script) + ".vdub.log")),
+              "cwd=" + folder + "\narg=/s\narg=" + job + "\narg=/x\nfound=" + folder + "\\" +
+                  script + "\ncreated=" + folder + "\\" + saved + "\n\nquillmere: \"" + folder +
+                  "\\" + script + "\" ended with exit status 0.\n");
+    EXPECT_TRUE(std::filesystem::exists(clips / saved)) << saved;
+  }
+  EXPECT_TRUE(std::filesystem::exists(clips / "a_LR.mkv"));
 }
 
 } // namespace
