@@ -141,12 +141,23 @@ TSDIAppForm::~TSDIAppForm() {
   }
 }
 
+void TSDIAppForm::EncodeQueue1Click() {
+  if (!m_queuePanel->hasQueue()) {
+    return;
+  }
+  m_queuePanel->show();
+  m_queuePanel->raise();
+  m_queuePanel->activateWindow();
+}
+
 void TSDIAppForm::buildMenus() {
   QMenuBar* bar = menuBar();
   bar->setObjectName("MainMenu1");
 
   QMenu* file = topMenu(bar, "File1", "&File", "File related commands");
   QAction* convert = menuAction(file, "M1", "Convert files", {}, QKeySequence("Ctrl+S"));
+  m_showQueue = menuAction(file, "EncodeQueue1", "Encode &queue",
+                           "Encode queue|Shows the window of the encode queue");
   QAction* loadLayout = menuAction(file, "LoadLayout1", "Load Layout", {});
   QAction* saveLayout = menuAction(file, "SaveLayout1", "Save Layout", {});
   file->addSeparator();
@@ -168,6 +179,10 @@ void TSDIAppForm::buildMenus() {
   addActions({convert, m_cut, m_copy, m_paste});
 
   connect(convert, &QAction::triggered, this, &TSDIAppForm::M1Click);
+  // Only a queue that was started has a window worth showing.
+  connect(file, &QMenu::aboutToShow, this,
+          [this] { m_showQueue->setEnabled(m_queuePanel->hasQueue()); });
+  connect(m_showQueue, &QAction::triggered, this, &TSDIAppForm::EncodeQueue1Click);
   connect(loadLayout, &QAction::triggered, this, &TSDIAppForm::LoadLayout1Click);
   connect(saveLayout, &QAction::triggered, this, &TSDIAppForm::SaveLayout1Click);
   connect(exit, &QAction::triggered, this, &TSDIAppForm::FileExit1Execute);

@@ -67,6 +67,7 @@ public:
   void HelpAbout1Execute();
   // "Convert files".
   void M1Click();
+  void EncodeQueue1Click();
   void LoadLayout1Click();
   void SaveLayout1Click();
 
@@ -126,6 +127,7 @@ private:
   TEncodeQueuePanel* m_queuePanel = nullptr;
   QPushButton* m_convert = nullptr;
   QProgressBar* m_progress = nullptr;
+  QAction* m_showQueue = nullptr;
   QAction* m_cut = nullptr;
   QAction* m_copy = nullptr;
   QAction* m_paste = nullptr;

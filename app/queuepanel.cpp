@@ -100,6 +100,10 @@ void TEncodeQueuePanel::start(std::vector<qm::EncodeJob> jobs, qm::JobStarter& s
   m_timer->start();
 }
 
+bool TEncodeQueuePanel::hasQueue() const {
+  return m_queue != nullptr;
+}
+
 bool TEncodeQueuePanel::running() const {
   return m_active;
 }

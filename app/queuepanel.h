@@ -33,6 +33,8 @@ public:
   void start(std::vector<qm::EncodeJob> jobs, qm::JobStarter& starter, int atOnce);
   // True while a job waits or runs.
   bool running() const;
+  // Whether a queue was started in it (it stays, ended, until the next one starts).
+  bool hasQueue() const;
   void cancelAll();
   const qm::EncodeQueue* queue() const { return m_queue.get(); }
   // One step of the queue and a refresh of the rows (what the timer does).

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -169,6 +170,9 @@ void SummaryTest::encodeQueueWindow() {
     f.drives.put(file);
   }
   f.start();
+  auto* showQueue = f.window().findChild<QAction*>("EncodeQueue1");
+  f.find<QMenu>("File1")->aboutToShow();
+  QVERIFY(!showQueue->isEnabled()); // no queue yet
   f.click("CheckBox_ffmpeg_make");
   f.click("CheckBox_Encode_Queue");
   auto* jobs = f.find<QLineEdit>("Edit_Queue_Jobs");
@@ -190,6 +194,13 @@ void SummaryTest::encodeQueueWindow() {
   QCOMPARE(first.logFile, std::string("C:\\v\\a_L.avs.log"));
   QCOMPARE(std::vector<std::string>(first.arguments.begin(), first.arguments.begin() + 4),
            (std::vector<std::string>{"-progress", "pipe:1", "-i", "a_L.avs"}));
+
+  // Closed, the queue's window comes back from the File menu.
+  panel.close();
+  f.find<QMenu>("File1")->aboutToShow();
+  QVERIFY(showQueue->isEnabled());
+  showQueue->trigger();
+  QVERIFY(panel.isVisible());
 
   starter.started[0]->output = "out_time_us=2500000\nspeed=0.5x\nprogress=continue\n";
   panel.tick();

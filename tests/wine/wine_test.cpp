@@ -351,6 +351,9 @@ TEST(WineQueue, RunsEachVirtualDubJobThroughWine) {
                   script + "\ncreated=" + folder + "\\" + saved + "\n\nquillmere: \"" + folder +
                   "\\" + script + "\" ended with exit status 0.\n");
     EXPECT_TRUE(std::filesystem::exists(clips / saved)) << saved;
+    EXPECT_NE(done.err.find("\"" + folder + "\\" + script + "\" (VirtualDub) done"),
+              std::string::npos)
+        << done.err;
   }
   EXPECT_TRUE(std::filesystem::exists(clips / "a_LR.mkv"));
 }
