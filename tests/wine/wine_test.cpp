@@ -155,49 +155,61 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"Everything", "&( ^;,=%TEMP%!'", "&) ^;,=%OS%!'ü"}),
     [](const auto& info) { return info.param.label; });
 
+// One pair, a_L.mov and a_R.mov in the folder `clipsFolder`, side-by-side with deinterlacing,
+// both hand-offs made, the stand-in as ffmpeg and as VirtualDub in the folder "vd".
+struct DeinterlaceRun {
+  explicit DeinterlaceRun(const std::string& clipsFolder)
+      : clips(root.path() / clipsFolder), tools(root.path() / "vd") {
+    std::filesystem::create_directories(clips);
+    std::filesystem::create_directories(tools);
+    std::filesystem::copy_file(QUILLMERE_STANDIN, tools / "ffmpeg.exe");
+    std::filesystem::copy_file(QUILLMERE_STANDIN, tools / "VirtualDub.exe");
+    std::ofstream(tools / "deint.vcf", std::ios::binary) << "VirtualDub.video.SetMode(3);\r\n";
+    std::ofstream(tools / "lr.vcf", std::ios::binary) << "VirtualDub.video.SetMode(0);\r\n";
+    std::ofstream(clips / "a_L.mov") << "clip";
+    std::ofstream(clips / "a_R.mov") << "clip";
+    options = optionsAtStart(win(root.path()));
+    options.RadioGroup_Input_Format = 0;
+    options.RadioGroup_Output_Format = 1;
+    options.Label_ffmpeg = win(tools / "ffmpeg.exe");
+    options.Edit_coding_presets = "-c:v utvideo";
+    options.Edit_Video_Extension = ".mkv";
+    options.CheckBox_Output_DI = true;
+    options.CheckBox_ffmpeg_make = true;
+    options.CheckBox_VD_MakeJobs = true;
+    options.Edit_vcf_deint = options.VcfDeintPath = win(tools / "deint.vcf");
+    options.Edit_vcf_separate = options.VcfSeparatePath = win(tools / "lr.vcf");
+    options.Edit_vcf_LR = options.VcfLRPath = win(tools / "lr.vcf");
+  }
+
+  std::string win(const std::filesystem::path& host) const {
+    return map.toWindows(host).value_or("");
+  }
+
+  const DriveMap map = DriveMap::forThisSystem();
+  ZFolder root;
+  std::filesystem::path clips;
+  std::filesystem::path tools;
+  ConversionOptions options;
+};
+
 // With deinterlacing, the batch file's scripts read what VirtualDub writes: started together, the
 // batch file waits until VirtualDub has ended. Each stand-in takes a second and a half, so an
 // encode that began at once would be older than VirtualDub's last log line.
 TEST(WineStartInTurn, BatchFileAfterVirtualDubWithDeinterlacing) {
   ASSERT_NE(std::getenv("WINEPREFIX"), nullptr) << "the test runs with its own WINEPREFIX";
-  const DriveMap map = DriveMap::forThisSystem();
-  ZFolder root;
-  const auto clips = root.path() / "clips";
-  const auto tools = root.path() / "vd";
-  std::filesystem::create_directories(clips);
-  std::filesystem::create_directories(tools);
-  std::filesystem::copy_file(QUILLMERE_STANDIN, tools / "ffmpeg.exe");
-  std::filesystem::copy_file(QUILLMERE_STANDIN, tools / "VirtualDub.exe");
-  std::ofstream(tools / "deint.vcf", std::ios::binary) << "VirtualDub.video.SetMode(3);\r\n";
-  std::ofstream(tools / "lr.vcf", std::ios::binary) << "VirtualDub.video.SetMode(0);\r\n";
-  std::ofstream(clips / "a_L.mov") << "clip";
-  std::ofstream(clips / "a_R.mov") << "clip";
-  const auto win = [&](const std::filesystem::path& host) {
-    return map.toWindows(host).value_or("");
-  };
-
-  ConversionOptions options = optionsAtStart(win(root.path()));
-  options.RadioGroup_Input_Format = 0;
-  options.RadioGroup_Output_Format = 1;
-  options.Label_ffmpeg = win(tools / "ffmpeg.exe");
-  options.Edit_coding_presets = "-c:v utvideo";
-  options.Edit_Video_Extension = ".mkv";
-  options.CheckBox_Output_DI = true;
-  options.CheckBox_ffmpeg_make = true;
+  DeinterlaceRun run("clips");
+  ConversionOptions options = run.options;
   options.CheckBox_Execute_ffmpeg = true;
-  options.CheckBox_VD_MakeJobs = true;
   options.CheckBox_Execute_VD = true;
-  options.Edit_vcf_deint = options.VcfDeintPath = win(tools / "deint.vcf");
-  options.Edit_vcf_separate = options.VcfSeparatePath = win(tools / "lr.vcf");
-  options.Edit_vcf_LR = options.VcfLRPath = win(tools / "lr.vcf");
   options.FilePrefix = "out_";
 
   ScopedEnv slow("QM_STANDIN_SLEEP_MS", "1500");
-  HostFiles files(map);
+  HostFiles files(run.map);
   FakeDialogs dialogs;
-  dialogs.answer(std::vector<std::string>{win(clips / "a_L.mov")});
-  dialogs.answer(std::vector<std::string>{win(clips / "a_R.mov")});
-  ShellLauncher launcher(map, StartedPrograms::KeepForWaiting);
+  dialogs.answer(std::vector<std::string>{run.win(run.clips / "a_L.mov")});
+  dialogs.answer(std::vector<std::string>{run.win(run.clips / "a_R.mov")});
+  ShellLauncher launcher(run.map, StartedPrograms::KeepForWaiting);
   RunServices services{dialogs, files, &launcher, {}};
   RememberedFolders folders;
   const RunOutcome outcome = runConversion(options, services, folders);
@@ -205,8 +217,8 @@ TEST(WineStartInTurn, BatchFileAfterVirtualDubWithDeinterlacing) {
   const std::vector<std::string> ended = launcher.waitForStarted();
   EXPECT_TRUE(ended.empty()) << ended.front();
 
-  const auto encoded = clips / "out_a_LR.mkv";
-  const auto virtualDubLog = tools / "VirtualDub.log";
+  const auto encoded = run.clips / "out_a_LR.mkv";
+  const auto virtualDubLog = run.tools / "VirtualDub.log";
   ASSERT_TRUE(std::filesystem::exists(encoded));
   EXPECT_NE(readText(virtualDubLog).find("ended with exit status 0."), std::string::npos);
   EXPECT_GE(std::filesystem::last_write_time(encoded),
@@ -304,44 +316,19 @@ TEST(WineQueue, EncodesEveryCallOfTheBatchFileThroughWine) {
 // batch file's encode after the deinterlacing it reads.
 TEST(WineQueue, RunsEachVirtualDubJobThroughWine) {
   ASSERT_NE(std::getenv("WINEPREFIX"), nullptr) << "the test runs with its own WINEPREFIX";
-  const DriveMap map = DriveMap::forThisSystem();
-  ZFolder root;
-  const auto clips = root.path() / "d&e f";
-  const auto tools = root.path() / "vd";
-  std::filesystem::create_directories(clips);
-  std::filesystem::create_directories(tools);
-  std::filesystem::copy_file(QUILLMERE_STANDIN, tools / "ffmpeg.exe");
-  std::filesystem::copy_file(QUILLMERE_STANDIN, tools / "VirtualDub.exe");
-  std::ofstream(tools / "deint.vcf", std::ios::binary) << "VirtualDub.video.SetMode(3);\r\n";
-  std::ofstream(tools / "lr.vcf", std::ios::binary) << "VirtualDub.video.SetMode(0);\r\n";
-  std::ofstream(clips / "a_L.mov") << "clip";
-  std::ofstream(clips / "a_R.mov") << "clip";
-  const auto win = [&](const std::filesystem::path& host) {
-    return map.toWindows(host).value_or("");
-  };
-  ConversionOptions options = optionsAtStart(win(root.path()));
-  options.RadioGroup_Input_Format = 0;
-  options.RadioGroup_Output_Format = 1;
-  options.Label_ffmpeg = win(tools / "ffmpeg.exe");
-  options.Edit_coding_presets = "-c:v utvideo";
-  options.Edit_Video_Extension = ".mkv";
-  options.CheckBox_Output_DI = true;
-  options.CheckBox_ffmpeg_make = true;
-  options.CheckBox_VD_MakeJobs = true;
-  options.Edit_vcf_deint = options.VcfDeintPath = win(tools / "deint.vcf");
-  options.Edit_vcf_separate = options.VcfSeparatePath = win(tools / "lr.vcf");
-  options.Edit_vcf_LR = options.VcfLRPath = win(tools / "lr.vcf");
-  HostFiles files(map);
-  SaveSettings(files, win(root.path() / "queue.ini"), options);
+  DeinterlaceRun run("d&e f");
+  const std::filesystem::path& clips = run.clips;
+  HostFiles files(run.map);
+  SaveSettings(files, run.win(run.root.path() / "queue.ini"), run.options);
 
   ScopedEnv toStandardError("QM_STANDIN_STDERR", "1");
-  const CliEnd done =
-      runCliWith({"quillmere-cli", "convert", "--settings", (root.path() / "queue.ini").string(),
-                  "--extension", ".mkv", "--encode", "--jobs", "2", "--left",
-                  (clips / "a_L.mov").string(), "--right", (clips / "a_R.mov").string()});
+  const CliEnd done = runCliWith({"quillmere-cli", "convert", "--settings",
+                                  (run.root.path() / "queue.ini").string(), "--extension", ".mkv",
+                                  "--encode", "--jobs", "2", "--left", (clips / "a_L.mov").string(),
+                                  "--right", (clips / "a_R.mov").string()});
   EXPECT_EQ(done.status, 0) << done.err;
   EXPECT_NE(done.err.find("4 of 4 done"), std::string::npos) << done.err;
-  const std::string folder = win(clips);
+  const std::string folder = run.win(clips);
   for (const auto& [script, saved] :
        {std::pair{"DI_a_L.avs", "DI_a_L.avi"}, std::pair{"DI_a_R.avs", "DI_a_R.avi"},
         std::pair{"a_LR.avs", "a_LR.avi"}}) {
