@@ -46,6 +46,21 @@ std::string readPart(const std::filesystem::path& path, std::size_t maxBytes, bo
   return text;
 }
 
+// A job process whose log is a file: the start and the end of the log are read from there.
+class LoggedJobProcess : public JobProcess {
+public:
+  explicit LoggedJobProcess(std::filesystem::path log) : m_log(std::move(log)) {}
+  std::string logHead(std::size_t maxBytes) const override {
+    return readPart(m_log, maxBytes, false);
+  }
+  std::string logTail(std::size_t maxBytes) const override {
+    return readPart(m_log, maxBytes, true);
+  }
+
+private:
+  std::filesystem::path m_log;
+};
+
 [[noreturn]] void cannotStart(const std::string& file, const std::string& why) {
   throw UserError("Cannot start \"" + file + "\". " + why);
 }
@@ -75,10 +90,10 @@ int exitStatusOf(int status) {
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
 }
 
-class PosixJobProcess : public JobProcess {
+class PosixJobProcess : public LoggedJobProcess {
 public:
   PosixJobProcess(pid_t pid, int output, std::filesystem::path log)
-      : m_pid(pid), m_output(output), m_log(std::move(log)) {}
+      : LoggedJobProcess(std::move(log)), m_pid(pid), m_output(output) {}
   ~PosixJobProcess() override {
     if (!m_status) {
       kill();
@@ -111,12 +126,6 @@ public:
     return text;
   }
 
-  std::string logHead(std::size_t maxBytes) const override {
-    return readPart(m_log, maxBytes, false);
-  }
-  std::string logTail(std::size_t maxBytes) const override {
-    return readPart(m_log, maxBytes, true);
-  }
 
   std::optional<int> poll() override {
     if (!m_status) {
@@ -162,7 +171,6 @@ public:
 private:
   pid_t m_pid;
   int m_output;
-  std::filesystem::path m_log;
   std::optional<int> m_status;
 };
 
@@ -199,10 +207,10 @@ std::string lastError() {
 }
 
 // A process in a job object of its own, so that TerminateJobObject ends everything it started.
-class WindowsJobProcess : public JobProcess {
+class WindowsJobProcess : public LoggedJobProcess {
 public:
   WindowsJobProcess(HANDLE job, HANDLE process, HANDLE output, std::filesystem::path log)
-      : m_job(job), m_process(process), m_output(output), m_log(std::move(log)) {}
+      : LoggedJobProcess(std::move(log)), m_job(job), m_process(process), m_output(output) {}
   ~WindowsJobProcess() override {
     if (!m_status) {
       kill();
@@ -238,12 +246,6 @@ public:
     }
     return text;
   }
-  std::string logHead(std::size_t maxBytes) const override {
-    return readPart(m_log, maxBytes, false);
-  }
-  std::string logTail(std::size_t maxBytes) const override {
-    return readPart(m_log, maxBytes, true);
-  }
   std::optional<int> poll() override {
     if (!m_status && WaitForSingleObject(m_process, 0) == WAIT_OBJECT_0) {
       DWORD code = 1;
@@ -269,7 +271,6 @@ private:
   HANDLE m_job;
   HANDLE m_process;
   HANDLE m_output;
-  std::filesystem::path m_log;
   std::optional<int> m_status;
 };
 
