@@ -9,12 +9,14 @@
 #include <QLabel>
 #include <QLineEdit>
 
+// The core keeps its text in UTF-8 on every system (on Windows the ANSI code page could not hold
+// every name).
 QString toQ(const std::string& text) {
-  return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::string fromQ(const QString& text) {
-  return text.toLocal8Bit().toStdString();
+  return text.toUtf8().toStdString();
 }
 
 QString longHint(const QString& hint) {

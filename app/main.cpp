@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     try {
       qm::placeSamplePresets(files, qm::PresetPath(*settingsFolder));
     } catch (const qm::UserError& error) {
-      prompts.showMessage(nullptr, QString::fromLocal8Bit(error.what()));
+      prompts.showMessage(nullptr, QString::fromUtf8(error.what()));
     }
   }
   QtFileDialogs dialogs(nullptr, driveMap);

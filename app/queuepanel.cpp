@@ -1,5 +1,7 @@
 #include "app/queuepanel.h"
 
+#include "app/controls.h"
+
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -12,10 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString fromLocal(const std::string& text) {
-  return QString::fromLocal8Bit(text.c_str());
-}
 
 QString timeText(double seconds) {
   const long total = static_cast<long>(seconds + 0.5);
@@ -83,12 +81,12 @@ void TEncodeQueuePanel::start(std::vector<qm::EncodeJob> jobs, qm::JobStarter& s
   m_table->setRowCount(static_cast<int>(m_queue->jobs().size()));
   for (int row = 0; row < m_table->rowCount(); ++row) {
     const qm::EncodeJob& job = m_queue->jobs()[static_cast<std::size_t>(row)];
-    QString title = fromLocal(job.script);
+    QString title = toQ(job.script);
     if (!job.jobScript.empty()) {
       title += QString(" (%1)").arg(qm::encoderName(job));
     }
     auto* script = new QTableWidgetItem(title);
-    script->setToolTip(fromLocal(job.request.logFile));
+    script->setToolTip(toQ(job.request.logFile));
     m_table->setItem(row, 0, script);
     m_table->setItem(row, 1, new QTableWidgetItem);
     auto* bar = new QProgressBar;
@@ -150,7 +148,7 @@ void TEncodeQueuePanel::refresh() {
       left = timeText(status.elapsedSeconds);
     }
     m_table->item(row, 3)->setText(left);
-    m_table->item(row, 1)->setToolTip(fromLocal(status.message));
+    m_table->item(row, 1)->setToolTip(toQ(status.message));
   }
   m_overall->setValue(static_cast<int>(m_queue->overall() * 1000));
   const int chosen = m_table->currentRow();
@@ -162,9 +160,8 @@ void TEncodeQueuePanel::refresh() {
   m_cancelAll->setEnabled(m_active);
   m_openLog->setEnabled(valid);
   m_message->setText(status != nullptr && !status->message.empty()
-                         ? fromLocal("\"" +
-                                     m_queue->jobs()[static_cast<std::size_t>(chosen)].script +
-                                     "\" " + status->message)
+                         ? toQ("\"" + m_queue->jobs()[static_cast<std::size_t>(chosen)].script +
+                               "\" " + status->message)
                          : QString());
 }
 

@@ -126,7 +126,6 @@ public:
     return text;
   }
 
-
   std::optional<int> poll() override {
     if (!m_status) {
       int status = 0;
