@@ -4,7 +4,8 @@
 // (default 0.4) in four steps, writes a quarter of its output each step and, with -progress, one
 // progress block on standard output, ending with "progress=end". Its output is OUTPUT unless that
 // is /dev/null. QM_STANDIN_RECORD names a file to which it appends "start INPUT", "self PID" and
-// "end INPUT"; called without -i (as VirtualDub), INPUT is "VirtualDub" and its working folder.
+// "end INPUT"; called without -i (as VirtualDub), INPUT is "VirtualDub" and its working folder,
+// and it writes no output (its last argument is an option).
 // When INPUT contains QM_STANDIN_FAIL it stops after the first step with exit status 3.
 // With QM_STANDIN_CHILD it starts a child that sleeps a minute and appends "child PID" to the
 // record (on Windows the child is the stand-in itself, started with --sleep-a-minute).
@@ -94,7 +95,7 @@ int main(int argc, char** argv) {
       progress = true;
     }
   }
-  const std::string output = argc > 1 ? argv[argc - 1] : "";
+  const std::string output = argc > 1 && !input.empty() ? argv[argc - 1] : "";
   const double seconds = std::getenv("QM_STANDIN_SECONDS") != nullptr
                              ? std::atof(std::getenv("QM_STANDIN_SECONDS"))
                              : 0.4;
