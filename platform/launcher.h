@@ -25,9 +25,9 @@ public:
   virtual ~Launcher() = default;
   // Throws UserError naming the file when the start fails.
   virtual void open(const LaunchRequest& request) = 0;
-  // Starts `request` as open() does, but only once every program this launcher started before
-  // it has ended. A launcher that cannot wait starts it at once. It may return before the start
-  // happens: see pendingStarts() and waitForPendingStarts().
+  // Starts `request` as open() does, but only once every program this launcher started with
+  // open() before it (since its last such start) has ended. A launcher that cannot wait starts
+  // it at once. It may return before the start happens: see pendingStarts().
   virtual void openAfterEarlier(const LaunchRequest& request) { open(request); }
   // The files of the starts that openAfterEarlier() put off and that have not happened yet, when
   // they happen in this process (which must then not end before them).

@@ -219,10 +219,10 @@ bool hasEnded(const std::shared_ptr<void>& process) {
 } // namespace
 
 void ShellLauncher::open(const LaunchRequest& request) {
-  startNow(request);
+  startNow(request, true);
 }
 
-void ShellLauncher::startNow(const LaunchRequest& request) {
+void ShellLauncher::startNow(const LaunchRequest& request, bool earlierOfNext) {
   // The shell is given UTF-16 text, so that no name is bent to the ANSI code page.
   const std::wstring file = wideOf(request.file);
   const std::wstring parameters = wideOf(windowsCommandLine(request.arguments));
@@ -243,9 +243,11 @@ void ShellLauncher::startNow(const LaunchRequest& request) {
   }
   const std::shared_ptr<void> process = ownedHandle(info.hProcess);
   const std::lock_guard lock(m_mutex);
-  // Kept in either mode, so that a later openAfterEarlier() can wait for it.
-  std::erase_if(m_earlier, hasEnded);
-  m_earlier.push_back(process);
+  if (earlierOfNext) {
+    // Kept in either mode, so that the next openAfterEarlier() can wait for it.
+    std::erase_if(m_earlier, hasEnded);
+    m_earlier.push_back(process);
+  }
   if (m_mode == StartedPrograms::KeepForWaiting) {
     auto started = std::make_unique<Started>();
     started->file = request.file;
@@ -263,7 +265,7 @@ void ShellLauncher::openAfterEarlier(const LaunchRequest& request) {
     earlier = m_earlier;
   }
   if (earlier.empty()) {
-    startNow(request);
+    startNow(request, false);
     return;
   }
   auto delayed = std::make_unique<Delayed>();
@@ -279,7 +281,7 @@ void ShellLauncher::openAfterEarlier(const LaunchRequest& request) {
       const HRESULT com =
           CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
       try {
-        startNow(request);
+        startNow(request, false);
       } catch (const UserError& error) {
         self->failure = error.what();
       } catch (const std::exception& error) {

@@ -61,11 +61,12 @@ private:
   std::vector<std::unique_ptr<Started>> m_started;
 #ifdef _WIN32
   struct Delayed;
-  // Starts `request` now; with KeepForWaiting it joins m_started. Any thread may call it.
-  void startNow(const LaunchRequest& request);
+  // Starts `request` now; with KeepForWaiting it joins m_started, and with `earlierOfNext` the
+  // programs that the next openAfterEarlier() waits for. Any thread may call it.
+  void startNow(const LaunchRequest& request, bool earlierOfNext);
   // Joins the threads of the starts put off so far; their failures stay in them.
   void joinDelayed();
-  // Guards m_started, which the threads of the starts put off fill too.
+  // Guards m_started and m_earlier, which the threads of the starts put off use too.
   std::mutex m_mutex;
   // The processes started by open() since the last openAfterEarlier(), which it waits for.
   std::vector<std::shared_ptr<void>> m_earlier;
