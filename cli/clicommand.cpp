@@ -242,8 +242,17 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
   }
   RememberedFolders folders{options.PathLeft, options.PathRight, {}};
   const RunOutcome outcome = runConversion(options, services, folders);
+  bool startFailed = !outcome.launchFailures.empty();
   for (const auto& failure : outcome.launchFailures) {
     err << failure << "\n";
+  }
+  // A start put off until VirtualDub has ended happens in this process, which waits for it.
+  for (const auto& file : launcher.pendingStarts()) {
+    err << "Waiting for VirtualDub to end before starting \"" << file << "\".\n" << std::flush;
+  }
+  for (const auto& failure : launcher.waitForPendingStarts()) {
+    err << failure << "\n";
+    startFailed = true;
   }
   const std::vector<std::string> ended = launcher.waitForStarted();
   for (const auto& failure : ended) {
@@ -253,7 +262,7 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
     err << mvcMissingMessage(outcome.missingFile) << "\n";
     return 3;
   }
-  if (!outcome.launchFailures.empty()) {
+  if (startFailed) {
     return 4;
   }
   if (args.encode && !outcome.encodeJobs.empty()) {

@@ -25,9 +25,16 @@ public:
   virtual ~Launcher() = default;
   // Throws UserError naming the file when the start fails.
   virtual void open(const LaunchRequest& request) = 0;
-  // Starts `request` as open() does, but only once every program this launcher started before
-  // it has ended. A launcher that cannot wait starts it at once.
+  // Starts `request` as open() does, but only once every program this launcher started with
+  // open() before it (since its last such start) has ended. A launcher that cannot wait starts
+  // it at once. It may return before the start happens: see pendingStarts().
   virtual void openAfterEarlier(const LaunchRequest& request) { open(request); }
+  // The files of the starts that openAfterEarlier() put off and that have not happened yet, when
+  // they happen in this process (which must then not end before them).
+  virtual std::vector<std::string> pendingStarts() const { return {}; }
+  // Waits until every start that openAfterEarlier() put off in this process has happened;
+  // returns the message of each that failed, the one open() would have thrown.
+  virtual std::vector<std::string> waitForPendingStarts() { return {}; }
   // Waits until every program started so far has ended, when the launcher keeps them for
   // waiting; returns one message for each that ended with a failure.
   virtual std::vector<std::string> waitForStarted() { return {}; }

@@ -14,8 +14,11 @@
 #ifdef _WIN32
 #include "platform/nativetext.h"
 
+#include <atomic>
+#include <thread>
 #include <windows.h>
 
+#include <objbase.h>
 #include <shellapi.h>
 #else
 #include <fcntl.h>
@@ -33,7 +36,7 @@ struct ShellLauncher::Started {
   std::string file;
   std::string logFile;
 #ifdef _WIN32
-  HANDLE process = nullptr;
+  std::shared_ptr<void> process;
 #else
   pid_t pid = 0;
 #endif
@@ -51,6 +54,29 @@ bool isBatchFile(const std::string& file) {
   return ext == ".bat" || ext == ".cmd";
 }
 
+// The host forms of the file and of the working folder of `request`, checked before a start.
+struct StartPaths {
+  std::filesystem::path file;
+  std::optional<std::filesystem::path> folder;
+};
+
+StartPaths checkStartPaths(const DriveMap& map, const LaunchRequest& request) {
+  StartPaths paths;
+  const auto file = map.toHost(request.file);
+  std::error_code ec;
+  if (!file || !std::filesystem::is_regular_file(*file, ec)) {
+    cannotStart(request.file, "The file does not exist.");
+  }
+  paths.file = *file;
+  if (!request.workingFolder.empty()) {
+    paths.folder = map.toHost(request.workingFolder);
+    if (!paths.folder || !std::filesystem::is_directory(*paths.folder, ec)) {
+      cannotStart(request.file, "Its folder \"" + request.workingFolder + "\" does not exist.");
+    }
+  }
+  return paths;
+}
+
 std::string endedMessage(const std::string& file, const std::string& logFile, long status) {
   std::string message = "\"" + file + "\" ended with exit status " + std::to_string(status) + ".";
   if (!logFile.empty()) {
@@ -66,9 +92,8 @@ ShellLauncher::ShellLauncher(DriveMap driveMap, StartedPrograms started)
 
 ShellLauncher::~ShellLauncher() {
 #ifdef _WIN32
-  for (const auto& started : m_started) {
-    CloseHandle(started->process);
-  }
+  // A start put off must still happen: it ends this process's part in the run.
+  joinDelayed();
 #else
   for (int fd : {m_gateRead, m_gateWrite}) {
     if (fd != -1) {
@@ -173,7 +198,31 @@ std::vector<std::string> splitWindowsCommandLine(const std::string& text) {
 
 #ifdef _WIN32
 
+struct ShellLauncher::Delayed {
+  std::string file;
+  std::thread thread;
+  std::atomic<bool> done = false;
+  // Set by the thread before `done`.
+  std::optional<std::string> failure;
+};
+
+namespace {
+
+std::shared_ptr<void> ownedHandle(HANDLE handle) {
+  return std::shared_ptr<void>(handle, [](HANDLE h) { CloseHandle(h); });
+}
+
+bool hasEnded(const std::shared_ptr<void>& process) {
+  return WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0;
+}
+
+} // namespace
+
 void ShellLauncher::open(const LaunchRequest& request) {
+  startNow(request, true);
+}
+
+void ShellLauncher::startNow(const LaunchRequest& request, bool earlierOfNext) {
   // The shell is given UTF-16 text, so that no name is bent to the ANSI code page.
   const std::wstring file = wideOf(request.file);
   const std::wstring parameters = wideOf(windowsCommandLine(request.arguments));
@@ -192,25 +241,112 @@ void ShellLauncher::open(const LaunchRequest& request) {
   if (info.hProcess == nullptr) {
     return;
   }
+  const std::shared_ptr<void> process = ownedHandle(info.hProcess);
+  const std::lock_guard lock(m_mutex);
+  if (earlierOfNext) {
+    // Kept in either mode, so that the next openAfterEarlier() can wait for it.
+    std::erase_if(m_earlier, hasEnded);
+    m_earlier.push_back(process);
+  }
   if (m_mode == StartedPrograms::KeepForWaiting) {
     auto started = std::make_unique<Started>();
     started->file = request.file;
-    started->process = info.hProcess;
+    started->process = process;
     m_started.push_back(std::move(started));
-  } else {
-    CloseHandle(info.hProcess);
   }
 }
 
+void ShellLauncher::openAfterEarlier(const LaunchRequest& request) {
+  checkStartPaths(m_driveMap, request);
+  std::vector<std::shared_ptr<void>> earlier;
+  {
+    const std::lock_guard lock(m_mutex);
+    std::erase_if(m_earlier, hasEnded);
+    earlier = m_earlier;
+  }
+  if (earlier.empty()) {
+    startNow(request, false);
+    return;
+  }
+  auto delayed = std::make_unique<Delayed>();
+  delayed->file = request.file;
+  Delayed* const self = delayed.get();
+  try {
+    delayed->thread = std::thread([this, self, request, earlier]() mutable {
+      for (const auto& process : earlier) {
+        WaitForSingleObject(process.get(), INFINITE);
+      }
+      earlier.clear();
+      // The shell may hand the start to extensions that need COM on the calling thread.
+      const HRESULT com =
+          CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+      try {
+        startNow(request, false);
+      } catch (const UserError& error) {
+        self->failure = error.what();
+      } catch (const std::exception& error) {
+        self->failure = "Cannot start \"" + request.file + "\". " + error.what();
+      }
+      if (SUCCEEDED(com)) {
+        CoUninitialize();
+      }
+      self->done = true;
+    });
+  } catch (const std::system_error& error) {
+    cannotStart(request.file, std::string("No thread can wait for the programs started before "
+                                          "it: ") +
+                                  error.what());
+  }
+  {
+    const std::lock_guard lock(m_mutex);
+    // The programs that this start waits for are not waited for again by the next one.
+    std::erase_if(m_earlier, [&](const std::shared_ptr<void>& process) {
+      return std::find(earlier.begin(), earlier.end(), process) != earlier.end();
+    });
+  }
+  m_delayed.push_back(std::move(delayed));
+}
+
+std::vector<std::string> ShellLauncher::pendingStarts() const {
+  std::vector<std::string> files;
+  for (const auto& delayed : m_delayed) {
+    if (!delayed->done) {
+      files.push_back(delayed->file);
+    }
+  }
+  return files;
+}
+
+void ShellLauncher::joinDelayed() {
+  for (const auto& delayed : m_delayed) {
+    if (delayed->thread.joinable()) {
+      delayed->thread.join();
+    }
+  }
+}
+
+std::vector<std::string> ShellLauncher::waitForPendingStarts() {
+  joinDelayed();
+  std::vector<std::string> failures;
+  for (const auto& delayed : m_delayed) {
+    if (delayed->failure) {
+      failures.push_back(*delayed->failure);
+    }
+  }
+  m_delayed.clear();
+  return failures;
+}
+
 std::vector<std::string> ShellLauncher::waitForStarted() {
+  // A start put off is one of the programs to wait for.
+  joinDelayed();
   std::vector<std::string> failures;
   for (const auto& started : m_started) {
-    WaitForSingleObject(started->process, INFINITE);
+    WaitForSingleObject(started->process.get(), INFINITE);
     DWORD code = 0;
-    if (GetExitCodeProcess(started->process, &code) && code != 0) {
+    if (GetExitCodeProcess(started->process.get(), &code) && code != 0) {
       failures.push_back(endedMessage(started->file, started->logFile, static_cast<long>(code)));
     }
-    CloseHandle(started->process);
   }
   m_started.clear();
   return failures;
@@ -353,18 +489,7 @@ void ShellLauncher::openAfterEarlier(const LaunchRequest& request) {
 }
 
 void ShellLauncher::start(const LaunchRequest& request, bool afterEarlier) {
-  const auto file = m_driveMap.toHost(request.file);
-  std::error_code ec;
-  if (!file || !std::filesystem::is_regular_file(*file, ec)) {
-    cannotStart(request.file, "The file does not exist.");
-  }
-  std::optional<std::filesystem::path> folder;
-  if (!request.workingFolder.empty()) {
-    folder = m_driveMap.toHost(request.workingFolder);
-    if (!folder || !std::filesystem::is_directory(*folder, ec)) {
-      cannotStart(request.file, "Its folder \"" + request.workingFolder + "\" does not exist.");
-    }
-  }
+  const auto [file, folder] = checkStartPaths(m_driveMap, request);
   // Windows drops a blank or a dot at the end of a name, so Wine could not enter such a folder
   // and would start the program in its Windows folder instead.
   std::string part;
@@ -412,7 +537,7 @@ void ShellLauncher::start(const LaunchRequest& request, bool afterEarlier) {
   BatchLink link;
   try {
     if (isBatchFile(request.file)) {
-      link = linkBatchFile(m_driveMap, request.file, *file);
+      link = linkBatchFile(m_driveMap, request.file, file);
     }
   } catch (...) {
     ::close(logFd);

@@ -4,6 +4,7 @@
 #include "platform/launcher.h"
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,15 +36,21 @@ public:
   // cannot be found, Wine is not installed, a drive of the request is one that Wine does not
   // know, the log file cannot be created, or the start itself fails.
   void open(const LaunchRequest& request) override;
-#ifndef _WIN32
-  // Outside Windows the program's start waits, in a process of its own, until the programs
-  // started before it have ended; this call does not wait.
+  // Starts `request` once the programs started by open() since the last such call have ended;
+  // this call does not wait for them. It throws as open() does when the file or its working
+  // folder cannot be found. Outside Windows the start waits in a process of its own, which
+  // outlives this one. On Windows a thread of this process waits and then starts the file, at
+  // once when none of those programs runs any more; waitForPendingStarts() waits for it and the
+  // destructor does too.
   void openAfterEarlier(const LaunchRequest& request) override;
+#ifdef _WIN32
+  std::vector<std::string> pendingStarts() const override;
+  std::vector<std::string> waitForPendingStarts() override;
 #endif
 
-  // With StartedPrograms::KeepForWaiting: waits for every program started so far and returns
-  // "\"<file>\" ended with exit status <n>." (and where its output went) for each that did not
-  // end with status 0.
+  // With StartedPrograms::KeepForWaiting: waits for every program started so far (a start put
+  // off by openAfterEarlier() included) and returns "\"<file>\" ended with exit status <n>." (and
+  // where its output went) for each that did not end with status 0.
   std::vector<std::string> waitForStarted() override;
 
   struct Started;
@@ -52,7 +59,19 @@ private:
   DriveMap m_driveMap;
   StartedPrograms m_mode;
   std::vector<std::unique_ptr<Started>> m_started;
-#ifndef _WIN32
+#ifdef _WIN32
+  struct Delayed;
+  // Starts `request` now; with KeepForWaiting it joins m_started, and with `earlierOfNext` the
+  // programs that the next openAfterEarlier() waits for. Any thread may call it.
+  void startNow(const LaunchRequest& request, bool earlierOfNext);
+  // Joins the threads of the starts put off so far; their failures stay in them.
+  void joinDelayed();
+  // Guards m_started and m_earlier, which the threads of the starts put off use too.
+  std::mutex m_mutex;
+  // The processes started by open() since the last openAfterEarlier(), which it waits for.
+  std::vector<std::shared_ptr<void>> m_earlier;
+  std::vector<std::unique_ptr<Delayed>> m_delayed;
+#else
   void start(const LaunchRequest& request, bool afterEarlier);
   // A pipe whose write end every started program's monitor holds: its read end sees its end
   // once they have all ended. -1 while nothing was started.

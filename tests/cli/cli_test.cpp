@@ -2,11 +2,16 @@
 #include "clirun.h"
 #include "support/testsupport.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "platform/nativetext.h"
+#else
 #include <unistd.h>
 #endif
 
@@ -446,6 +451,129 @@ TEST_F(Cli, StartsPrintNothingOnTheOutputAndEndWithTheirOwnStatus) {
                 "\" for this run only). Add it to the Wine prefix as the link \"d:\" in "
                 "its dosdevices folder, pointing to that folder, or start the file by "
                 "hand.\n");
+}
+
+// With deinterlacing, the batch file reads what VirtualDub writes. On Windows this process
+// starts it once VirtualDub has ended, so it waits for that before it ends, and says so; a start
+// that fails then ends with status 4 like any failed start.
+TEST_F(Cli, OnWindowsTheBatchFileStartsOnceVirtualDubHasEnded) {
+#ifndef _WIN32
+  GTEST_SKIP() << "Outside Windows a process of its own waits for VirtualDub, and this command "
+                  "does not (WineStartInTurn.BatchFileAfterVirtualDubWithDeinterlacing of the "
+                  "Wine test).";
+#else
+  const std::string root = utf8Of(temp.root());
+  for (const char* folder : {"\\v", "\\vd", "\\ff"}) {
+    std::filesystem::create_directories(hostPathOf(root + folder));
+  }
+  for (const char* program : {"\\vd\\VirtualDub.exe", "\\ff\\ffmpeg.exe"}) {
+    std::filesystem::copy_file(QUILLMERE_STANDIN_ENCODER, hostPathOf(root + program));
+  }
+  for (const char* vcf : {"\\vd\\deint.vcf", "\\vd\\separate.vcf", "\\vd\\lr.vcf"}) {
+    std::ofstream(hostPathOf(root + vcf), std::ios::binary) << "VirtualDub.audio.SetSource(1);\r\n";
+  }
+  std::ofstream(hostPathOf(root + "\\v\\a_L.avi")).put('x');
+  std::ofstream(hostPathOf(root + "\\v\\a_R.avi")).put('x');
+  const std::string settings = root + "\\test.lay";
+  std::ofstream(hostPathOf(settings), std::ios::binary)
+      << crlf("[Output]\nDeint=1\nDeintPhase=1\nMakeffmpeg=1\nExecute FFmpeg=1\nMakeVDJobs=1\n"
+              "Execute VirtualDub=1\n[File]\nVCF deint=" +
+              root + "\\vd\\deint.vcf\nVCF separate=" + root + "\\vd\\separate.vcf\nVCF LR=" +
+              root + "\\vd\\lr.vcf\nffmpeg location=" + root + "\\ff\\ffmpeg.exe\n");
+  const std::string record = root + "\\record.txt";
+  test::ScopedEnv recording("QM_STANDIN_RECORD", record);
+  test::ScopedEnv seconds("QM_STANDIN_SECONDS", "1.5");
+  const std::string batch = root + "\\v\\a_L.bat";
+  const auto recordLines = [&] {
+    std::ifstream in(hostPathOf(record));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+      lines.push_back(line);
+    }
+    return lines;
+  };
+  // The position of the first line of the record that begins with `start`, -1 for none.
+  const auto firstLine = [](const std::vector<std::string>& lines, const std::string& start) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].rfind(start, 0) == 0) {
+        return static_cast<long>(i);
+      }
+    }
+    return -1L;
+  };
+  const std::string waiting = "Waiting for VirtualDub to end before starting \"" + batch + "\".\n";
+
+  struct Case {
+    const char* name;
+    bool wait;
+    bool removeBatchFile;
+  };
+  for (const Case& c : {Case{"Unwaited", false, false}, Case{"Waited", true, false},
+                        Case{"BatchFileGone", false, true}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(hostPathOf(record));
+    std::vector<std::string> args{
+        "convert", "--settings",          settings,  "--extension",        ".mkv",
+        "--left",  root + "\\v\\a_L.avi", "--right", root + "\\v\\a_R.avi"};
+    if (c.wait) {
+      args.push_back("--wait");
+    }
+    std::thread remover;
+    if (c.removeBatchFile) {
+      // Once VirtualDub runs, the batch file is gone before its turn comes.
+      remover = std::thread([&] {
+        for (int i = 0; i < 300 && firstLine(recordLines(), "start VirtualDub") == -1; ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::filesystem::remove(hostPathOf(batch));
+      });
+    }
+    const auto result = run(args);
+    if (remover.joinable()) {
+      remover.join();
+    }
+    EXPECT_NE(result.out.find(batch + "\n"), std::string::npos) << result.out;
+    // The command ended only once VirtualDub had.
+    EXPECT_NE(firstLine(recordLines(), "end VirtualDub"), -1);
+    if (c.removeBatchFile) {
+      EXPECT_EQ(result.status, 4);
+      EXPECT_EQ(result.err.rfind(waiting + "Cannot start \"" + batch + "\". ", 0), 0u)
+          << result.err;
+      EXPECT_EQ(firstLine(recordLines(), "start a_"), -1);
+      continue;
+    }
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, waiting) << result.out << ::testing::PrintToString(recordLines());
+    // Unwaited, the batch file may still run: wait for the end of each of its ffmpeg calls.
+    std::ifstream batchText(hostPathOf(batch));
+    long calls = 0;
+    for (std::string line; std::getline(batchText, line);) {
+      calls += line.find(" -i ") != std::string::npos ? 1 : 0;
+    }
+    const auto ffmpegEnds = [&] {
+      const auto lines = recordLines();
+      return std::count_if(lines.begin(), lines.end(),
+                           [](const std::string& line) { return line.rfind("end a_", 0) == 0; });
+    };
+    if (c.wait) {
+      // The batch file was one of the programs waited for.
+      EXPECT_EQ(ffmpegEnds(), calls);
+    }
+    for (int i = 0; i < 300 && ffmpegEnds() < calls; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(ffmpegEnds(), calls);
+    // The command interpreter still ends after its last line.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::vector<std::string> lines = recordLines();
+    const long virtualDubEnd = firstLine(lines, "end VirtualDub");
+    // ffmpeg names its script without a folder: the batch file runs in the scripts' folder.
+    const long ffmpegStart = firstLine(lines, "start a_");
+    ASSERT_NE(virtualDubEnd, -1) << ::testing::PrintToString(lines);
+    ASSERT_NE(ffmpegStart, -1) << ::testing::PrintToString(lines);
+    EXPECT_LT(virtualDubEnd, ffmpegStart) << ::testing::PrintToString(lines);
+  }
+#endif
 }
 
 } // namespace

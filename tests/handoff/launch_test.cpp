@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -164,6 +165,130 @@ TEST(ShellLauncher, StartsWineFromLinux) {
   GTEST_SKIP() << "These tests start Wine from Linux with a stand-in on PATH and a made-up Wine "
                   "prefix; on Windows the shell starts the file, checked by "
                   "ShellLauncher.OpensABatchFileThroughTheShell of the platform tests.";
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Far less than the 1.5 seconds that the slow program runs.
+constexpr auto kAtOnce = std::chrono::milliseconds(750);
+
+// A folder with a slow program, which runs 1.5 seconds and notes its end in record.txt as its
+// last act (the stand-in encoder, called as VirtualDub), and a batch file, which copies what
+// record.txt holds when it runs to seen.txt.
+struct SlowThenBatch {
+  TempDrives temp;
+  std::string folder = utf8Of(temp.root()) + "\\starts";
+  std::string slow = folder + "\\VirtualDub.exe";
+  std::string batch = folder + "\\b_LR.bat";
+  ScopedEnv record{"QM_STANDIN_RECORD", folder + "\\record.txt"};
+  ScopedEnv seconds{"QM_STANDIN_SECONDS", "1.5"};
+
+  SlowThenBatch() {
+    std::filesystem::create_directories(hostPathOf(folder));
+    std::filesystem::copy_file(QUILLMERE_STANDIN_ENCODER, hostPathOf(slow));
+    std::ofstream(hostPathOf(batch), std::ios::binary)
+        << "@echo off\r\ntype record.txt > seen.tmp\r\nren seen.tmp seen.txt\r\n";
+  }
+  LaunchRequest slowRequest() const { return {slow, {}, folder, ""}; }
+  LaunchRequest batchRequest() const { return {batch, {}, folder, ""}; }
+  bool batchRan() const { return std::filesystem::exists(hostPathOf(folder + "\\seen.txt")); }
+  // What record.txt held when the batch file ran.
+  std::string seen() const {
+    std::ifstream in(hostPathOf(folder + "\\seen.txt"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // Waits up to 30 seconds for the batch file to have run.
+  bool waitForBatch() const {
+    for (int i = 0; i < 300 && !batchRan(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // The command interpreter still ends after its last line.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return batchRan();
+  }
+};
+
+// With deinterlacing, the batch file reads what VirtualDub writes: it starts only once the
+// program started before it has ended, and the call returns at once all the same. Whether the
+// launcher keeps its programs for waiting or not.
+TEST(ShellLauncher, StartsTheBatchFileOnceTheEarlierProgramHasEnded) {
+  for (const StartedPrograms mode : {StartedPrograms::Detach, StartedPrograms::KeepForWaiting}) {
+    SCOPED_TRACE(mode == StartedPrograms::Detach ? "Detach" : "KeepForWaiting");
+    SlowThenBatch run;
+    ShellLauncher launcher(DriveMap::forThisSystem(), mode);
+    launcher.open(run.slowRequest());
+    const auto before = Clock::now();
+    launcher.openAfterEarlier(run.batchRequest());
+    EXPECT_LT(Clock::now() - before, kAtOnce);
+    EXPECT_EQ(launcher.pendingStarts(), std::vector<std::string>{run.batch});
+    EXPECT_FALSE(run.batchRan());
+    EXPECT_EQ(launcher.waitForPendingStarts(), std::vector<std::string>{});
+    EXPECT_EQ(launcher.pendingStarts(), std::vector<std::string>{});
+    if (mode == StartedPrograms::KeepForWaiting) {
+      // The batch file is one of the programs waited for.
+      EXPECT_EQ(launcher.waitForStarted(), std::vector<std::string>{});
+      EXPECT_TRUE(run.batchRan());
+    } else {
+      EXPECT_TRUE(run.waitForBatch());
+    }
+    const std::string seen = run.seen();
+    EXPECT_NE(seen.find("start VirtualDub "), std::string::npos) << seen;
+    EXPECT_NE(seen.find("end VirtualDub "), std::string::npos) << seen;
+  }
+}
+
+// A file that cannot be started is named at once; with nothing running that was started before
+// it, the start happens within the call.
+TEST(ShellLauncher, AStartAfterEarlierFailsAtOnceOrStartsAtOnceWithNothingToWaitFor) {
+  SlowThenBatch run;
+  ShellLauncher launcher(DriveMap::forThisSystem(), StartedPrograms::KeepForWaiting);
+  launcher.openAfterEarlier(run.batchRequest());
+  EXPECT_EQ(launcher.pendingStarts(), std::vector<std::string>{});
+  EXPECT_EQ(launcher.waitForStarted(), std::vector<std::string>{});
+  EXPECT_TRUE(run.batchRan());
+  EXPECT_EQ(run.seen(), "");
+
+  launcher.open(run.slowRequest());
+  const std::vector<std::pair<LaunchRequest, std::string>> cases{
+      {{run.folder + "\\none.bat", {}, run.folder, ""},
+       "Cannot start \"" + run.folder + "\\none.bat\". The file does not exist."},
+      {{run.batch, {}, run.folder + "\\gone", ""},
+       "Cannot start \"" + run.batch + "\". Its folder \"" + run.folder +
+           "\\gone\" does not exist."},
+  };
+  for (const auto& [request, message] : cases) {
+    const auto before = Clock::now();
+    try {
+      launcher.openAfterEarlier(request);
+      ADD_FAILURE() << request.file << " was accepted";
+    } catch (const UserError& error) {
+      EXPECT_EQ(std::string(error.what()), message);
+    }
+    EXPECT_LT(Clock::now() - before, kAtOnce);
+  }
+  EXPECT_EQ(launcher.pendingStarts(), std::vector<std::string>{});
+  EXPECT_EQ(launcher.waitForStarted(), std::vector<std::string>{});
+
+  // The earlier program has ended: nothing to wait for.
+  std::filesystem::remove(hostPathOf(run.folder + "\\seen.txt"));
+  launcher.openAfterEarlier(run.batchRequest());
+  EXPECT_EQ(launcher.pendingStarts(), std::vector<std::string>{});
+  EXPECT_EQ(launcher.waitForStarted(), std::vector<std::string>{});
+  EXPECT_NE(run.seen().find("end VirtualDub "), std::string::npos) << run.seen();
+}
+
+// A start put off that fails once its turn comes is reported as a failed start.
+TEST(ShellLauncher, AStartPutOffThatFailsIsReported) {
+  SlowThenBatch run;
+  ShellLauncher launcher(DriveMap::forThisSystem(), StartedPrograms::KeepForWaiting);
+  launcher.open(run.slowRequest());
+  launcher.openAfterEarlier(run.batchRequest());
+  std::filesystem::remove(hostPathOf(run.batch));
+  const std::vector<std::string> failures = launcher.waitForPendingStarts();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].rfind("Cannot start \"" + run.batch + "\". ", 0), 0u) << failures[0];
+  EXPECT_EQ(launcher.waitForStarted(), std::vector<std::string>{});
+  EXPECT_FALSE(run.batchRan());
 }
 
 #else

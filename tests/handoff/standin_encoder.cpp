@@ -7,7 +7,8 @@
 // job script opens and saves, the output taken by its name in the working folder (beside the
 // script, where a job saves it). QM_STANDIN_RECORD names a file to which it appends
 // "start INPUT", "self PID" and "end INPUT"; called with neither -i nor /s (as VirtualDub working
-// through its job list), INPUT is "VirtualDub" and its working folder.
+// through its job list), INPUT is "VirtualDub" and its working folder, and it writes no output
+// (its last argument is an option).
 // When INPUT contains QM_STANDIN_FAIL it stops after the first step with exit status 3.
 // With QM_STANDIN_CHILD it starts a child that sleeps a minute and appends "child PID" to the
 // record (on Windows the child is the stand-in itself, started with --sleep-a-minute).
@@ -114,11 +115,10 @@ int main(int argc, char** argv) {
       progress = true;
     }
   }
-  std::string output = argc > 1 ? argv[argc - 1] : "";
+  std::string output = argc > 1 && !input.empty() ? argv[argc - 1] : "";
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "/s") == 0) {
       std::ifstream script(argv[i + 1]);
-      output.clear();
       for (std::string line; std::getline(script, line);) {
         if (line.starts_with("VirtualDub.Open(")) {
           input = quotedText(line);
