@@ -13,18 +13,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace {
-
-QString timeText(double seconds) {
-  const long total = static_cast<long>(seconds + 0.5);
-  return QString("%1:%2:%3")
-      .arg(total / 3600)
-      .arg(total / 60 % 60, 2, 10, QChar('0'))
-      .arg(total % 60, 2, 10, QChar('0'));
-}
-
-} // namespace
-
 TEncodeQueuePanel::TEncodeQueuePanel(
     std::function<std::optional<std::filesystem::path>(const std::string&)> toHost, QWidget* parent)
     : QWidget(parent, Qt::Window), m_toHost(std::move(toHost)) {
@@ -142,10 +130,10 @@ void TEncodeQueuePanel::refresh() {
     QString left;
     if (status.state == qm::JobState::Running) {
       if (const auto seconds = status.progress.secondsLeft(status.elapsedSeconds)) {
-        left = timeText(*seconds);
+        left = toQ(qm::clockText(*seconds));
       }
     } else if (ended) {
-      left = timeText(status.elapsedSeconds);
+      left = toQ(qm::clockText(status.elapsedSeconds));
     }
     m_table->item(row, 3)->setText(left);
     m_table->item(row, 1)->setToolTip(toQ(status.message));

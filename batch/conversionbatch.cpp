@@ -353,10 +353,13 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
     planned.Planning = true;
     ClipPair last;
     if (!runPairs(options, services, *selections, plan, inputs, planned, last)) {
-      checkPlannedRun(options, last, planned, files, otherReads, services.launcher != nullptr);
+      // With the queue the encoders are not started the usual way, and their logs are its own.
+      std::vector<std::string> queueFiles;
       if (services.encodeQueue) {
-        checkEncodeFiles(planEncodeJobs(options, last, planned), planned, files, otherReads);
+        queueFiles = encodeQueueFiles(planEncodeJobs(options, last, planned));
       }
+      checkPlannedRun(options, last, planned, files, otherReads,
+                      services.launcher != nullptr && !services.encodeQueue, queueFiles);
     }
   }
   RunOutcome outcome;

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -35,13 +34,6 @@ std::string percent(double fraction) {
   return std::to_string(static_cast<int>(fraction * 100 + 0.5)) + "%";
 }
 
-std::string clock(double seconds) {
-  const long total = static_cast<long>(seconds + 0.5);
-  char text[32];
-  std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
-  return text;
-}
-
 std::string jobLine(const EncodeJob& job, const JobStatus& status) {
   std::string line = "\"" + job.script + "\" ";
   if (!job.jobScript.empty()) {
@@ -53,7 +45,7 @@ std::string jobLine(const EncodeJob& job, const JobStatus& status) {
       line += " " + percent(*fraction);
     }
     if (const auto left = status.progress.secondsLeft(status.elapsedSeconds)) {
-      line += ", " + clock(*left) + " left";
+      line += ", " + clockText(*left) + " left";
     }
   } else if (!status.message.empty() && status.state != JobState::Done) {
     line += ": " + status.message;
@@ -87,7 +79,7 @@ std::string summary(const EncodeQueue& queue) {
     }
   }
   if (longest >= 0) {
-    line += ", " + clock(longest) + " left for the running ones";
+    line += ", " + clockText(longest) + " left for the running ones";
   }
   return line;
 }

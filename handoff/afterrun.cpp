@@ -219,7 +219,7 @@ void validateHandoffSettings(const ConversionOptions& options) {
 
 void checkPlannedRun(const ConversionOptions& options, const ClipPair& last, RunBuffers& run,
                      const HostFiles& files, const std::vector<std::string>& otherReads,
-                     bool startsEncoders) {
+                     bool startsEncoders, const std::vector<std::string>& queueFiles) {
   if (run.PairCount <= 0) {
     return;
   }
@@ -254,6 +254,7 @@ void checkPlannedRun(const ConversionOptions& options, const ClipPair& last, Run
       handoffFiles.push_back(virtualDubLogPath(options.Edit_VD2));
     }
   }
+  handoffFiles.insert(handoffFiles.end(), queueFiles.begin(), queueFiles.end());
   FileSet scripts(files);
   for (const std::string& path : run.ScriptsWritten) {
     const auto keys = files.identityKeys(path);

@@ -36,14 +36,15 @@ constexpr std::size_t kMaxBatchLine = 8191;
 // Checks a planned run (its steps done with run.Planning, nothing written) before its first
 // file is written: no script is one of `otherReads` (the .vcf files and the files the front end
 // read), and no file the run writes after its pairs (batch file, job lists, histogram script,
-// and with `startsEncoders` the encoders' log files) and no encoder output is an input, a script
+// with `startsEncoders` the encoders' log files, and `queueFiles`, the log and script files of the
+// encode queue) and no encoder output is an input, a script
 // of the run, or one of `otherReads`, each compared as a file; the batch file and the job lists
 // do not write one file twice; every such name can stand in the lines that hold it; no
 // batch-file line is longer than kMaxBatchLine. Throws UserError naming the file. `last` is the
 // run's last pair.
 void checkPlannedRun(const ConversionOptions& options, const ClipPair& last, RunBuffers& run,
                      const HostFiles& files, const std::vector<std::string>& otherReads,
-                     bool startsEncoders);
+                     bool startsEncoders, const std::vector<std::string>& queueFiles);
 
 // The after-run steps of a run that processed at least one pair and passed checkPlannedRun, in
 // their order: the batch file, the job lists, the histogram script, then the starts the options

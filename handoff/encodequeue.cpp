@@ -6,11 +6,11 @@
 #include "handoff/ffmpegbatch.h"
 #include "handoff/joblist.h"
 #include "platform/error.h"
-#include "platform/fileset.h"
 #include "platform/winpath.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <unordered_map>
 
 namespace qm {
@@ -168,41 +168,15 @@ const char* encoderName(const EncodeJob& job) {
   return job.jobScript.empty() ? "ffmpeg" : "VirtualDub";
 }
 
-void checkEncodeFiles(const std::vector<EncodeJob>& jobs, const RunBuffers& run,
-                      const HostFiles& files, const std::vector<std::string>& otherReads) {
-  FileSet used(files);
-  for (const auto* paths : {&otherReads, &run.FilesOpenedByScripts, &run.ScriptsWritten}) {
-    for (const std::string& path : *paths) {
-      used.add(path);
-    }
-  }
-  for (const auto* calls : {&run.FfmpegCalls, &run.JobCalls}) {
-    for (const EncoderCall& call : *calls) {
-      if (!call.Output.empty()) {
-        used.add(call.Output);
-      }
-    }
-  }
-  FileSet own(files);
+std::vector<std::string> encodeQueueFiles(const std::vector<EncodeJob>& jobs) {
+  std::vector<std::string> files;
   for (const EncodeJob& job : jobs) {
-    for (const std::string* file : {&job.request.logFile, &job.jobScript}) {
-      if (file->empty()) {
-        continue;
-      }
-      const char* kind = file == &job.jobScript ? "script" : "log file";
-      if (const auto* clash = used.find(*file)) {
-        throw UserError(
-            std::string("Cannot create the ") + kind + " \"" + *file + "\" of the encode of \"" +
-            job.script + "\": this run reads or writes that file (\"" + clash->path +
-            "\"), and the " + (file == &job.jobScript ? "script" : "log") + " would destroy it.");
-      }
-      if (own.find(*file) != nullptr) {
-        throw UserError("Two encodes of this run would write one " + std::string(kind) + ", \"" +
-                        *file + "\".");
-      }
-      own.add(*file);
+    files.push_back(job.request.logFile);
+    if (!job.jobScript.empty()) {
+      files.push_back(job.jobScript);
     }
   }
+  return files;
 }
 
 std::vector<EncodeJob> planEncodeJobs(const ConversionOptions& options, const ClipPair& last,
@@ -376,6 +350,13 @@ std::optional<double> FfmpegProgress::secondsLeft(double elapsedSeconds) const {
     return remaining * elapsedSeconds / m_encoded;
   }
   return std::nullopt;
+}
+
+std::string clockText(double seconds) {
+  const long total = static_cast<long>(seconds + 0.5);
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+  return text;
 }
 
 const char* stateName(JobState state) {

@@ -60,11 +60,9 @@ std::vector<EncodeJob> planEncodeJobs(const ConversionOptions& options, const Cl
 void writeEncodeScripts(const std::vector<EncodeJob>& jobs, const RunBuffers& run,
                         HostFiles& files);
 
-// Checks, for a planned run, that no log or script file of `jobs` is a file the run reads
-// (`otherReads`, the files its scripts open) or writes (its scripts, the encoders' outputs) and
-// that no two of them are one file. Throws UserError naming the file.
-void checkEncodeFiles(const std::vector<EncodeJob>& jobs, const RunBuffers& run,
-                      const HostFiles& files, const std::vector<std::string>& otherReads);
+// The files the jobs of `jobs` write besides their outputs: each job's log file and each
+// VirtualDub job's script.
+std::vector<std::string> encodeQueueFiles(const std::vector<EncodeJob>& jobs);
 
 // What ffmpeg's "-progress" output says, read block by block.
 class FfmpegProgress {
@@ -94,6 +92,10 @@ private:
   std::optional<double> m_speed;
   bool m_ended = false;
 };
+
+// A time left or taken as it is shown: hours, minutes and seconds, "1:02:03", to the nearest
+// second.
+std::string clockText(double seconds);
 
 enum class JobState { Waiting, Running, Done, Failed, Cancelled, NotRun };
 

@@ -61,27 +61,7 @@ private:
   std::filesystem::path m_log;
 };
 
-[[noreturn]] void cannotStart(const std::string& file, const std::string& why) {
-  throw UserError("Cannot start \"" + file + "\". " + why);
-}
-
 #ifndef _WIN32
-
-std::optional<std::string> findProgram(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  const std::string folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= folders.size()) {
-    const std::size_t end = std::min(folders.find(':', start), folders.size());
-    const std::string folder = folders.substr(start, end - start);
-    start = end + 1;
-    const std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
-    if (::access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-  }
-  return std::nullopt;
-}
 
 int exitStatusOf(int status) {
   if (WIFEXITED(status)) {
@@ -363,18 +343,7 @@ std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request, 
   std::vector<std::string> arguments;
   std::string program;
   if (m_host == ProgramHost::Wine) {
-    for (const std::string* path : {&request.workingFolder, &request.file}) {
-      if (const auto why = driveUnknownToWine(m_driveMap, *path)) {
-        cannotStart(request.file, *why);
-      }
-    }
-    const auto wine = findProgram("wine");
-    if (!wine) {
-      cannotStart(request.file,
-                  "Wine is not installed: no program \"wine\" was found on the PATH. Install "
-                  "Wine (see \"Encoding on Linux\" in the README).");
-    }
-    program = *wine;
+    program = wineFor(m_driveMap, request, false);
     arguments = wineArguments(request, request.file);
   } else {
     const auto host = m_driveMap.toHost(request.file);

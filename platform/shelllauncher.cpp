@@ -44,10 +44,6 @@ struct ShellLauncher::Started {
 
 namespace {
 
-[[noreturn]] void cannotStart(const std::string& file, const std::string& why) {
-  throw UserError("Cannot start \"" + file + "\". " + why);
-}
-
 bool isBatchFile(const std::string& file) {
   const std::string name = winpath::Name(file);
   const std::string ext = winpath::CaseKey(name.substr(winpath::NoExt(name).size()));
@@ -86,6 +82,10 @@ std::string endedMessage(const std::string& file, const std::string& logFile, lo
 }
 
 } // namespace
+
+void cannotStart(const std::string& file, const std::string& why) {
+  throw UserError("Cannot start \"" + file + "\". " + why);
+}
 
 ShellLauncher::ShellLauncher(DriveMap driveMap, StartedPrograms started)
     : m_driveMap(std::move(driveMap)), m_mode(started) {}
@@ -467,6 +467,22 @@ long exitStatusOf(int status) {
 
 } // namespace
 
+std::string wineFor(const DriveMap& map, const LaunchRequest& request, bool byHand) {
+  for (const std::string* path : {&request.file, &request.workingFolder}) {
+    if (const auto why = driveUnknownToWine(map, *path)) {
+      cannotStart(request.file, *why);
+    }
+  }
+  const std::optional<std::string> wine = findOnPath("wine");
+  if (!wine) {
+    cannotStart(request.file,
+                std::string("Wine is not installed: no program \"wine\" was found on the PATH. "
+                            "Install Wine (see \"Encoding on Linux\" in the README)") +
+                    (byHand ? " or start the file by hand." : "."));
+  }
+  return *wine;
+}
+
 std::vector<std::string> childEnvironment(bool quietWine) {
   std::vector<std::string> environment;
   bool wineDebugSet = false;
@@ -506,17 +522,7 @@ void ShellLauncher::start(const LaunchRequest& request, bool afterEarlier) {
     }
     part.clear();
   }
-  for (const std::string* path : {&request.file, &request.workingFolder}) {
-    if (const auto why = driveUnknownToWine(m_driveMap, *path)) {
-      cannotStart(request.file, *why);
-    }
-  }
-  const std::optional<std::string> wine = findOnPath("wine");
-  if (!wine) {
-    cannotStart(request.file,
-                "Wine is not installed: no program \"wine\" was found on the PATH. Install Wine "
-                "(see \"Encoding on Linux\" in the README) or start the file by hand.");
-  }
+  const std::string wine = wineFor(m_driveMap, request, true);
 
   std::string logHost = "/dev/null";
   if (!request.logFile.empty()) {
@@ -609,7 +615,7 @@ void ShellLauncher::start(const LaunchRequest& request, bool afterEarlier) {
       if (!folderText.empty() && ::chdir(folderText.c_str()) != 0) {
         ::_exit(126);
       }
-      ::execve(wine->c_str(), argv.data(), envp.data());
+      ::execve(wine.c_str(), argv.data(), envp.data());
       ::_exit(127);
     }
     long code = 127;

@@ -80,6 +80,17 @@ private:
 #endif
 };
 
+// Throws UserError "Cannot start \"<file>\". <why>", the failure of every start.
+[[noreturn]] void cannotStart(const std::string& file, const std::string& why);
+
+#ifndef _WIN32
+// The full path of the program "wine" on PATH (as execvp would find it), for a start of
+// `request` through it, once Wine is known to reach the drives of its file and working folder.
+// Throws by cannotStart naming request.file; with `byHand` the message that Wine is missing
+// adds that the file may be started by hand.
+std::string wineFor(const DriveMap& map, const LaunchRequest& request, bool byHand);
+#endif
+
 // Why Wine cannot reach `winPath`: its drive is one that `map` knows for this run only (see
 // DriveMap::mappingUnknownToWine). Nothing when Wine can, and always on Windows.
 std::optional<std::string> driveUnknownToWine(const DriveMap& map, const std::string& winPath);

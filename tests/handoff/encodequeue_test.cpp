@@ -403,16 +403,16 @@ TEST(EncodeJobs, EachJobOfTheListsHasItsScriptWritten) {
   }
 }
 
-// A job's log and script are written beside its script: never over a file the run reads.
+// A job's log and script are written beside its script: never over a file the run reads, checked
+// with every other file the run writes after its pairs.
 TEST(EncodeJobs, LogOrScriptOverAFileTheRunReadsIsRefusedBeforeAnyFile) {
   const std::vector<std::pair<std::string, std::string>> cases{
-      {"C:\\v\\a_LR.avs.log", "Cannot create the log file \"C:\\v\\a_LR.avs.log\" of the encode of "
-                              "\"C:\\v\\a_LR.avs\": this run reads or writes that file "
-                              "(\"C:\\v\\a_LR.avs.log\"), and the log would destroy it."},
+      {"C:\\v\\a_LR.avs.log",
+       "Cannot create file \"C:\\v\\a_LR.avs.log\". This run reads that file "
+       "(\"C:\\v\\a_LR.avs.log\"), and writing it would destroy it."},
       {"C:\\v\\A_LR.AVS.vdub.vcf",
-       "Cannot create the script \"C:\\v\\a_LR.avs.vdub.vcf\" of the encode of "
-       "\"C:\\v\\a_LR.avs\": this run reads or writes that file "
-       "(\"C:\\v\\A_LR.AVS.vdub.vcf\"), and the script would destroy it."},
+       "Cannot create file \"C:\\v\\a_LR.avs.vdub.vcf\". This run reads that file "
+       "(\"C:\\v\\A_LR.AVS.vdub.vcf\"), and writing it would destroy it."},
   };
   for (const auto& [read, message] : cases) {
     TempDrives drives;
