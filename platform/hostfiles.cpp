@@ -89,6 +89,16 @@ bool writeAllowed(const std::filesystem::path& host) {
 #endif
 }
 
+// Why a file is not read: a pipe or a device, which could keep the reader waiting, or a file
+// above the size its kind may have.
+const char* const kPipe = "It is a pipe, not a file: reading it could wait for ever.";
+const char* const kDevice = "It is a device, not a file: reading it might never end.";
+
+std::string tooLarge(std::uintmax_t maxBytes) {
+  return "It is larger than " + std::to_string(maxBytes) +
+         " bytes, the most a file of this kind may hold here.";
+}
+
 } // namespace
 
 HostFiles::HostFiles(DriveMap driveMap, DiskWrites& writes)
@@ -115,11 +125,6 @@ bool HostFiles::present(const std::string& winPath) const {
 #ifdef _WIN32
 
 namespace {
-
-std::string tooLarge(std::uintmax_t maxBytes) {
-  return "It is larger than " + std::to_string(maxBytes) +
-         " bytes, the most a file of this kind may hold here.";
-}
 
 std::string windowsReason(DWORD error) {
   return reason(errnoOfWindowsError(error));
@@ -162,10 +167,10 @@ std::string HostFiles::readText(const std::string& winPath, std::uintmax_t maxBy
   }
   const DWORD type = GetFileType(file.get());
   if (type == FILE_TYPE_PIPE) {
-    cannotOpen(winPath, "It is a pipe, not a file: reading it could wait for ever.");
+    cannotOpen(winPath, kPipe);
   }
   if (type == FILE_TYPE_CHAR) {
-    cannotOpen(winPath, "It is a device, not a file: reading it might never end.");
+    cannotOpen(winPath, kDevice);
   }
   BY_HANDLE_FILE_INFORMATION info{};
   if (type != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info)) {
@@ -209,20 +214,15 @@ std::string notAFile(mode_t mode) {
     return reason(EISDIR);
   }
   if (S_ISFIFO(mode)) {
-    return "It is a pipe, not a file: reading it could wait for ever.";
+    return kPipe;
   }
   if (S_ISCHR(mode) || S_ISBLK(mode)) {
-    return "It is a device, not a file: reading it might never end.";
+    return kDevice;
   }
   if (S_ISSOCK(mode)) {
     return "It is a socket, not a file.";
   }
   return "It is not a regular file.";
-}
-
-std::string tooLarge(std::uintmax_t maxBytes) {
-  return "It is larger than " + std::to_string(maxBytes) +
-         " bytes, the most a file of this kind may hold here.";
 }
 
 class FileDescriptor {
