@@ -30,7 +30,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <thread>
 
 #include <optional>
 
@@ -477,10 +476,8 @@ void TSDIAppForm::M1Click() {
   report.stop = failure.value_or(std::string());
   m_runSummary->show(report);
   if (queued && !outcome.encodeJobs.empty()) {
-    const int atOnce = options.QueueJobs > 0
-                           ? options.QueueJobs
-                           : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-    m_queuePanel->start(std::move(outcome.encodeJobs), *m_services.jobStarter, atOnce);
+    m_queuePanel->start(std::move(outcome.encodeJobs), *m_services.jobStarter,
+                        qm::encodeSlots(options));
     m_queuePanel->show();
   }
   m_services.prompts.showModal(*m_runSummary);

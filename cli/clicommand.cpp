@@ -26,7 +26,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace qm {
@@ -267,11 +266,7 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
   }
   if (args.encode && !outcome.encodeJobs.empty()) {
     HostJobStarter starter(map);
-    // --jobs, else the settings' count, else one per core.
-    const int slots = args.jobs.value_or(
-        options.QueueJobs > 0
-            ? options.QueueJobs
-            : static_cast<int>(std::max(1U, std::thread::hardware_concurrency())));
+    const int slots = args.jobs.value_or(encodeSlots(options));
     const bool terminal = &err == &std::cerr && standardErrorIsTerminal();
     if (!runEncodeQueue(std::move(outcome.encodeJobs), starter, slots, terminal, err)) {
       return 6;

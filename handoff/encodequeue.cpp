@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <thread>
 #include <unordered_map>
 
 namespace qm {
@@ -251,6 +252,12 @@ std::vector<EncodeJob> planEncodeJobs(const ConversionOptions& options, const Cl
   }
   addListJobs(false);
   return order.take();
+}
+
+int encodeSlots(const ConversionOptions& options) {
+  return options.QueueJobs > 0
+             ? options.QueueJobs
+             : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
 }
 
 void writeEncodeScripts(const std::vector<EncodeJob>& jobs, const RunBuffers& run,

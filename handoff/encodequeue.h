@@ -64,6 +64,10 @@ void writeEncodeScripts(const std::vector<EncodeJob>& jobs, const RunBuffers& ru
 // VirtualDub job's script.
 std::vector<std::string> encodeQueueFiles(const std::vector<EncodeJob>& jobs);
 
+// How many encodes run at once unless the user says otherwise: the settings' "Queue Jobs" when
+// above 0, else one per core (AviSynth runs each script on one).
+int encodeSlots(const ConversionOptions& options);
+
 // What ffmpeg's "-progress" output says, read block by block.
 class FfmpegProgress {
 public:
