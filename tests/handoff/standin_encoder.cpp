@@ -34,10 +34,35 @@ namespace {
 const char* const kSleepArgument = "--sleep-a-minute";
 
 void record(const std::string& line) {
-  if (const char* path = std::getenv("QM_STANDIN_RECORD")) {
-    std::ofstream out(path, std::ios::app);
-    out << line << "\n";
+  const char* path = std::getenv("QM_STANDIN_RECORD");
+  if (path == nullptr) {
+    return;
   }
+  const std::string text = line + "\n";
+#ifdef _WIN32
+  // The C runtime's append mode seeks to the end and then writes, so two stand-ins appending at
+  // once can write over each other's line. A lock on a byte far past the end, which no reader of
+  // the record touches, lets one stand-in at a time seek and write.
+  const std::wstring name = std::filesystem::path(path).wstring();
+  HANDLE out = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) {
+    return;
+  }
+  OVERLAPPED pastTheEnd{};
+  pastTheEnd.OffsetHigh = 0x7fffffff;
+  if (::LockFileEx(out, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &pastTheEnd)) {
+    DWORD written = 0;
+    ::SetFilePointer(out, 0, nullptr, FILE_END);
+    ::WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    ::UnlockFileEx(out, 0, 1, 0, &pastTheEnd);
+  }
+  ::CloseHandle(out);
+#else
+  // One write of a file opened for appending: lines of stand-ins running at once stay whole.
+  std::ofstream out(path, std::ios::app);
+  out << text << std::flush;
+#endif
 }
 
 long selfId() {
