@@ -412,8 +412,7 @@ void TSDIAppForm::M1Click() {
   if (queued && m_queuePanel->running()) {
     showMessage("The encode queue of the last run is still working. Wait for it, or cancel it "
                 "in its window, before a run that encodes with the queue.");
-    m_queuePanel->show();
-    m_queuePanel->raise();
+    EncodeQueue1Click();
     return;
   }
   m_running = true;

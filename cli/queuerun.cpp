@@ -58,10 +58,7 @@ std::string summary(const EncodeQueue& queue) {
   std::size_t bad = 0;
   for (const JobStatus& status : queue.status()) {
     done += status.state == JobState::Done ? 1 : 0;
-    bad += status.state == JobState::Failed || status.state == JobState::Cancelled ||
-                   status.state == JobState::NotRun
-               ? 1
-               : 0;
+    bad += endedBadly(status.state) ? 1 : 0;
   }
   std::string line = "Encoding " + percent(queue.overall()) + ": " + std::to_string(done) + " of " +
                      std::to_string(queue.jobs().size()) + " done, " +
@@ -128,12 +125,8 @@ bool runEncodeQueue(std::vector<EncodeJob> jobs, JobStarter& starter, int slots,
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   report();
-  if (terminal) {
-    err << "\n";
-  }
-  if (!terminal) {
-    err << summary(queue) << "\n";
-  }
+  // On a terminal the summary is the progress line already shown.
+  err << (terminal ? std::string() : summary(queue)) << "\n";
   return queue.succeeded();
 }
 

@@ -325,9 +325,13 @@ AfterRunResult finishRun(const ConversionOptions& options, const ClipPair& last,
   if (launcher == nullptr) {
     return result;
   }
-  const auto start = [&](const LaunchRequest& request) {
+  const auto start = [&](const LaunchRequest& request, bool afterEarlier = false) {
     try {
-      launcher->open(request);
+      if (afterEarlier) {
+        launcher->openAfterEarlier(request);
+      } else {
+        launcher->open(request);
+      }
     } catch (const UserError& error) {
       result.launchFailures.push_back(error.what());
     }
@@ -366,16 +370,7 @@ AfterRunResult finishRun(const ConversionOptions& options, const ClipPair& last,
     if (unreachable) {
       result.launchFailures.push_back("Cannot start \"" + batchFile + "\". " + *unreachable);
     } else {
-      const LaunchRequest batch{batchFile, {}, Folder(batchFile), batchLogPath(last)};
-      if (batchAfterVirtualDub) {
-        try {
-          launcher->openAfterEarlier(batch);
-        } catch (const UserError& error) {
-          result.launchFailures.push_back(error.what());
-        }
-      } else {
-        start(batch);
-      }
+      start({batchFile, {}, Folder(batchFile), batchLogPath(last)}, batchAfterVirtualDub);
     }
   }
   if (!batchAfterVirtualDub) {

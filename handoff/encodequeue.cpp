@@ -59,7 +59,7 @@ EncodeJob ffmpegJob(const ConversionOptions& options, const std::string& folder,
                     const EncoderCall& call) {
   EncodeJob job;
   job.script = call.Input;
-  job.request.file = ffmpegProgramOf(options);
+  job.request.file = ffmpegProgram(options);
   job.request.arguments = kProgressArguments;
   for (std::string& argument : ffmpegCallArguments(options, folder, call)) {
     job.request.arguments.push_back(std::move(argument));
@@ -192,13 +192,11 @@ std::vector<EncodeJob> planEncodeJobs(const ConversionOptions& options, const Cl
   const auto deinterlaces = [](const EncoderCall& call) {
     return call.Settings == JobSettings::Deinterlace;
   };
-  const bool lists = run.JobListsWanted;
-  if (lists) {
-    for (const EncoderCall& call : run.JobCalls) {
-      if (deinterlaces(call)) {
-        deinterlaced[call.Pair].push_back(key(call.Output));
-        allDeinterlaced.push_back(key(call.Output));
-      }
+  // run.JobCalls holds calls only when the run writes job lists.
+  for (const EncoderCall& call : run.JobCalls) {
+    if (deinterlaces(call)) {
+      deinterlaced[call.Pair].push_back(key(call.Output));
+      allDeinterlaced.push_back(key(call.Output));
     }
   }
   const bool matched = run.BatWanted && options.RadioGroup_Colour_Match != kMatchNone;
@@ -230,7 +228,7 @@ std::vector<EncodeJob> planEncodeJobs(const ConversionOptions& options, const Cl
 
   JobOrder order;
   const auto addListJobs = [&](bool deinterlacing) {
-    for (std::size_t i = 0; lists && i < run.JobCalls.size(); ++i) {
+    for (std::size_t i = 0; i < run.JobCalls.size(); ++i) {
       const EncoderCall& call = run.JobCalls[i];
       if (deinterlaces(call) != deinterlacing) {
         continue;
@@ -384,6 +382,10 @@ const char* stateName(JobState state) {
   return "";
 }
 
+bool endedBadly(JobState state) {
+  return state == JobState::Failed || state == JobState::Cancelled || state == JobState::NotRun;
+}
+
 EncodeQueue::EncodeQueue(std::vector<EncodeJob> jobs, JobStarter& starter, int slots)
     : m_jobs(std::move(jobs)), m_status(m_jobs.size()), m_processes(m_jobs.size()),
       m_starter(starter), m_slots(std::max(slots, 1)) {}
@@ -431,10 +433,8 @@ void EncodeQueue::markDependants(std::size_t index) {
       continue;
     }
     const auto& deps = m_jobs[j].dependsOn;
-    const bool blocked = std::any_of(deps.begin(), deps.end(), [&](std::size_t d) {
-      const JobState s = m_status[d].state;
-      return s == JobState::Failed || s == JobState::Cancelled || s == JobState::NotRun;
-    });
+    const bool blocked = std::any_of(deps.begin(), deps.end(),
+                                     [&](std::size_t d) { return endedBadly(m_status[d].state); });
     if (blocked) {
       m_status[j].state = JobState::NotRun;
       m_status[j].message = "not run: \"" + m_jobs[index].script + "\" did not end well.";

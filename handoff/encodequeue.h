@@ -106,6 +106,9 @@ enum class JobState { Waiting, Running, Done, Failed, Cancelled, NotRun };
 // The word a state is shown with: "waiting", "running", "done", "failed", "cancelled", "not run".
 const char* stateName(JobState state);
 
+// True for the states of a job that did not end well: failed, cancelled or not run.
+bool endedBadly(JobState state);
+
 struct JobStatus {
   JobState state = JobState::Waiting;
   FfmpegProgress progress;

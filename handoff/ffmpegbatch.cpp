@@ -15,13 +15,6 @@ using winpath::Folder;
 using winpath::Name;
 using winpath::WithExt;
 
-std::string ffmpegProgram(const ConversionOptions& options) {
-  if (options.Label_ffmpeg.empty() || options.Label_ffmpeg == " ") {
-    return "ffmpeg.exe";
-  }
-  return options.Label_ffmpeg;
-}
-
 // The command interpreter expands "%" even between double quotes.
 std::string batchText(const std::string& name) {
   std::string result;
@@ -97,8 +90,11 @@ void checkName(const std::string& file, const std::string& part, int codePage) {
 
 } // namespace
 
-std::string ffmpegProgramOf(const ConversionOptions& options) {
-  return ffmpegProgram(options);
+std::string ffmpegProgram(const ConversionOptions& options) {
+  if (options.Label_ffmpeg.empty() || options.Label_ffmpeg == " ") {
+    return "ffmpeg.exe";
+  }
+  return options.Label_ffmpeg;
 }
 
 std::vector<std::string> ffmpegCallArguments(const ConversionOptions& options,

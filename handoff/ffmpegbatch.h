@@ -44,7 +44,7 @@ std::string batchFilePath(const ClipPair& last);
 std::string histogramScriptPath(const ClipPair& last);
 
 // The program the batch file's lines call: the location of ffmpeg, or "ffmpeg.exe" when none.
-std::string ffmpegProgramOf(const ConversionOptions& options);
+std::string ffmpegProgram(const ConversionOptions& options);
 
 // The arguments that the batch-file line of `call` hands to ffmpeg (the program itself left
 // out), run in `batchFolder`: the names as that line holds them, the parameters split as the C

@@ -63,13 +63,6 @@ private:
 
 #ifndef _WIN32
 
-int exitStatusOf(int status) {
-  if (WIFEXITED(status)) {
-    return WEXITSTATUS(status);
-  }
-  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
-}
-
 class PosixJobProcess : public LoggedJobProcess {
 public:
   PosixJobProcess(pid_t pid, int output, std::filesystem::path log)
@@ -258,26 +251,19 @@ private:
 std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request, bool readOutput) {
   // Names are UTF-8 inside the program and reach Windows as UTF-16, through the drive map (the
   // identity, but for drives mapped for this run).
-  std::error_code ec;
-  const auto folder = m_driveMap.toHost(request.workingFolder);
-  if (!folder || !std::filesystem::is_directory(*folder, ec)) {
-    cannotStart(request.file, "Its folder \"" + request.workingFolder + "\" does not exist.");
-  }
+  const std::filesystem::path folder = startFolderOf(m_driveMap, request);
   const auto program = m_driveMap.toHost(request.file);
+  std::error_code ec;
   if (!program || !std::filesystem::is_regular_file(*program, ec)) {
     cannotStart(request.file, "The program does not exist.");
   }
-  const auto logPath = m_driveMap.toHost(request.logFile);
-  if (!logPath) {
-    cannotStart(request.file, "Its log file \"" + request.logFile + "\" lies on no drive.");
-  }
+  const std::filesystem::path logPath = logFileOf(m_driveMap, request);
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE log =
-      CreateFileW(logPath->wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+      CreateFileW(logPath.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (log == INVALID_HANDLE_VALUE) {
-    cannotStart(request.file,
-                "Its log file \"" + request.logFile + "\" cannot be created: " + lastError());
+    cannotCreateLog(request, lastError());
   }
   HANDLE readEnd = nullptr;
   HANDLE writeEnd = nullptr;
@@ -302,7 +288,7 @@ std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request, 
   arguments.insert(arguments.end(), request.arguments.begin(), request.arguments.end());
   std::wstring commandLine = wideOf(windowsCommandLine(arguments));
   const std::wstring programName = program->wstring();
-  const std::wstring folderName = folder->wstring();
+  const std::wstring folderName = folder.wstring();
   PROCESS_INFORMATION process{};
   // Suspended until it is in its job, so that nothing it starts escapes the job.
   const BOOL started =
@@ -329,17 +315,13 @@ std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request, 
   AssignProcessToJobObject(job, process.hProcess);
   ResumeThread(process.hThread);
   CloseHandle(process.hThread);
-  return std::make_unique<WindowsJobProcess>(job, process.hProcess, readEnd, *logPath);
+  return std::make_unique<WindowsJobProcess>(job, process.hProcess, readEnd, logPath);
 }
 
 #else
 
 std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request, bool readOutput) {
-  std::error_code ec;
-  const auto folder = m_driveMap.toHost(request.workingFolder);
-  if (!folder || !std::filesystem::is_directory(*folder, ec)) {
-    cannotStart(request.file, "Its folder \"" + request.workingFolder + "\" does not exist.");
-  }
+  const std::filesystem::path folder = startFolderOf(m_driveMap, request);
   std::vector<std::string> arguments;
   std::string program;
   if (m_host == ProgramHost::Wine) {
@@ -354,14 +336,10 @@ std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request, 
     arguments.push_back(program);
     arguments.insert(arguments.end(), request.arguments.begin(), request.arguments.end());
   }
-  const auto log = m_driveMap.toHost(request.logFile);
-  if (!log) {
-    cannotStart(request.file, "Its log file \"" + request.logFile + "\" lies on no drive.");
-  }
-  const int logFd = ::open(log->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const std::filesystem::path log = logFileOf(m_driveMap, request);
+  const int logFd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (logFd == -1) {
-    cannotStart(request.file, "Its log file \"" + request.logFile +
-                                  "\" cannot be created: " + std::strerror(errno));
+    cannotCreateLog(request, std::strerror(errno));
   }
   int pipeFds[2] = {-1, -1};
   if (readOutput && ::pipe2(pipeFds, O_CLOEXEC) != 0) {
@@ -372,18 +350,10 @@ std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request, 
   const int nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 
   // Everything the child needs is made before fork(): after it only plain system calls are safe.
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) {
-    argv.push_back(argument.data());
-  }
-  argv.push_back(nullptr);
+  const std::vector<char*> argv = execList(arguments);
   std::vector<std::string> environment = childEnvironment(m_host == ProgramHost::Wine);
-  std::vector<char*> envp;
-  for (std::string& entry : environment) {
-    envp.push_back(entry.data());
-  }
-  envp.push_back(nullptr);
-  const std::string folderText = folder->string();
+  const std::vector<char*> envp = execList(environment);
+  const std::string folderText = folder.string();
 
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -419,7 +389,7 @@ std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request, 
   if (readOutput) {
     ::fcntl(pipeFds[0], F_SETFL, ::fcntl(pipeFds[0], F_GETFL) | O_NONBLOCK);
   }
-  return std::make_unique<PosixJobProcess>(pid, pipeFds[0], *log);
+  return std::make_unique<PosixJobProcess>(pid, pipeFds[0], log);
 }
 
 #endif

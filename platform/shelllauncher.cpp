@@ -65,10 +65,7 @@ StartPaths checkStartPaths(const DriveMap& map, const LaunchRequest& request) {
   }
   paths.file = *file;
   if (!request.workingFolder.empty()) {
-    paths.folder = map.toHost(request.workingFolder);
-    if (!paths.folder || !std::filesystem::is_directory(*paths.folder, ec)) {
-      cannotStart(request.file, "Its folder \"" + request.workingFolder + "\" does not exist.");
-    }
+    paths.folder = startFolderOf(map, request);
   }
   return paths;
 }
@@ -85,6 +82,27 @@ std::string endedMessage(const std::string& file, const std::string& logFile, lo
 
 void cannotStart(const std::string& file, const std::string& why) {
   throw UserError("Cannot start \"" + file + "\". " + why);
+}
+
+std::filesystem::path startFolderOf(const DriveMap& map, const LaunchRequest& request) {
+  const auto folder = map.toHost(request.workingFolder);
+  std::error_code ec;
+  if (!folder || !std::filesystem::is_directory(*folder, ec)) {
+    cannotStart(request.file, "Its folder \"" + request.workingFolder + "\" does not exist.");
+  }
+  return *folder;
+}
+
+std::filesystem::path logFileOf(const DriveMap& map, const LaunchRequest& request) {
+  const auto log = map.toHost(request.logFile);
+  if (!log) {
+    cannotStart(request.file, "Its log file \"" + request.logFile + "\" lies on no drive.");
+  }
+  return *log;
+}
+
+void cannotCreateLog(const LaunchRequest& request, const std::string& why) {
+  cannotStart(request.file, "Its log file \"" + request.logFile + "\" cannot be created: " + why);
 }
 
 ShellLauncher::ShellLauncher(DriveMap driveMap, StartedPrograms started)
@@ -458,14 +476,24 @@ int aboveStandardStreams(int fd) {
   return moved;
 }
 
-long exitStatusOf(int status) {
-  if (WIFEXITED(status)) {
-    return WEXITSTATUS(status);
+} // namespace
+
+int exitStatusOf(int waitStatus) {
+  if (WIFEXITED(waitStatus)) {
+    return WEXITSTATUS(waitStatus);
   }
-  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
+  return WIFSIGNALED(waitStatus) ? 128 + WTERMSIG(waitStatus) : 1;
 }
 
-} // namespace
+std::vector<char*> execList(std::vector<std::string>& texts) {
+  std::vector<char*> list;
+  list.reserve(texts.size() + 1);
+  for (std::string& text : texts) {
+    list.push_back(text.data());
+  }
+  list.push_back(nullptr);
+  return list;
+}
 
 std::string wineFor(const DriveMap& map, const LaunchRequest& request, bool byHand) {
   for (const std::string* path : {&request.file, &request.workingFolder}) {
@@ -524,19 +552,12 @@ void ShellLauncher::start(const LaunchRequest& request, bool afterEarlier) {
   }
   const std::string wine = wineFor(m_driveMap, request, true);
 
-  std::string logHost = "/dev/null";
-  if (!request.logFile.empty()) {
-    const auto log = m_driveMap.toHost(request.logFile);
-    if (!log) {
-      cannotStart(request.file, "Its log file \"" + request.logFile + "\" lies on no drive.");
-    }
-    logHost = log->string();
-  }
+  const std::string logHost =
+      request.logFile.empty() ? "/dev/null" : logFileOf(m_driveMap, request).string();
   const int logFd =
       aboveStandardStreams(::open(logHost.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (logFd == -1) {
-    cannotStart(request.file, "Its log file \"" + request.logFile +
-                                  "\" cannot be created: " + std::strerror(errno));
+    cannotCreateLog(request, std::strerror(errno));
   }
   const int nullFd = aboveStandardStreams(::open("/dev/null", O_RDONLY | O_CLOEXEC));
 
@@ -553,18 +574,10 @@ void ShellLauncher::start(const LaunchRequest& request, bool afterEarlier) {
 
   // Everything the two new processes need is made before fork(): after it, in a process of a
   // program that may run threads, only plain system calls are safe.
-  const std::vector<std::string> arguments = wineArguments(request, link.windowsPath);
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) {
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  }
-  argv.push_back(nullptr);
-  const std::vector<std::string> environment = childEnvironment(true);
-  std::vector<char*> envp;
-  for (const std::string& entry : environment) {
-    envp.push_back(const_cast<char*>(entry.c_str()));
-  }
-  envp.push_back(nullptr);
+  std::vector<std::string> arguments = wineArguments(request, link.windowsPath);
+  const std::vector<char*> argv = execList(arguments);
+  std::vector<std::string> environment = childEnvironment(true);
+  const std::vector<char*> envp = execList(environment);
   const std::string folderText = folder ? folder->string() : std::string();
   const std::string endText = "\r\nquillmere: \"" + request.file + "\" ended with exit status ";
   const std::string linkText = link.link.string();

@@ -3,6 +3,7 @@
 #include "platform/drivemap.h"
 #include "platform/launcher.h"
 
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -83,6 +84,15 @@ private:
 // Throws UserError "Cannot start \"<file>\". <why>", the failure of every start.
 [[noreturn]] void cannotStart(const std::string& file, const std::string& why);
 
+// The host folder that `request` runs in; throws by cannotStart when it does not exist.
+std::filesystem::path startFolderOf(const DriveMap& map, const LaunchRequest& request);
+
+// The host path of the log file of `request`; throws by cannotStart when no drive holds it.
+std::filesystem::path logFileOf(const DriveMap& map, const LaunchRequest& request);
+
+// Throws by cannotStart that the log file of `request` cannot be created, and `why`.
+[[noreturn]] void cannotCreateLog(const LaunchRequest& request, const std::string& why);
+
 #ifndef _WIN32
 // The full path of the program "wine" on PATH (as execvp would find it), for a start of
 // `request` through it, once Wine is known to reach the drives of its file and working folder.
@@ -104,6 +114,14 @@ std::vector<std::string> wineArguments(const LaunchRequest& request, const std::
 // `quietWine` and the user did not set WINEDEBUG (it also quiets the hint of Debian's wine about
 // a missing 32-bit Wine on every start).
 std::vector<std::string> childEnvironment(bool quietWine);
+
+// Pointers to the texts of `texts`, followed by a null pointer, as execve takes its argument
+// and environment lists. They point into `texts`, which must outlive them.
+std::vector<char*> execList(std::vector<std::string>& texts);
+
+// The exit status that a wait status of waitpid() stands for: 128 plus the signal when a signal
+// ended the program.
+int exitStatusOf(int waitStatus);
 #endif
 
 // `arguments` joined into one Windows command-line text that a program splits back into the
