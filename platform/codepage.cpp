@@ -19,14 +19,19 @@
 namespace qm {
 namespace {
 
+// Wine's and Windows' number of UTF-8 as a code page.
+constexpr int kUtf8CodePage = 65001;
+
 struct LocaleCodePages {
   std::string_view prefix; // language, or language and territory ("en_GB")
   int oem;
   int ansi;
 };
 
-// The code pages of Windows' locale data, as Wine takes them too. The longest matching prefix
-// wins, so a territory can differ from its language; a locale not here has those of "C".
+// The code pages of Windows' locale data as Wine 8 takes them from a POSIX locale (checked with
+// GetOEMCP and GetACP under Wine). The longest matching prefix wins, so a territory can differ
+// from its language; a locale not here, and one Wine does not know ("sr_RS", "bs_BA", "az_AZ"),
+// has those of "C". A locale that Windows writes in Unicode only has UTF-8 (65001) for both.
 constexpr LocaleCodePages kC{"C", 437, 1252};
 constexpr std::array kLocaleCodePages{
     LocaleCodePages{"en", 437, 1252},    LocaleCodePages{"en_GB", 850, 1252},
@@ -47,12 +52,12 @@ constexpr std::array kLocaleCodePages{
     LocaleCodePages{"hu", 852, 1250},    LocaleCodePages{"pl", 852, 1250},
     LocaleCodePages{"ro", 852, 1250},    LocaleCodePages{"sk", 852, 1250},
     LocaleCodePages{"sl", 852, 1250},    LocaleCodePages{"sq", 852, 1250},
-    LocaleCodePages{"bs", 852, 1250},    LocaleCodePages{"sr", 855, 1251},
+    LocaleCodePages{"hi", 65001, 65001}, LocaleCodePages{"ka", 65001, 65001},
     LocaleCodePages{"ru", 866, 1251},    LocaleCodePages{"uk", 866, 1251},
     LocaleCodePages{"be", 866, 1251},    LocaleCodePages{"bg", 866, 1251},
-    LocaleCodePages{"mk", 866, 1251},    LocaleCodePages{"kk", 866, 1251},
+    LocaleCodePages{"mk", 866, 1251},    LocaleCodePages{"kk", 65001, 65001},
     LocaleCodePages{"el", 737, 1253},    LocaleCodePages{"tr", 857, 1254},
-    LocaleCodePages{"az", 857, 1254},    LocaleCodePages{"he", 862, 1255},
+    LocaleCodePages{"hy", 65001, 65001}, LocaleCodePages{"he", 862, 1255},
     LocaleCodePages{"ar", 720, 1256},    LocaleCodePages{"fa", 720, 1256},
     LocaleCodePages{"lt", 775, 1257},    LocaleCodePages{"lv", 775, 1257},
     LocaleCodePages{"et", 775, 1257},    LocaleCodePages{"vi", 1258, 1258},
@@ -252,7 +257,9 @@ int ansiCodePage() {
   return static_cast<int>(GetACP());
 }
 
-std::optional<std::string> inCodePage(const std::string& text, int codePage) {
+namespace {
+
+std::optional<std::string> encoded(const std::string& text, int codePage) {
   if (text.empty()) {
     return text;
   }
@@ -279,7 +286,7 @@ std::optional<std::string> inCodePage(const std::string& text, int codePage) {
   return result;
 }
 
-std::optional<std::string> fromCodePage(const std::string& bytes, int codePage) {
+std::optional<std::string> decoded(const std::string& bytes, int codePage) {
   if (bytes.empty()) {
     return bytes;
   }
@@ -299,6 +306,8 @@ std::optional<std::string> fromCodePage(const std::string& bytes, int codePage) 
   return result;
 }
 
+} // namespace
+
 #else
 
 int batchFileCodePage() {
@@ -309,14 +318,32 @@ int ansiCodePage() {
   return ansiCodePageOfLocale(wineLocale());
 }
 
-std::optional<std::string> inCodePage(const std::string& text, int codePage) {
+namespace {
+
+std::optional<std::string> encoded(const std::string& text, int codePage) {
   return converted(text, "UTF-8", "CP" + std::to_string(codePage));
 }
 
-std::optional<std::string> fromCodePage(const std::string& bytes, int codePage) {
+std::optional<std::string> decoded(const std::string& bytes, int codePage) {
   return converted(bytes, "CP" + std::to_string(codePage), "UTF-8");
 }
 
+} // namespace
+
 #endif
+
+std::optional<std::string> inCodePage(const std::string& text, int codePage) {
+  if (codePage == kUtf8CodePage) {
+    return isUtf8(text) ? std::optional(text) : std::nullopt;
+  }
+  return encoded(text, codePage);
+}
+
+std::optional<std::string> fromCodePage(const std::string& bytes, int codePage) {
+  if (codePage == kUtf8CodePage) {
+    return isUtf8(bytes) ? std::optional(bytes) : std::nullopt;
+  }
+  return decoded(bytes, codePage);
+}
 
 } // namespace qm

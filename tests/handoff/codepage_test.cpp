@@ -17,7 +17,7 @@ TEST(CodePage, OfTheLocaleAsWindowsGivesIt) {
       {"C", 437},           {"POSIX", 437},       {"", 437},
       {"C.UTF-8", 437},     {"en_US.UTF-8", 437}, {"en_GB.UTF-8", 850},
       {"de_DE.UTF-8", 850}, {"fr_CA", 850},       {"pl_PL.UTF-8", 852},
-      {"sr_RS@latin", 852}, {"sr_RS", 855},       {"ru_RU.UTF-8", 866},
+      {"sr_RS@latin", 852}, {"sr_RS", 437},       {"ru_RU.UTF-8", 866},
       {"el_GR.UTF-8", 737}, {"tr_TR.UTF-8", 857}, {"ja_JP.UTF-8", 932},
       {"zh_CN.UTF-8", 936}, {"zh_TW.UTF-8", 950}, {"ko_KR.UTF-8", 949},
       {"xx_YY", 437},       {"english", 437},
@@ -27,13 +27,14 @@ TEST(CodePage, OfTheLocaleAsWindowsGivesIt) {
   }
 }
 
+// As GetACP() gives them under Wine 8 with LC_ALL set to each locale.
 TEST(CodePage, AnsiOfTheLocaleAsWindowsGivesIt) {
   const std::vector<std::pair<std::string, int>> cases{
       {"C", 1252},           {"POSIX", 1252},       {"", 1252},
       {"C.UTF-8", 1252},     {"en_US.UTF-8", 1252}, {"en_GB.UTF-8", 1252},
       {"de_DE.UTF-8", 1252}, {"fr_CA", 1252},       {"pl_PL.UTF-8", 1250},
       {"cs_CZ", 1250},       {"hu_HU.UTF-8", 1250}, {"sr_RS@latin", 1250},
-      {"sr_RS", 1251},       {"ru_RU.UTF-8", 1251}, {"uk_UA.UTF-8", 1251},
+      {"sr_RS", 1252},       {"ru_RU.UTF-8", 1251}, {"uk_UA.UTF-8", 1251},
       {"el_GR.UTF-8", 1253}, {"tr_TR.UTF-8", 1254}, {"he_IL.UTF-8", 1255},
       {"ar_EG.UTF-8", 1256}, {"lt_LT.UTF-8", 1257}, {"vi_VN", 1258},
       {"th_TH.UTF-8", 874},  {"ja_JP.UTF-8", 932},  {"zh_CN.UTF-8", 936},
@@ -111,6 +112,8 @@ TEST(CodePage, TextIsConvertedOrRefusedWhole) {
       {"\xE6\x97\xA5\xE6\x9C\xAC", 932, "\x93\xFA\x96\x7B"},
       {"\xE6\x97\xA5\xE6\x9C\xAC", 437, std::nullopt},
       {"\xE2\x82\xAC", 850, std::nullopt},
+      {"\xE0\xA4\xB9\xC3\xA9", 65001, "\xE0\xA4\xB9\xC3\xA9"},
+      {"\xE9", 65001, std::nullopt},
       {"broken \xC3", 437, std::nullopt},
       {"a", 12345, std::nullopt},
   };
