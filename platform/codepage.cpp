@@ -1,6 +1,7 @@
 #include "platform/codepage.h"
 
 #include "platform/error.h"
+#include "platform/nativetext.h"
 
 #include <algorithm>
 #include <array>
@@ -259,27 +260,39 @@ int ansiCodePage() {
 
 namespace {
 
-std::optional<std::string> encoded(const std::string& text, int codePage) {
-  if (text.empty()) {
-    return text;
-  }
-  const int size = static_cast<int>(text.size());
+// `bytes` of code page `page` in UTF-16; nothing when a byte has no character there.
+std::optional<std::wstring> wideOfCodePage(const std::string& bytes, UINT page) {
+  const int size = static_cast<int>(bytes.size());
   const int wideSize =
-      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+      MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
   if (wideSize <= 0) {
     return std::nullopt;
   }
   std::wstring wide(static_cast<std::size_t>(wideSize), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), wideSize);
+  MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), size, wide.data(), wideSize);
+  return wide;
+}
+
+std::optional<std::string> encoded(const std::string& text, int codePage) {
+  if (text.empty()) {
+    return text;
+  }
+  const auto wide = wideOfCodePage(text, CP_UTF8);
+  if (!wide) {
+    return std::nullopt;
+  }
+  const auto page = static_cast<UINT>(codePage);
+  const int wideSize = static_cast<int>(wide->size());
+  // No best-fit look-alikes, and a character with no form there sets usedDefault.
   BOOL usedDefault = FALSE;
-  const int outSize = WideCharToMultiByte(static_cast<UINT>(codePage), WC_NO_BEST_FIT_CHARS,
-                                          wide.data(), wideSize, nullptr, 0, nullptr, &usedDefault);
+  const int outSize = WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide->data(), wideSize,
+                                          nullptr, 0, nullptr, &usedDefault);
   if (outSize <= 0 || usedDefault) {
     return std::nullopt;
   }
   std::string result(static_cast<std::size_t>(outSize), '\0');
-  WideCharToMultiByte(static_cast<UINT>(codePage), WC_NO_BEST_FIT_CHARS, wide.data(), wideSize,
-                      result.data(), outSize, nullptr, &usedDefault);
+  WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide->data(), wideSize, result.data(), outSize,
+                      nullptr, &usedDefault);
   if (usedDefault) {
     return std::nullopt;
   }
@@ -290,20 +303,11 @@ std::optional<std::string> decoded(const std::string& bytes, int codePage) {
   if (bytes.empty()) {
     return bytes;
   }
-  const int size = static_cast<int>(bytes.size());
-  const auto page = static_cast<UINT>(codePage);
-  const int wideSize =
-      MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
-  if (wideSize <= 0) {
+  const auto wide = wideOfCodePage(bytes, static_cast<UINT>(codePage));
+  if (!wide) {
     return std::nullopt;
   }
-  std::wstring wide(static_cast<std::size_t>(wideSize), L'\0');
-  MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), size, wide.data(), wideSize);
-  const int outSize =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideSize, nullptr, 0, nullptr, nullptr);
-  std::string result(static_cast<std::size_t>(outSize), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideSize, result.data(), outSize, nullptr, nullptr);
-  return result;
+  return utf8OfWide(*wide);
 }
 
 } // namespace

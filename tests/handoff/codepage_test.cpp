@@ -185,7 +185,8 @@ void PrintTo(const RefusedName& c, std::ostream* os) {
 
 class BatchFileNames : public ::testing::TestWithParam<RefusedName> {};
 
-TEST_P(BatchFileNames, ThatCodePage437CannotExpressStopTheRunBeforeAnyFile) {
+// The batch file in code page 437, the scripts and job lists in 1252.
+TEST_P(BatchFileNames, ThatTheirCodePagesCannotExpressStopTheRunBeforeAnyFile) {
   const RefusedName& c = GetParam();
   TempDrives drives;
   ConversionOptions options = handoffOptions();
@@ -193,7 +194,12 @@ TEST_P(BatchFileNames, ThatCodePage437CannotExpressStopTheRunBeforeAnyFile) {
   c.set(options);
   RunHarness harness(drives);
   harness.answer(std::vector<std::string>{c.left});
-  harness.answer(std::vector<std::string>{c.right});
+  if (!c.right.empty()) {
+    harness.answer(std::vector<std::string>{c.right});
+  }
+  drives.put("C:\\vd\\deint.vcf", crlf(kDeintVcf));
+  drives.put("C:\\vd\\separate.vcf", crlf("VirtualDub.video.SetCompData(0,\"\xC5\x82\");\n"));
+  drives.put("C:\\vd\\lr.vcf", crlf(kLRVcf));
   const auto before = drives.contents();
   try {
     harness.run(options);
@@ -207,6 +213,16 @@ TEST_P(BatchFileNames, ThatCodePage437CannotExpressStopTheRunBeforeAnyFile) {
 
 const std::string kWhy = "the command interpreter reads the batch file in code page 437, which "
                          "cannot express every character of it.";
+
+const std::string kUse = ". Use names and settings without it, or (under Wine) a locale whose "
+                         "code page has it.";
+
+// The run writes the job lists and no batch file.
+void onlyJobLists(ConversionOptions& o) {
+  o.RadioGroup_Input_Format = kInputSideBySide;
+  o.CheckBox_ffmpeg_make = false;
+  o.CheckBox_VD_MakeJobs = true;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, BatchFileNames,
@@ -236,7 +252,36 @@ INSTANTIATE_TEST_SUITE_P(
             "ffmpeg batch file: " +
                 kWhy +
                 " Change the text or turn off \"Make ffmpeg "
-                "*.bat file\"."}),
+                "*.bat file\"."},
+        // The batch file's code page 437 has "╬", the scripts' 1252 has not.
+        RefusedName{"NameInTheBatchFileAndTheScript",
+                    [](ConversionOptions& o) { o.RadioGroup_Input_Format = kInputSideBySide; },
+                    "C:\\v\\a\xE2\x95\xAC.avi", "",
+                    "Cannot create file \"C:\\v\\a\xE2\x95\xAC_L.avs\". AviSynth reads a "
+                    "script in code page 1252, which has no \"\xE2\x95\xAC\" (U+256C)" +
+                        kUse},
+        // A script names its input as seen from its own folder; the job list names the script.
+        RefusedName{"FolderInTheJobList", [](ConversionOptions& o) { onlyJobLists(o); },
+                    "C:\\\xD0\xB4\\a.avi", "",
+                    "Cannot create file \"C:\\vd\\VirtualDub.jobs\". VirtualDub reads a job "
+                    "list in code page 1252, which has no \"\xD0\xB4\" (U+0434)" +
+                        kUse},
+        RefusedName{"DeshakerPlugin",
+                    [](ConversionOptions& o) {
+                      o.RadioGroup_Input_Format = kInputSideBySide;
+                      o.RadioGroup_Output_Format = kOutputMono;
+                      o.CheckBox_Deshake = true;
+                      o.Label_VDub_Plugin = "C:\\\xD0\xB4\\Deshaker.vdf";
+                    },
+                    "C:\\v\\a.avi", "",
+                    "Cannot create file \"C:\\v\\Deshake_1_a.avs\". AviSynth reads a "
+                    "script in code page 1252, which has no \"\xD0\xB4\" (U+0434)" +
+                        kUse},
+        RefusedName{"VcfInTheJobList", [](ConversionOptions& o) { onlyJobLists(o); },
+                    "C:\\v\\a.avi", "",
+                    "Cannot create file \"C:\\vd\\VirtualDub.jobs\". VirtualDub reads a job "
+                    "list in code page 1252, which has no \"\xC5\x82\" (U+0142)" +
+                        kUse}),
     [](const auto& info) { return info.param.name; });
 
 // A name under a locale: the name's bytes in the OEM code page (the batch file) and in the ANSI
@@ -317,81 +362,6 @@ INSTANTIATE_TEST_SUITE_P(
                                    "ru_RU.UTF-8", "\xE4\xA8\xAB\xEC\xAC", "\xF4\xE8\xEB\xFC\xEC"},
                       NameInLocale{"NihonUnderJapanese", "\xE6\x97\xA5\xE6\x9C\xAC", "ja_JP.UTF-8",
                                    "\x93\xFA\x96\x7B", "\x93\xFA\x96\x7B"}),
-    [](const auto& info) { return info.param.test; });
-
-struct RefusedScriptText {
-  std::string test;
-  std::function<void(ConversionOptions&)> set;
-  std::string left;
-  std::string message;
-};
-
-void PrintTo(const RefusedScriptText& c, std::ostream* os) {
-  *os << c.test;
-}
-
-class ScriptCodePage : public ::testing::TestWithParam<RefusedScriptText> {};
-
-TEST_P(ScriptCodePage, ThatCannotHoldATextStopsTheRunBeforeAnyFile) {
-  const RefusedScriptText& c = GetParam();
-  TempDrives drives;
-  ConversionOptions options = handoffOptions();
-  options.RadioGroup_Input_Format = kInputSideBySide;
-  c.set(options);
-  RunHarness harness(drives);
-  harness.batchCodePage = 437;
-  harness.scriptCodePage = 1252;
-  harness.answer(std::vector<std::string>{c.left}, "clip");
-  drives.put("C:\\vd\\deint.vcf", crlf(kDeintVcf));
-  drives.put("C:\\vd\\separate.vcf", crlf("VirtualDub.video.SetCompData(0,\"\xC5\x82\");\n"));
-  drives.put("C:\\vd\\lr.vcf", crlf(kLRVcf));
-  const auto before = drives.contents();
-  try {
-    harness.run(options);
-    FAIL() << "the run went on";
-  } catch (const UserError& error) {
-    EXPECT_EQ(std::string(error.what()), c.message);
-  }
-  EXPECT_TRUE(harness.writes.empty());
-  EXPECT_EQ(drives.contents(), before);
-}
-
-const std::string kUse = ". Use names and settings without it, or (under Wine) a locale whose "
-                         "code page has it.";
-
-INSTANTIATE_TEST_SUITE_P(
-    Runs, ScriptCodePage,
-    ::testing::Values(
-        // The batch file's code page 437 has "╬", the scripts' 1252 has not.
-        RefusedScriptText{"NameInTheBatchFileAndTheScript",
-                          [](ConversionOptions& o) { o.CheckBox_ffmpeg_make = true; },
-                          "C:\\v\\a\xE2\x95\xAC.avi",
-                          "Cannot create file \"C:\\v\\a\xE2\x95\xAC_L.avs\". AviSynth reads a "
-                          "script in code page 1252, which has no \"\xE2\x95\xAC\" (U+256C)" +
-                              kUse},
-        // A script names its input as seen from its own folder; the job list names the script.
-        RefusedScriptText{"FolderInTheJobList",
-                          [](ConversionOptions& o) { o.CheckBox_VD_MakeJobs = true; },
-                          "C:\\\xD0\xB4\\a.avi",
-                          "Cannot create file \"C:\\vd\\VirtualDub.jobs\". VirtualDub reads a job "
-                          "list in code page 1252, which has no \"\xD0\xB4\" (U+0434)" +
-                              kUse},
-        RefusedScriptText{"DeshakerPlugin",
-                          [](ConversionOptions& o) {
-                            o.RadioGroup_Output_Format = kOutputMono;
-                            o.CheckBox_Deshake = true;
-                            o.Label_VDub_Plugin = "C:\\\xD0\xB4\\Deshaker.vdf";
-                          },
-                          "C:\\v\\a.avi",
-                          "Cannot create file \"C:\\v\\Deshake_1_a.avs\". AviSynth reads a "
-                          "script in code page 1252, which has no \"\xD0\xB4\" (U+0434)" +
-                              kUse},
-        RefusedScriptText{"VcfInTheJobList",
-                          [](ConversionOptions& o) { o.CheckBox_VD_MakeJobs = true; },
-                          "C:\\v\\a.avi",
-                          "Cannot create file \"C:\\vd\\VirtualDub.jobs\". VirtualDub reads a job "
-                          "list in code page 1252, which has no \"\xC5\x82\" (U+0142)" +
-                              kUse}),
     [](const auto& info) { return info.param.test; });
 
 } // namespace
