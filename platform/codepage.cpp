@@ -235,6 +235,13 @@ LineBuffer linesInCodePage(const LineBuffer& lines, int codePage, const std::str
                            const std::string& reader) {
   LineBuffer result;
   for (const std::string& line : lines.lines()) {
+    // Every code page a Windows program reads text in has ASCII as its first half; most lines
+    // (and the long .vcf copies of a job list) are plain ASCII.
+    if (std::all_of(line.begin(), line.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      result.add(line);
+      continue;
+    }
     auto converted = inCodePage(line, codePage);
     if (!converted) {
       throw UserError("Cannot create file \"" + file + "\". " + reader + " in code page " +
