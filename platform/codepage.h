@@ -26,8 +26,9 @@ int oemCodePageOfLocale(const std::string& locale);
 // "C", "POSIX", an empty or an unknown name.
 int ansiCodePageOfLocale(const std::string& locale);
 
-// `text`, the program's own text (UTF-8; on Windows the ANSI code page), in code page
-// `codePage`; nothing when a character of it has no form there or the code page is not known.
+// `text`, the program's own text (UTF-8), in code page `codePage` (65001: UTF-8 itself), never
+// with a look-alike for a character; nothing when a character of it has no form there or the code
+// page is not known.
 std::optional<std::string> inCodePage(const std::string& text, int codePage);
 
 // The first character of `text` (UTF-8) that code page `codePage` cannot express, as UTF-8 (a
