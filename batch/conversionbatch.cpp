@@ -107,12 +107,14 @@ std::optional<Selections> selectInputs(const ConversionOptions& options, FileDia
   return selections;
 }
 
-LineBuffer readVcf(const HostFiles& files, const std::string& path, const char* setting) {
+// VirtualDub reads and writes a .vcf file as ANSI text, in the code page of its job lists.
+LineBuffer readVcf(const HostFiles& files, const std::string& path, const char* setting,
+                   int codePage) {
   if (path.empty()) {
     throw UserError("Cannot open file \"\". No file is chosen for \"" + std::string(setting) +
                     "\".");
   }
-  return files.readLines(path, HostFiles::kMaxVcfBytes);
+  return LineBuffer::fromText(storedText(files.readText(path, HostFiles::kMaxVcfBytes), codePage));
 }
 
 // A final size below 1 would make AviSynth resize to nothing or to a negative size.
@@ -313,20 +315,26 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
       inputs.add(file);
     }
   }
-  const auto newRun = [&options, &plan, batchCodePage] {
+  const int scriptCodePage =
+      services.scriptCodePage != 0 ? services.scriptCodePage : ansiCodePage();
+  const auto newRun = [&options, &plan, batchCodePage, scriptCodePage] {
     RunBuffers run;
     run.JobListsWanted = options.CheckBox_VD_MakeJobs;
     run.BatWanted = options.CheckBox_ffmpeg_make;
     run.BatchCodePage = batchCodePage;
+    run.ScriptCodePage = scriptCodePage;
     run.PairCount = plan.pairCount;
     return run;
   };
   RunBuffers run = newRun();
   std::vector<std::string> otherReads = services.filesRead;
   if (run.JobListsWanted) {
-    run.VcfDeintLines = readVcf(files, options.VcfDeintPath, "VCF for deinterlacing");
-    run.VcfSeparateLines = readVcf(files, options.VcfSeparatePath, "VCF for separate output");
-    run.VcfLRLines = readVcf(files, options.VcfLRPath, "VCF for LR or OU output");
+    run.VcfDeintLines =
+        readVcf(files, options.VcfDeintPath, "VCF for deinterlacing", run.ScriptCodePage);
+    run.VcfSeparateLines =
+        readVcf(files, options.VcfSeparatePath, "VCF for separate output", run.ScriptCodePage);
+    run.VcfLRLines =
+        readVcf(files, options.VcfLRPath, "VCF for LR or OU output", run.ScriptCodePage);
     otherReads.insert(otherReads.end(),
                       {options.VcfDeintPath, options.VcfSeparatePath, options.VcfLRPath});
   }
@@ -351,6 +359,10 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
     // comes here, before the first file of the run.
     RunBuffers planned = newRun();
     planned.Planning = true;
+    // The jobs are checked as their lists will hold them, .vcf lines and all.
+    planned.VcfDeintLines = run.VcfDeintLines;
+    planned.VcfSeparateLines = run.VcfSeparateLines;
+    planned.VcfLRLines = run.VcfLRLines;
     ClipPair last;
     if (!runPairs(options, services, *selections, plan, inputs, planned, last)) {
       // With the queue the encoders are not started the usual way, and their logs are its own.

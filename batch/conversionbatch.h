@@ -33,6 +33,9 @@ struct RunServices {
   std::vector<std::string> filesRead = {};
   // The code page the command interpreter reads the batch file in; 0: that of this system.
   int batchCodePage = 0;
+  // The code page AviSynth reads the scripts in and VirtualDub the job lists; 0: the ANSI code
+  // page of this system.
+  int scriptCodePage = 0;
   // Plan the encodes for the encode queue (RunOutcome::encodeJobs) instead of starting anything.
   bool encodeQueue = false;
 };

@@ -3,6 +3,7 @@
 #include "model/deshakenames.h"
 #include "model/optionitems.h"
 
+#include "handoff/afterrun.h"
 #include "platform/error.h"
 #include "platform/filenames.h"
 #include "platform/winpath.h"
@@ -75,6 +76,9 @@ void clearBuffers(ClipPair& pair) {
 
 void writeScript(HostFiles& files, RunBuffers& run, const InputFileKeys& inputs,
                  const std::string& path, const LineBuffer& lines) {
+  // AviSynth reads a script in the ANSI code page: a name it cannot express stops the planning
+  // pass.
+  const LineBuffer text = scriptLines(lines, run, path);
   // The checks run in the planning pass, before the first file of the run is written; the
   // writing pass repeats the same steps on the same names.
   if (run.Planning) {
@@ -100,7 +104,7 @@ void writeScript(HostFiles& files, RunBuffers& run, const InputFileKeys& inputs,
                       "separate runs.");
     }
   } else {
-    files.writeLines(path, lines);
+    files.writeLines(path, text);
   }
   run.ScriptsWritten.push_back(path);
 }

@@ -15,10 +15,11 @@ namespace qm {
 // The chosen input files of a run: no script may replace one.
 using InputFileKeys = FileSet;
 
-// Writes `lines` whole to the Windows path `path` and records it in run.ScriptsWritten; while
-// run.Planning, only records it. While planning, throws UserError when `path` is one of
-// `inputs`, was recorded before, or is a name the lines that hold it cannot carry; otherwise
-// "Cannot create file ..." when the file cannot be written.
+// Writes `lines` whole to the Windows path `path`, in code page run.ScriptCodePage, and records
+// it in run.ScriptsWritten; while run.Planning, only records it. While planning, throws UserError
+// when `path` is one of `inputs`, was recorded before, is a name the lines that hold it cannot
+// carry, or the code page cannot express a character of `lines`; otherwise "Cannot create file
+// ..." when the file cannot be written.
 void writeScript(HostFiles& files, RunBuffers& run, const InputFileKeys& inputs,
                  const std::string& path, const LineBuffer& lines);
 

@@ -4,6 +4,7 @@
 
 #include "handoff/ffmpegbatch.h"
 #include "handoff/joblist.h"
+#include "platform/codepage.h"
 #include "platform/error.h"
 #include "platform/filenames.h"
 #include "platform/shelllauncher.h"
@@ -196,6 +197,10 @@ void checkTwoEncoders(const RunBuffers& run, const HostFiles& files) {
 
 } // namespace
 
+LineBuffer scriptLines(const LineBuffer& lines, const RunBuffers& run, const std::string& path) {
+  return linesInCodePage(lines, run.ScriptCodePage, path, "AviSynth reads a script");
+}
+
 std::string batchLogPath(const ClipPair& last) {
   return winpath::WithExt(batchFilePath(last), ".log");
 }
@@ -280,6 +285,9 @@ void checkPlannedRun(const ConversionOptions& options, const ClipPair& last, Run
   }
   checkEncoderOutputs(handoffFiles, run, files, reads, inputs, scripts);
   checkTwoEncoders(run, files);
+  if (options.RadioGroup_Colour_Match != kMatchNone) {
+    (void)scriptLines(run.ScriptHist, run, histogramScriptPath(last));
+  }
   if (run.BatWanted) {
     buildBatchFile(options, last, run);
     // As the command interpreter will read it: a text its code page cannot hold stops here.
@@ -312,14 +320,16 @@ AfterRunResult finishRun(const ConversionOptions& options, const ClipPair& last,
   }
   if (run.JobListsWanted) {
     closeJobLists(run);
-    files.writeLines(jobListPath1(options), run.JobList1);
+    files.writeLines(jobListPath1(options), jobListLines(run.JobList1, run, jobListPath1(options)));
     if (options.CheckBox_2VD) {
-      files.writeLines(jobListPath2(options), run.JobList2);
+      files.writeLines(jobListPath2(options),
+                       jobListLines(run.JobList2, run, jobListPath2(options)));
     }
   }
   // The batch file's first call reads this script, so it is on disk before anything starts.
   if (options.RadioGroup_Colour_Match != kMatchNone) {
-    files.writeLines(histogramScriptPath(last), run.ScriptHist);
+    const std::string histogram = histogramScriptPath(last);
+    files.writeLines(histogram, scriptLines(run.ScriptHist, run, histogram));
   }
 
   if (launcher == nullptr) {

@@ -17,6 +17,10 @@ struct AfterRunResult {
   std::vector<std::string> launchFailures;
 };
 
+// `lines` of the AviSynth script `path` as AviSynth reads them: in code page run.ScriptCodePage.
+// Throws UserError naming `path`, the character and the code page when one has no form there.
+LineBuffer scriptLines(const LineBuffer& lines, const RunBuffers& run, const std::string& path);
+
 // Where what the started batch file prints goes (where it has no console of its own): beside
 // the batch file, with the extension ".log".
 std::string batchLogPath(const ClipPair& last);

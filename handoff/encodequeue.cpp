@@ -267,7 +267,7 @@ void writeEncodeScripts(const std::vector<EncodeJob>& jobs, const RunBuffers& ru
     LineBuffer lines;
     lines.add("// One job of a VirtualDub job list, run on its own by Quillmere's encode queue");
     addJobScript(run.JobCalls[job.jobCall], run, lines);
-    files.writeLines(job.jobScript, lines);
+    files.writeLines(job.jobScript, jobListLines(lines, run, job.jobScript));
   }
 }
 

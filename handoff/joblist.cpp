@@ -3,6 +3,7 @@
 #include "model/deshakenames.h"
 #include "model/optionitems.h"
 
+#include "platform/codepage.h"
 #include "platform/winpath.h"
 
 #include <cstdio>
@@ -144,9 +145,18 @@ void appendJobs(const ConversionOptions& options, const ClipPair& pair, RunBuffe
                      second ? 2 : 1,        job.settings};
     if (!run.Planning) {
       addJob(call, count, run.JobIdCounter, run, list);
+    } else {
+      // Each job alone: every name and .vcf line of the list is in one of them.
+      LineBuffer text;
+      addJob(call, count, run.JobIdCounter, run, text);
+      (void)jobListLines(text, run, second ? jobListPath2(options) : jobListPath1(options));
     }
     run.JobCalls.push_back(std::move(call));
   }
+}
+
+LineBuffer jobListLines(const LineBuffer& lines, const RunBuffers& run, const std::string& file) {
+  return linesInCodePage(lines, run.ScriptCodePage, file, "VirtualDub reads a job list");
 }
 
 void closeJobLists(RunBuffers& run) {

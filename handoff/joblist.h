@@ -13,15 +13,21 @@ namespace qm {
 void prepareJobLists(const ConversionOptions& options, RunBuffers& run);
 
 // Appends the pair's jobs to JobList1 or JobList2 (called only when run.JobListsWanted) and
-// records each in run.JobCalls. With the Deshaker on, a view of separate or mono output gets two
-// jobs: pass 1 over its Deshake_1_ script, then pass 2 over its Deshake_2_ script, which saves
-// the view's .avi. With both eyes stabilised alike, the right output gets only its pass 2, after
-// the left output's two jobs in the same list.
+// records each in run.JobCalls; while run.Planning only records them, and throws UserError (see
+// jobListLines) when a job's text cannot go into its list's code page. With the Deshaker on, a view
+// of separate or mono output gets two jobs: pass 1 over its Deshake_1_ script, then pass 2 over its
+// Deshake_2_ script, which saves the view's .avi. With both eyes stabilised alike, the right output
+// gets only its pass 2, after the left output's two jobs in the same list.
 void appendJobs(const ConversionOptions& options, const ClipPair& pair, RunBuffers& run);
 
 // Appends the script of the job `job` (a call of run.JobCalls), as its entry in a job list holds
 // it: from its "VirtualDub.Open" to its "VirtualDub.Close();".
 void addJobScript(const EncoderCall& job, const RunBuffers& run, LineBuffer& lines);
+
+// `lines` of the job list or job script `file` as VirtualDub reads them: in code page
+// run.ScriptCodePage. Throws UserError naming `file`, the character and the code page when one
+// has no form there.
+LineBuffer jobListLines(const LineBuffer& lines, const RunBuffers& run, const std::string& file);
 
 // Ends both lists with "// $done".
 void closeJobLists(RunBuffers& run);

@@ -39,6 +39,8 @@ struct RunBuffers {
   int PairCount = 0;
   // The code page the command interpreter reads the batch file in.
   int BatchCodePage = 437;
+  // The code page AviSynth reads the scripts in and VirtualDub the job lists and job scripts.
+  int ScriptCodePage = 1252;
 
   LineBuffer JobList1;
   LineBuffer JobList2;

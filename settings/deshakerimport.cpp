@@ -1,5 +1,6 @@
 #include "settings/deshakerimport.h"
 
+#include "platform/codepage.h"
 #include "platform/error.h"
 
 #include <optional>
@@ -87,7 +88,9 @@ bool importDeshakerSettings(FileDialogs& dialogs, const HostFiles& files,
     return false;
   }
   const std::string& file = chosen->front();
-  const auto parts = cutDeshakerSettings(files.readLines(file, HostFiles::kMaxVcfBytes), file);
+  // VirtualDub saves a .vcf file as ANSI text.
+  const auto parts = cutDeshakerSettings(
+      LineBuffer::fromText(storedText(files.readText(file, HostFiles::kMaxVcfBytes))), file);
   if (!parts) {
     return false;
   }

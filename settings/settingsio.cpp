@@ -1,5 +1,6 @@
 #include "settings/settingsio.h"
 
+#include "platform/codepage.h"
 #include "platform/error.h"
 
 namespace qm::settingsio {
@@ -22,12 +23,15 @@ IniFile readIni(const HostFiles& files, const std::string& path) {
                     "\". It is UTF-16 text, which this program does not read: save it as ANSI "
                     "or UTF-8 text.");
   }
-  return IniFile::fromText(text);
+  // The earlier Windows program saved its files as ANSI text.
+  return IniFile::fromText(storedText(text));
 }
 
 void writeIni(HostFiles& files, const std::string& path, const IniFile& ini) {
   try {
-    files.writeText(path, ini.toText());
+    // ANSI text as the earlier Windows program reads it, where the code page holds every
+    // character; else UTF-8, which loses none.
+    files.writeText(path, textToStore(ini.toText()));
   } catch (const UserError&) {
     throw UserError("Unable to write to " + path);
   }

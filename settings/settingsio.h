@@ -8,11 +8,13 @@
 // Disk access shared by the settings file, layouts and the preset store.
 namespace qm::settingsio {
 
-// The INI file at the Windows path `path`; an empty one when no file is there. Throws UserError
-// when a file is there but cannot be read.
+// The INI file at the Windows path `path`; an empty one when no file is there. A file that is not
+// UTF-8 is ANSI text, read in the ANSI code page (ansiCodePage()). Throws UserError when a file is
+// there but cannot be read.
 IniFile readIni(const HostFiles& files, const std::string& path);
 
-// Writes `ini` whole and atomically to `path`; on failure throws UserError
+// Writes `ini` whole and atomically to `path`, as ANSI text when the ANSI code page holds every
+// character of it and else as UTF-8 (textToStore()); on failure throws UserError
 // "Unable to write to <path>" and the earlier file stays as it was.
 void writeIni(HostFiles& files, const std::string& path, const IniFile& ini);
 

@@ -297,8 +297,9 @@ const Row kRows[] = {
      {kSpecialFolder + "\\" + kSpecialName + "_LR.avs",
       kSpecialFolder + "\\" + kSpecialName + "_LR.bat"},
      {{kSpecialFolder + "\\" + kSpecialName + "_LR.avs",
-       "AVISource(\"" + kSpecialName + "_L.avi\")\na=last\nAVISource(\"r\\" + kSpecialName +
-           "_R.avi\")\nb=last\nStackHorizontal(a,b)\n"},
+       // The script in the ANSI code page of "C" (1252), the batch file in its OEM one (437).
+       "AVISource(\"clip %1 & ^ (a) ! ; \xE9_L.avi\")\na=last\nAVISource(\"r\\clip %1 & ^ (a) ! ; "
+       "\xE9_R.avi\")\nb=last\nStackHorizontal(a,b)\n"},
       {kSpecialFolder + "\\" + kSpecialName + "_LR.bat",
        "@echo off\nREM Exact versions avisynth 2.5.8 and ffmpeg version 2.5.2 32-bit are "
        "required!\n\"ffmpeg.exe\" -i \"clip %%1 & ^ (a) ! ; \x82_LR.avs\" -c:v utvideo "

@@ -26,6 +26,17 @@ a=.avi
 b=.mp4
 )");
 
+// A preset file the earlier Windows program saved is ANSI text (code page 1252 in the tests).
+TEST(PresetStore, ReadsAnAnsiFileAndKeepsItAnsi) {
+  test::TempDrives drives;
+  drives.put(kPrs, crlf("[Presets]\nfilm=-metadata title=Caf\xE9\n[Extensions]\nfilm=.mkv\n"));
+  PresetStore store(drives.files(), kPrs);
+  EXPECT_EQ(store.parameters("film"), "-metadata title=Caf\xC3\xA9");
+  store.save("na\xC3\xAFve", "-c:v ffv1", ".mkv");
+  EXPECT_EQ(drives.read(kPrs), crlf("[Presets]\nfilm=-metadata title=Caf\xE9\nna\xEFve=-c:v ffv1\n"
+                                    "[Extensions]\nfilm=.mkv\nna\xEFve=.mkv\n"));
+}
+
 // Notepad writes a byte-order mark; the Windows profile API may write UTF-16.
 TEST(PresetStore, SkipsAUtf8ByteOrderMarkAndRefusesUtf16) {
   test::TempDrives drives;

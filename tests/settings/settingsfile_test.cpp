@@ -339,6 +339,29 @@ TEST(SettingsRoundTrip, SaveLoadSaveKeepsEveryByte) {
   }
 }
 
+// The earlier Windows program saved its settings as ANSI text; the tests run with the ANSI code
+// page 1252 (the locale "C", as Wine gives it). Saved again, the file stays ANSI text, so both
+// programs read it alike.
+TEST(SettingsRoundTrip, AnAnsiFileOfTheEarlierProgramIsReadAndSavedInTheAnsiCodePage) {
+  test::TempDrives drives;
+  drives.put(kPath, crlf("[File]\nffmpeg location=C:\\Vid\xE9os\\ffmpeg.exe\nPrefix=\xE9t\xE9_\n"));
+  ConversionOptions options = optionsAtStart(kExe);
+  EXPECT_TRUE(LoadSettings(drives.files(), kPath, options, {kExe, 0}).empty());
+  EXPECT_EQ(options.Label_ffmpeg, "C:\\Vid\xC3\xA9os\\ffmpeg.exe");
+  EXPECT_EQ(options.FilePrefix, "\xC3\xA9t\xC3\xA9_");
+  SaveSettings(drives.files(), kPath, options);
+  const std::string saved = drives.read(kPath);
+  EXPECT_NE(saved.find("ffmpeg location=C:\\Vid\xE9os\\ffmpeg.exe\r\n"), std::string::npos);
+  EXPECT_EQ(saved.find("\xC3\xA9"), std::string::npos);
+  // A character the ANSI code page lacks keeps the whole file UTF-8, which loses nothing.
+  options.FilePrefix = "\xC5\x82\xC3\xA9_";
+  SaveSettings(drives.files(), kPath, options);
+  ConversionOptions again = optionsAtStart(kExe);
+  LoadSettings(drives.files(), kPath, again, {kExe, 0});
+  EXPECT_EQ(again.Label_ffmpeg, "C:\\Vid\xC3\xA9os\\ffmpeg.exe");
+  EXPECT_EQ(again.FilePrefix, "\xC5\x82\xC3\xA9_");
+}
+
 // Files saved before "Stabilise both eyes alike" existed load it as off, whatever it was.
 TEST(LoadSettings, FileWithoutBothEyesKeyLoadsItOff) {
   test::TempDrives drives;

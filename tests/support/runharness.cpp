@@ -24,6 +24,7 @@ RunOutcome RunHarness::run(const ConversionOptions& options, Launcher* launcher)
       dialogs,  files,
       launcher, [this](int done, int total) { progress.emplace_back(done, total); },
       {},       batchCodePage};
+  services.scriptCodePage = scriptCodePage;
   services.encodeQueue = encodeQueue;
   services.filesRead = filesRead;
   return runConversion(options, services, folders);

@@ -29,6 +29,8 @@ public:
   std::vector<std::pair<int, int>> progress;
   // The code page of the batch file, fixed so that a run does not depend on the test's locale.
   int batchCodePage = 437;
+  // The code page of the scripts and job lists, fixed likewise.
+  int scriptCodePage = 1252;
   // Plan the encodes for the encode queue instead of starting anything.
   bool encodeQueue = false;
   // The files the front end read for the run (RunServices::filesRead).
