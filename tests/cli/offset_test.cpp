@@ -93,10 +93,12 @@ TEST_F(CliOffset, APairNotFoundStopsTheRunBeforeAnyFileUnlessThereIsAFallback) {
   const auto stopped = convert(args);
   EXPECT_EQ(stopped.status, 1);
   EXPECT_EQ(stopped.out, "");
-  EXPECT_NE(stopped.err.find("--offset auto: the offset of pair 2 (\"C:\\v\\b_L.mkv\" and "
-                             "\"C:\\v\\c_R.mkv\") was not found. Nothing was written."),
-            std::string::npos)
-      << stopped.err;
+  const std::string stop = "--offset auto: the offset of pair 2 (\"C:\\v\\b_L.mkv\" and "
+                           "\"C:\\v\\c_R.mkv\") was not found (confidence ";
+  const std::string remedy = "). Nothing was written. Give --offset-fallback N to use N where "
+                             "no offset is found, or give --offset a number.\n";
+  EXPECT_NE(stopped.err.find("\n" + stop), std::string::npos) << stopped.err;
+  EXPECT_EQ(stopped.err.substr(stopped.err.size() - remedy.size()), remedy);
   EXPECT_EQ(temp.allFiles(), before);
 
   args.insert(args.begin() + 2, {"--offset-fallback", "-2"});
@@ -117,7 +119,7 @@ TEST_F(CliOffset, OneFileInputHasNoOffsetToFind) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "--offset auto: \"C:\\v\\a_L.mkv\" holds both views in one file "
                         "(side-by-side or over-under input): it has one sound track, so there is "
-                        "no offset to find. Give --offset a number.\n");
+                        "no offset to find.\n");
   EXPECT_FALSE(temp.exists("C:\\v\\a_L.avs"));
 
   const auto command = test::runQuillmereCli({"offset", "--left", host("a_L.mkv")});
