@@ -1,5 +1,6 @@
 #include "app/mainscreen.h"
 
+#include "analysis/pairoffset.h"
 #include "app/about.h"
 #include "app/overridecursor.h"
 #include "app/pages.h"
@@ -11,6 +12,7 @@
 #include "batch/conversionbatch.h"
 #include "platform/error.h"
 #include "platform/strictint.h"
+#include "platform/winpath.h"
 #include "settings/deshakerimport.h"
 #include "settings/layout.h"
 #include "settings/settingsfile.h"
@@ -80,6 +82,9 @@ TSDIAppForm::TSDIAppForm(WindowServices services, QWidget* parent)
       m_presets(services.files, qm::PresetPath(settingsFolder())),
       m_options(qm::optionsAtStart(services.exeFolder)) {
   setObjectName("SDIAppForm");
+  if (!m_services.offsetSearcher) {
+    m_services.offsetSearcher = clipOffsetSearcher();
+  }
   setWindowTitle("Quillmere V" QUILLMERE_VERSION);
   setWindowIcon(programIcon());
 
@@ -245,6 +250,7 @@ void TSDIAppForm::connectHandlers() {
   connect(c.Button_VDub_Plugin, &QPushButton::clicked, this, &TSDIAppForm::Button_VDub_PluginClick);
   connect(c.Button_Deshaker_Settings, &QPushButton::clicked, this,
           &TSDIAppForm::Button_Deshaker_SettingsClick);
+  connect(c.Button_Find_Offset, &QPushButton::clicked, this, &TSDIAppForm::Button_Find_OffsetClick);
 }
 
 qm::ConversionOptions TSDIAppForm::options() const {
@@ -436,6 +442,24 @@ void TSDIAppForm::M1Click() {
     // The run must not write over the files the window keeps its settings and presets in.
     services.filesRead = {qm::SettingsPath(settingsFolder()), m_presets.path()};
     services.encodeQueue = queued;
+    if (options.CheckBox_Offset_Per_Pair) {
+      services.pairOffset = [this](const qm::ClipPair& pair) {
+        const qm::analysis::PairOffsetRules rules{
+            "Each pair its own", std::nullopt,
+            "Find it with \"Find\", or untick \"Each pair its own\" to give one offset for "
+            "every pair."};
+        return qm::analysis::pairOffsetText(
+            pair, m_services.files.driveMap(), rules,
+            [this](const std::string& left, const std::string& right) {
+              auto finding = searchWithProgress(this, m_services.offsetSearcher, left, right);
+              if (!finding) {
+                throw qm::UserError("The offset search was cancelled. Nothing was written.");
+              }
+              return *finding;
+            },
+            {});
+      };
+    }
     m_services.files.setWriteListener(
         [&report](const std::string& path) { report.written.push_back(path); });
     try {
@@ -652,4 +676,45 @@ void TSDIAppForm::updateEditActions() {
   m_copy->setEnabled(selection);
   m_paste->setEnabled(inWindow && !edit->isReadOnly() &&
                       !QApplication::clipboard()->text().isEmpty());
+}
+
+void TSDIAppForm::Button_Find_OffsetClick() {
+  guarded([this] {
+    const qm::ConversionOptions options = this->options();
+    qm::OpenDialogRequest request;
+    request.name = "OpenDialog_Offset_L";
+    request.title = "Select the left clip of the pair";
+    request.initialFolder = options.PathLeft;
+    const auto left = m_services.dialogs.openFiles(request);
+    if (!left || left->empty()) {
+      return;
+    }
+    request.name = "OpenDialog_Offset_R";
+    request.title = "Select the right clip of the pair";
+    request.initialFolder =
+        options.PathRight.empty() ? qm::winpath::Folder(left->front()) : options.PathRight;
+    const auto right = m_services.dialogs.openFiles(request);
+    if (!right || right->empty()) {
+      return;
+    }
+    const qm::DriveMap& map = m_services.files.driveMap();
+    const auto leftHost = map.toHost(left->front());
+    const auto rightHost = map.toHost(right->front());
+    if (!leftHost || !rightHost) {
+      throw qm::UserError("No drive holds \"" + (leftHost ? right->front() : left->front()) +
+                          "\".");
+    }
+    const auto finding = searchWithProgress(this, m_services.offsetSearcher, leftHost->string(),
+                                            rightHost->string());
+    QLabel* found = m_controls.Label_Offset_Found;
+    if (!finding) {
+      found->setText("The search was cancelled; the box keeps its value.");
+    } else if (finding->found) {
+      m_controls.Edit_Offset->setText(QString::number(finding->frames));
+      found->setText(QString::fromStdString("Found: " + qm::analysis::findingText(*finding)));
+    } else {
+      found->setText(QString::fromStdString("Not found: " + qm::analysis::findingText(*finding) +
+                                            "; the box keeps its value."));
+    }
+  });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controls.h"
+#include "app/offsetsearch.h"
 #include "model/conversionoptions.h"
 #include "platform/dialogs.h"
 #include "platform/hostfiles.h"
@@ -36,6 +37,8 @@ struct WindowServices {
   std::string firstStartFolder;
   // Starts the encode queue's programs; null: "Encode with the queue" starts nothing.
   qm::JobStarter* jobStarter = nullptr;
+  // Searches the offset of two clips; null: the one that reads them.
+  OffsetSearcher offsetSearcher = {};
 };
 
 // The main window: every option on its page, the menus, the status bar with the hints, and the
@@ -90,6 +93,8 @@ public:
   void Button5Click();
   void Button_VDub_PluginClick();
   void Button_Deshaker_SettingsClick();
+  // "Find": asks for the two clips of a pair, finds their offset and puts it in the box.
+  void Button_Find_OffsetClick();
 
 protected:
   bool event(QEvent* event) override;
