@@ -28,6 +28,7 @@ struct Controls {
   QPushButton* Button_Find_Offset = nullptr;
   QCheckBox* CheckBox_Offset_Per_Pair = nullptr;
   QLabel* Label_Offset_Found = nullptr; // what the last Find found
+  QPushButton* Button_Preview = nullptr;
   QLineEdit* Edit_Audio_Frames_Cut = nullptr;
 
   // Page "Output settings"

@@ -4,12 +4,14 @@
 #include "app/about.h"
 #include "app/overridecursor.h"
 #include "app/pages.h"
+#include "app/previewwindow.h"
 #include "app/programicon.h"
 #include "app/prompts.h"
 #include "app/queuepanel.h"
 #include "app/radiogroup.h"
 #include "app/runsummary.h"
 #include "batch/conversionbatch.h"
+#include "model/optionitems.h"
 #include "platform/error.h"
 #include "platform/strictint.h"
 #include "platform/winpath.h"
@@ -125,6 +127,8 @@ TSDIAppForm::TSDIAppForm(WindowServices services, QWidget* parent)
       [map = services.files.driveMap()](const std::string& path) { return map.toHost(path); },
       this);
   m_runSummary->hide();
+  m_preview = new TPreviewWindow(this);
+  m_preview->hide();
 
   apply(m_options);
   connectHandlers();
@@ -162,6 +166,8 @@ void TSDIAppForm::buildMenus() {
   QAction* convert = menuAction(file, "M1", "Convert files", {}, QKeySequence("Ctrl+S"));
   m_showQueue = menuAction(file, "EncodeQueue1", "Encode &queue",
                            "Encode queue|Shows the window of the encode queue");
+  QAction* preview = menuAction(file, "Preview1", "&Preview",
+                                "Preview|Shows one frame of a pair as the output will look");
   QAction* loadLayout = menuAction(file, "LoadLayout1", "Load Layout", {});
   QAction* saveLayout = menuAction(file, "SaveLayout1", "Save Layout", {});
   file->addSeparator();
@@ -187,6 +193,7 @@ void TSDIAppForm::buildMenus() {
   connect(file, &QMenu::aboutToShow, this,
           [this] { m_showQueue->setEnabled(m_queuePanel->hasQueue()); });
   connect(m_showQueue, &QAction::triggered, this, &TSDIAppForm::EncodeQueue1Click);
+  connect(preview, &QAction::triggered, this, &TSDIAppForm::PreviewClick);
   connect(loadLayout, &QAction::triggered, this, &TSDIAppForm::LoadLayout1Click);
   connect(saveLayout, &QAction::triggered, this, &TSDIAppForm::SaveLayout1Click);
   connect(exit, &QAction::triggered, this, &TSDIAppForm::FileExit1Execute);
@@ -251,6 +258,7 @@ void TSDIAppForm::connectHandlers() {
   connect(c.Button_Deshaker_Settings, &QPushButton::clicked, this,
           &TSDIAppForm::Button_Deshaker_SettingsClick);
   connect(c.Button_Find_Offset, &QPushButton::clicked, this, &TSDIAppForm::Button_Find_OffsetClick);
+  connect(c.Button_Preview, &QPushButton::clicked, this, &TSDIAppForm::PreviewClick);
 }
 
 qm::ConversionOptions TSDIAppForm::options() const {
@@ -678,34 +686,52 @@ void TSDIAppForm::updateEditActions() {
                       !QApplication::clipboard()->text().isEmpty());
 }
 
-void TSDIAppForm::Button_Find_OffsetClick() {
-  guarded([this] {
-    const qm::ConversionOptions options = this->options();
-    qm::OpenDialogRequest request;
-    request.name = "OpenDialog_Offset_L";
-    request.title = "Select the left clip of the pair";
-    request.initialFolder = options.PathLeft;
-    const auto left = m_services.dialogs.openFiles(request);
-    if (!left || left->empty()) {
-      return;
-    }
-    request.name = "OpenDialog_Offset_R";
+std::optional<qm::analysis::PreviewPair> TSDIAppForm::askPair(const std::string& use,
+                                                              bool withRight) {
+  const qm::ConversionOptions options = this->options();
+  qm::OpenDialogRequest request;
+  request.name = "OpenDialog_" + use + "_L";
+  request.title = withRight ? "Select the left clip of the pair" : "Select the clip";
+  request.initialFolder = options.PathLeft;
+  const auto left = m_services.dialogs.openFiles(request);
+  if (!left || left->empty()) {
+    return std::nullopt;
+  }
+  std::optional<std::vector<std::string>> right;
+  if (withRight) {
+    request.name = "OpenDialog_" + use + "_R";
     request.title = "Select the right clip of the pair";
     request.initialFolder =
         options.PathRight.empty() ? qm::winpath::Folder(left->front()) : options.PathRight;
-    const auto right = m_services.dialogs.openFiles(request);
+    right = m_services.dialogs.openFiles(request);
     if (!right || right->empty()) {
+      return std::nullopt;
+    }
+  }
+  const qm::DriveMap& map = m_services.files.driveMap();
+  const auto host = [&map](const std::string& chosen) {
+    const auto path = map.toHost(chosen);
+    if (!path) {
+      throw qm::UserError("No drive holds \"" + chosen + "\".");
+    }
+    return path->string();
+  };
+  qm::analysis::PreviewPair pair;
+  pair.left = host(left->front());
+  if (right) {
+    pair.right = host(right->front());
+  }
+  return pair;
+}
+
+void TSDIAppForm::Button_Find_OffsetClick() {
+  guarded([this] {
+    const auto pair = askPair("Offset", true);
+    if (!pair) {
       return;
     }
-    const qm::DriveMap& map = m_services.files.driveMap();
-    const auto leftHost = map.toHost(left->front());
-    const auto rightHost = map.toHost(right->front());
-    if (!leftHost || !rightHost) {
-      throw qm::UserError("No drive holds \"" + (leftHost ? right->front() : left->front()) +
-                          "\".");
-    }
-    const auto finding = searchWithProgress(this, m_services.offsetSearcher, leftHost->string(),
-                                            rightHost->string());
+    const auto finding =
+        searchWithProgress(this, m_services.offsetSearcher, pair->left, pair->right);
     QLabel* found = m_controls.Label_Offset_Found;
     if (!finding) {
       found->setText("The search was cancelled; the box keeps its value.");
@@ -716,5 +742,21 @@ void TSDIAppForm::Button_Find_OffsetClick() {
       found->setText(QString::fromStdString("Not found: " + qm::analysis::findingText(*finding) +
                                             "; the box keeps its value."));
     }
+  });
+}
+
+void TSDIAppForm::PreviewClick() {
+  guarded([this] {
+    const qm::ConversionOptions options = this->options();
+    // Read before asking: a wrong offset is said at once.
+    const std::int32_t offset =
+        options.Edit_Offset.empty() ? 0 : qm::parseStrictInt(options.Edit_Offset);
+    const auto pair = askPair("Preview", options.RadioGroup_Input_Format == qm::kInputSeparate);
+    if (!pair) {
+      return;
+    }
+    m_preview->showPair(options, *pair, offset);
+    m_preview->show();
+    m_preview->raise();
   });
 }

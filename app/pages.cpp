@@ -170,10 +170,13 @@ void buildInputPage(QWidget* page, Controls& c) {
       checkBox(shift, "CheckBox_Offset_Per_Pair", "Each pair its own",
                "Each pair of a conversion gets the offset found for it, instead of the box's");
   c.Label_Offset_Found = valueLabel(shift, "Label_Offset_Found", {});
+  c.Button_Preview = button(shift, "Button_Preview", "Preview",
+                            "Shows one frame of a pair as the output will look");
   auto* offsetRow = new QHBoxLayout;
   offsetRow->addWidget(label(shift, "Offset frames", c.Edit_Offset));
   offsetRow->addWidget(c.Edit_Offset);
   offsetRow->addWidget(c.Button_Find_Offset);
+  offsetRow->addWidget(c.Button_Preview);
   offsetRow->addStretch();
   shiftLayout->addLayout(offsetRow, 0, 0);
   shiftLayout->addWidget(c.CheckBox_Offset_Per_Pair, 1, 0);

@@ -1,15 +1,20 @@
 // The time-shift search of the window: "Find" beside the Offset box, its progress and cancel,
 // and "Each pair its own" in a conversion and in the settings file.
+#include "app/previewwindow.h"
 #include "apptests.h"
 #include "platform/inifile.h"
 #include "support/testclips.h"
 #include "windowfixture.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
+#include <QSlider>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -47,6 +52,7 @@ private slots:
   void findFillsTheBox();
   void findCanBeCancelled();
   void eachPairItsOwnInARunAndTheSettings();
+  void previewShowsThePairAsTheOutput();
 };
 
 void OffsetTest::initTestCase() {
@@ -158,6 +164,63 @@ void OffsetTest::eachPairItsOwnInARunAndTheSettings() {
   f.window().FormClose();
   const auto ini = qm::IniFile::fromText(f.drives.read(WindowFixture::kSettings));
   QCOMPARE(ini.value("Input", "Offset Per Pair"), std::optional<std::string>("1"));
+}
+
+namespace {
+
+// The mean brightness of `image`.
+double meanOf(const QImage& image) {
+  double total = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      total += qGray(image.pixel(x, y));
+    }
+  }
+  return total / (image.width() * image.height());
+}
+
+} // namespace
+
+void OffsetTest::previewShowsThePairAsTheOutput() {
+  WindowFixture f;
+  putClips(f);
+  f.start();
+  QVERIFY(f.window().findChild<QAction*>("Preview1") != nullptr);
+  f.clickItem("RadioGroup_Output_Format", 1); // side-by-side
+  f.find<QLineEdit>("Edit_Offset")->setText("7");
+  f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_L.mkv"});
+  f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_R.mkv"});
+  f.click("Button_Preview");
+  QVERIFY2(f.prompts.messages.isEmpty(), qPrintable(f.prompts.messages.join("\n")));
+  QCOMPARE(f.dialogs.openRequests.back().name, std::string("OpenDialog_Preview_R"));
+  TPreviewWindow& preview = f.window().previewWindow();
+  QVERIFY(preview.isVisible());
+  // Two views of 480 x 270 (the clips' 16:9 at the preview's size), side by side.
+  QCOMPARE(preview.frame().size(), QSize(960, 270));
+  QVERIFY(preview.findChild<QLabel*>("Label_Preview_Limits")->text().contains("colour match"));
+
+  // With the right offset the two views are one picture; with another they differ.
+  auto* views = preview.findChild<QComboBox*>("ComboBox_Preview_View");
+  views->setCurrentIndex(2);
+  QCOMPARE(preview.frame().size(), QSize(480, 270));
+  const double aligned = meanOf(preview.frame());
+  auto* slider = preview.findChild<QSlider*>("Slider_Preview");
+  slider->setValue(500);
+  QVERIFY(
+      preview.findChild<QLabel*>("Label_Preview_Position")->text().startsWith("7.0 s of 14.0 s"));
+  const double alignedLater = meanOf(preview.frame());
+  f.find<QLineEdit>("Edit_Offset")->setText("0");
+  f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_L.mkv"});
+  f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_R.mkv"});
+  f.click("Button_Preview");
+  views->setCurrentIndex(2);
+  const double shifted = meanOf(preview.frame());
+  QVERIFY2(aligned * 4 < shifted && alignedLater * 4 < shifted,
+           qPrintable(QString("%1 %2 %3").arg(aligned).arg(alignedLater).arg(shifted)));
+
+  // The anaglyph: red from the left view, cyan from the right.
+  views->setCurrentIndex(1);
+  QCOMPARE(preview.frame().size(), QSize(480, 270));
 }
 
 int runOffsetTest(int argc, char** argv) {
