@@ -27,7 +27,6 @@ TPreviewWindow::TPreviewWindow(QWidget* parent) : QDialog(parent) {
   m_picture->setObjectName("Image_Preview");
   m_picture->setAlignment(Qt::AlignCenter);
   m_picture->setMinimumSize(kViewWidth, kViewHeight);
-  m_picture->setWordWrap(true);
 
   auto* controls = new QHBoxLayout;
   m_view = new QComboBox(this);
@@ -68,6 +67,7 @@ void TPreviewWindow::showPair(const qm::ConversionOptions& options,
   const QSignalBlocker block(m_slider);
   m_slider->setValue(0);
   refresh();
+  adjustSize();
 }
 
 void TPreviewWindow::refresh() {
