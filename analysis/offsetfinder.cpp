@@ -49,30 +49,38 @@ auto readBoth(const std::string& left, const std::string& right, const OffsetSea
   }
 }
 
+// The finding of `method` from `peak` (none: the signals were missing or too short), its lag
+// turned into frames by `toFrames`.
+template <typename ToFrames>
+OffsetFinding findingOf(OffsetMethod method, double frameRate, const CorrelationPeak& peak,
+                        const OffsetSearch& search, ToFrames toFrames) {
+  OffsetFinding finding;
+  finding.method = method;
+  finding.frameRate = frameRate;
+  if (peak.valid) {
+    finding.frames = static_cast<int>(std::lround(toFrames(peak.lag)));
+    finding.confidence = peak.confidence;
+    finding.found = peak.confidence >= search.minConfidence;
+  }
+  return finding;
+}
+
 OffsetFinding bySound(const std::string& left, const std::string& right, const OffsetSearch& search,
                       double frameRate, double share) {
   auto [a, b] = readBoth(left, right, search, 0, share, [&](const std::string& path, auto& p) {
     return readSound(path, kSoundRate, search.soundSeconds, p);
   });
-  OffsetFinding finding;
-  finding.method = OffsetMethod::Sound;
-  finding.frameRate = frameRate;
-  if (!a || !b) {
-    return finding;
-  }
-  CorrelationLimits limits;
-  limits.minOverlap = minOverlap(a->samples.size(), b->samples.size(), kSoundRate);
-  limits.exclusion = static_cast<std::size_t>(std::ceil(kSoundRate / frameRate));
-  const CorrelationPeak peak = correlate(a->samples, b->samples, limits);
-  if (!peak.valid) {
-    return finding;
+  CorrelationPeak peak;
+  if (a && b) {
+    CorrelationLimits limits;
+    limits.minOverlap = minOverlap(a->samples.size(), b->samples.size(), kSoundRate);
+    limits.exclusion = static_cast<std::size_t>(std::ceil(kSoundRate / frameRate));
+    peak = correlate(a->samples, b->samples, limits);
   }
   // A sound starting after its first picture moves the match by as much.
-  const double shift = b->start - a->start + peak.lag / kSoundRate;
-  finding.frames = static_cast<int>(std::lround(shift * frameRate));
-  finding.confidence = peak.confidence;
-  finding.found = peak.confidence >= search.minConfidence;
-  return finding;
+  const double startShift = a && b ? b->start - a->start : 0;
+  return findingOf(OffsetMethod::Sound, frameRate, peak, search,
+                   [&](double lag) { return (startShift + lag / kSoundRate) * frameRate; });
 }
 
 // `values` less their moving average over `width` values: what is left are the quick changes,
@@ -98,26 +106,16 @@ OffsetFinding byMotion(const std::string& left, const std::string& right,
   auto [a, b] = readBoth(left, right, search, from, 1, [&](const std::string& path, auto& p) {
     return readMotion(path, search.motionSeconds, p);
   });
-  OffsetFinding finding;
-  finding.method = OffsetMethod::Motion;
-  finding.frameRate = frameRate;
-  if (!a || !b) {
-    return finding;
+  CorrelationPeak peak;
+  if (a && b) {
+    CorrelationLimits limits;
+    limits.minOverlap = minOverlap(a->values.size(), b->values.size(), frameRate);
+    // Motion changes smoothly: the peak is a few frames wide.
+    limits.exclusion = 3;
+    const auto second = static_cast<std::size_t>(std::lround(frameRate));
+    peak = correlate(quickChanges(a->values, second), quickChanges(b->values, second), limits);
   }
-  CorrelationLimits limits;
-  limits.minOverlap = minOverlap(a->values.size(), b->values.size(), frameRate);
-  // Motion changes smoothly: the peak is a few frames wide.
-  limits.exclusion = 3;
-  const auto second = static_cast<std::size_t>(std::lround(frameRate));
-  const CorrelationPeak peak =
-      correlate(quickChanges(a->values, second), quickChanges(b->values, second), limits);
-  if (!peak.valid) {
-    return finding;
-  }
-  finding.frames = static_cast<int>(std::lround(peak.lag));
-  finding.confidence = peak.confidence;
-  finding.found = peak.confidence >= search.minConfidence;
-  return finding;
+  return findingOf(OffsetMethod::Motion, frameRate, peak, search, [](double lag) { return lag; });
 }
 
 } // namespace

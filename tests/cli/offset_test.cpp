@@ -186,6 +186,15 @@ TEST_F(CliOffset, UsageErrors) {
   EXPECT_EQ(unreadable.status, 1);
   EXPECT_EQ(unreadable.err.rfind("\"" + host("none.mkv") + "\" cannot be opened: ", 0), 0U)
       << unreadable.err;
+  // A file that is no clip at all stops the run before any file, naming it.
+  temp.put("C:\\v\\junk_R.mkv", std::string(4096, '\x5a'));
+  const auto junk =
+      convert({"--offset", "auto", "--left", "C:\\v\\a_L.mkv", "--right", "C:\\v\\junk_R.mkv"});
+  EXPECT_EQ(junk.status, 1);
+  EXPECT_EQ(junk.out, "");
+  EXPECT_NE(junk.err.find("\"" + host("junk_R.mkv") + "\" cannot be opened: "), std::string::npos)
+      << junk.err;
+  EXPECT_FALSE(temp.exists("C:\\v\\a_L.avs"));
 }
 
 } // namespace
