@@ -33,24 +33,24 @@ const Format kMkvFlac{
 const Format kMovAac{
     "mov-aac44k", ".mov", {"-c:v", "mjpeg", "-pix_fmt", "yuvj420p", "-c:a", "aac", "-ar", "44100"}};
 
-// The recordings every case cuts its clips from, made once for the suite.
+// The recordings the cases cut their clips from, each made once for the suite when first
+// asked for (CTest runs every case in a process of its own).
 class Recordings : public testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    s_folder = std::make_unique<test::TempDrives>();
-    for (const char* rate : {"25", "30000/1001", "50"}) {
-      test::RecordingRecipe recipe;
-      recipe.frameRate = rate;
-      test::makeRecording(recording(rate), recipe);
-    }
-    test::RecordingRecipe other;
-    other.seed = 2;
-    test::makeRecording(s_folder->root() / "other.mkv", other);
-  }
+  static void SetUpTestSuite() { s_folder = std::make_unique<test::TempDrives>(); }
   static void TearDownTestSuite() { s_folder.reset(); }
 
-  static std::filesystem::path recording(const std::string& rate) {
-    return s_folder->root() / ("rec-" + std::to_string(std::hash<std::string>{}(rate)) + ".mkv");
+  // The recording at `rate`; `seed` 2 makes another one, with nothing in common.
+  static std::filesystem::path recording(const std::string& rate, int seed = 1) {
+    const auto file = s_folder->root() / ("rec-" + std::to_string(std::hash<std::string>{}(rate)) +
+                                          "-" + std::to_string(seed) + ".mkv");
+    if (!std::filesystem::exists(file)) {
+      test::RecordingRecipe recipe;
+      recipe.frameRate = rate;
+      recipe.seed = seed;
+      test::makeRecording(file, recipe);
+    }
+    return file;
   }
   static std::filesystem::path clip(const std::string& name) { return s_folder->root() / name; }
 
@@ -123,7 +123,7 @@ TEST_F(Recordings, NoCommonContentIsNotFound) {
   cut.start = 5;
   cut.codecs = kMkvFlac.codecs;
   test::cutClips(recording("25"), {{clip("a.mkv"), cut}});
-  test::cutClips(s_folder->root() / "other.mkv", {{clip("b.mkv"), cut}});
+  test::cutClips(recording("25", 2), {{clip("b.mkv"), cut}});
   const OffsetFinding finding = findOffset(clip("a.mkv").string(), clip("b.mkv").string());
   EXPECT_FALSE(finding.found);
   EXPECT_LT(finding.confidence, 2.0);
