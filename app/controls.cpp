@@ -68,6 +68,7 @@ qm::ConversionOptions readControls(const Controls& c, const qm::ConversionOption
   o.CheckBox_Input_HH = c.CheckBox_Input_HH->isChecked();
   o.CheckBox_Input_SF = c.CheckBox_Input_SF->isChecked();
   o.Edit_Offset = fromQ(c.Edit_Offset->text());
+  o.CheckBox_Offset_Per_Pair = c.CheckBox_Offset_Per_Pair->isChecked();
   o.Edit_Audio_Frames_Cut = fromQ(c.Edit_Audio_Frames_Cut->text());
 
   o.RadioGroup_Output_Format = c.RadioGroup_Output_Format->itemIndex();
@@ -135,6 +136,7 @@ void showControls(const Controls& c, const qm::ConversionOptions& o) {
   c.CheckBox_Input_HH->setChecked(o.CheckBox_Input_HH);
   c.CheckBox_Input_SF->setChecked(o.CheckBox_Input_SF);
   showText(c.Edit_Offset, o.Edit_Offset);
+  c.CheckBox_Offset_Per_Pair->setChecked(o.CheckBox_Offset_Per_Pair);
   showText(c.Edit_Audio_Frames_Cut, o.Edit_Audio_Frames_Cut);
 
   c.RadioGroup_Output_Format->setItemIndex(o.RadioGroup_Output_Format);

@@ -25,6 +25,10 @@ struct Controls {
   QCheckBox* CheckBox_Input_HH = nullptr;
   QCheckBox* CheckBox_Input_SF = nullptr;
   QLineEdit* Edit_Offset = nullptr;
+  QPushButton* Button_Find_Offset = nullptr;
+  QCheckBox* CheckBox_Offset_Per_Pair = nullptr;
+  QLabel* Label_Offset_Found = nullptr; // what the last Find found
+  QPushButton* Button_Preview = nullptr;
   QLineEdit* Edit_Audio_Frames_Cut = nullptr;
 
   // Page "Output settings"

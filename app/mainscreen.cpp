@@ -1,16 +1,20 @@
 #include "app/mainscreen.h"
 
+#include "analysis/pairoffset.h"
 #include "app/about.h"
 #include "app/overridecursor.h"
 #include "app/pages.h"
+#include "app/previewwindow.h"
 #include "app/programicon.h"
 #include "app/prompts.h"
 #include "app/queuepanel.h"
 #include "app/radiogroup.h"
 #include "app/runsummary.h"
 #include "batch/conversionbatch.h"
+#include "model/optionitems.h"
 #include "platform/error.h"
 #include "platform/strictint.h"
+#include "platform/winpath.h"
 #include "settings/deshakerimport.h"
 #include "settings/layout.h"
 #include "settings/settingsfile.h"
@@ -80,6 +84,9 @@ TSDIAppForm::TSDIAppForm(WindowServices services, QWidget* parent)
       m_presets(services.files, qm::PresetPath(settingsFolder())),
       m_options(qm::optionsAtStart(services.exeFolder)) {
   setObjectName("SDIAppForm");
+  if (!m_services.offsetSearcher) {
+    m_services.offsetSearcher = clipOffsetSearcher();
+  }
   setWindowTitle("Quillmere V" QUILLMERE_VERSION);
   setWindowIcon(programIcon());
 
@@ -120,6 +127,8 @@ TSDIAppForm::TSDIAppForm(WindowServices services, QWidget* parent)
       [map = services.files.driveMap()](const std::string& path) { return map.toHost(path); },
       this);
   m_runSummary->hide();
+  m_preview = new TPreviewWindow(this);
+  m_preview->hide();
 
   apply(m_options);
   connectHandlers();
@@ -157,6 +166,8 @@ void TSDIAppForm::buildMenus() {
   QAction* convert = menuAction(file, "M1", "Convert files", {}, QKeySequence("Ctrl+S"));
   m_showQueue = menuAction(file, "EncodeQueue1", "Encode &queue",
                            "Encode queue|Shows the window of the encode queue");
+  QAction* preview = menuAction(file, "Preview1", "&Preview",
+                                "Preview|Shows one frame of a pair as the output will look");
   QAction* loadLayout = menuAction(file, "LoadLayout1", "Load Layout", {});
   QAction* saveLayout = menuAction(file, "SaveLayout1", "Save Layout", {});
   file->addSeparator();
@@ -182,6 +193,7 @@ void TSDIAppForm::buildMenus() {
   connect(file, &QMenu::aboutToShow, this,
           [this] { m_showQueue->setEnabled(m_queuePanel->hasQueue()); });
   connect(m_showQueue, &QAction::triggered, this, &TSDIAppForm::EncodeQueue1Click);
+  connect(preview, &QAction::triggered, this, &TSDIAppForm::PreviewClick);
   connect(loadLayout, &QAction::triggered, this, &TSDIAppForm::LoadLayout1Click);
   connect(saveLayout, &QAction::triggered, this, &TSDIAppForm::SaveLayout1Click);
   connect(exit, &QAction::triggered, this, &TSDIAppForm::FileExit1Execute);
@@ -245,6 +257,8 @@ void TSDIAppForm::connectHandlers() {
   connect(c.Button_VDub_Plugin, &QPushButton::clicked, this, &TSDIAppForm::Button_VDub_PluginClick);
   connect(c.Button_Deshaker_Settings, &QPushButton::clicked, this,
           &TSDIAppForm::Button_Deshaker_SettingsClick);
+  connect(c.Button_Find_Offset, &QPushButton::clicked, this, &TSDIAppForm::Button_Find_OffsetClick);
+  connect(c.Button_Preview, &QPushButton::clicked, this, &TSDIAppForm::PreviewClick);
 }
 
 qm::ConversionOptions TSDIAppForm::options() const {
@@ -436,6 +450,24 @@ void TSDIAppForm::M1Click() {
     // The run must not write over the files the window keeps its settings and presets in.
     services.filesRead = {qm::SettingsPath(settingsFolder()), m_presets.path()};
     services.encodeQueue = queued;
+    if (options.CheckBox_Offset_Per_Pair) {
+      services.pairOffset = [this](const qm::ClipPair& pair) {
+        const qm::analysis::PairOffsetRules rules{
+            "Each pair its own", std::nullopt,
+            "Find it with \"Find\", or untick \"Each pair its own\" to give one offset for "
+            "every pair."};
+        return qm::analysis::pairOffsetText(
+            pair, m_services.files.driveMap(), rules,
+            [this](const std::string& left, const std::string& right) {
+              auto finding = searchWithProgress(this, m_services.offsetSearcher, left, right);
+              if (!finding) {
+                throw qm::UserError("The offset search was cancelled. Nothing was written.");
+              }
+              return *finding;
+            },
+            {});
+      };
+    }
     m_services.files.setWriteListener(
         [&report](const std::string& path) { report.written.push_back(path); });
     try {
@@ -652,4 +684,79 @@ void TSDIAppForm::updateEditActions() {
   m_copy->setEnabled(selection);
   m_paste->setEnabled(inWindow && !edit->isReadOnly() &&
                       !QApplication::clipboard()->text().isEmpty());
+}
+
+std::optional<qm::analysis::PreviewPair> TSDIAppForm::askPair(const std::string& use,
+                                                              bool withRight) {
+  const qm::ConversionOptions options = this->options();
+  qm::OpenDialogRequest request;
+  request.name = "OpenDialog_" + use + "_L";
+  request.title = withRight ? "Select the left clip of the pair" : "Select the clip";
+  request.initialFolder = options.PathLeft;
+  const auto left = m_services.dialogs.openFiles(request);
+  if (!left || left->empty()) {
+    return std::nullopt;
+  }
+  std::optional<std::vector<std::string>> right;
+  if (withRight) {
+    request.name = "OpenDialog_" + use + "_R";
+    request.title = "Select the right clip of the pair";
+    request.initialFolder =
+        options.PathRight.empty() ? qm::winpath::Folder(left->front()) : options.PathRight;
+    right = m_services.dialogs.openFiles(request);
+    if (!right || right->empty()) {
+      return std::nullopt;
+    }
+  }
+  const qm::DriveMap& map = m_services.files.driveMap();
+  const auto host = [&map](const std::string& chosen) {
+    const auto path = map.toHost(chosen);
+    if (!path) {
+      throw qm::UserError("No drive holds \"" + chosen + "\".");
+    }
+    return path->string();
+  };
+  qm::analysis::PreviewPair pair;
+  pair.left = host(left->front());
+  if (right) {
+    pair.right = host(right->front());
+  }
+  return pair;
+}
+
+void TSDIAppForm::Button_Find_OffsetClick() {
+  guarded([this] {
+    const auto pair = askPair("Offset", true);
+    if (!pair) {
+      return;
+    }
+    const auto finding =
+        searchWithProgress(this, m_services.offsetSearcher, pair->left, pair->right);
+    QLabel* found = m_controls.Label_Offset_Found;
+    if (!finding) {
+      found->setText("The search was cancelled; the box keeps its value.");
+    } else if (finding->found) {
+      m_controls.Edit_Offset->setText(QString::number(finding->frames));
+      found->setText(QString::fromStdString("Found: " + qm::analysis::findingText(*finding)));
+    } else {
+      found->setText(QString::fromStdString("Not found: " + qm::analysis::findingText(*finding) +
+                                            "; the box keeps its value."));
+    }
+  });
+}
+
+void TSDIAppForm::PreviewClick() {
+  guarded([this] {
+    const qm::ConversionOptions options = this->options();
+    // Read before asking: a wrong offset is said at once.
+    const std::int32_t offset =
+        options.Edit_Offset.empty() ? 0 : qm::parseStrictInt(options.Edit_Offset);
+    const auto pair = askPair("Preview", options.RadioGroup_Input_Format == qm::kInputSeparate);
+    if (!pair) {
+      return;
+    }
+    m_preview->showPair(options, *pair, offset);
+    m_preview->show();
+    m_preview->raise();
+  });
 }

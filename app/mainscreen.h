@@ -1,6 +1,8 @@
 #pragma once
 
+#include "analysis/preview.h"
 #include "app/controls.h"
+#include "app/offsetsearch.h"
 #include "model/conversionoptions.h"
 #include "platform/dialogs.h"
 #include "platform/hostfiles.h"
@@ -11,6 +13,7 @@
 
 #include <QMainWindow>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@ class QProgressBar;
 class QPushButton;
 class TAboutBox;
 class TEncodeQueuePanel;
+class TPreviewWindow;
 class TRunSummary;
 
 // What the window works with, handed in so that tests can put fakes in place.
@@ -36,6 +40,8 @@ struct WindowServices {
   std::string firstStartFolder;
   // Starts the encode queue's programs; null: "Encode with the queue" starts nothing.
   qm::JobStarter* jobStarter = nullptr;
+  // Searches the offset of two clips; null: the one that reads them.
+  OffsetSearcher offsetSearcher = {};
 };
 
 // The main window: every option on its page, the menus, the status bar with the hints, and the
@@ -56,6 +62,8 @@ public:
   TRunSummary& runSummary() { return *m_runSummary; }
   // The encode queue's window.
   TEncodeQueuePanel& queuePanel() { return *m_queuePanel; }
+  // The preview window.
+  TPreviewWindow& previewWindow() { return *m_preview; }
 
   // First activation: opens the preset store, fills the preset list and loads the settings
   // file. A later activation after the About box refreshes only the preset list, keeping the
@@ -90,6 +98,10 @@ public:
   void Button5Click();
   void Button_VDub_PluginClick();
   void Button_Deshaker_SettingsClick();
+  // "Find": asks for the two clips of a pair, finds their offset and puts it in the box.
+  void Button_Find_OffsetClick();
+  // "Preview": asks for the clips of a pair and shows one frame of it as the output will look.
+  void PreviewClick();
 
 protected:
   bool event(QEvent* event) override;
@@ -114,6 +126,9 @@ private:
   void presetTextEdited(const QString& text);
   void runPicker(qm::ToolPicker picker);
   void updateEditActions();
+  // Asks for the clip (and with `withRight` the right clip) of a pair with the dialogs named
+  // "OpenDialog_" + `use` + "_L" / "_R"; their host paths, nothing when a dialog was cancelled.
+  std::optional<qm::analysis::PreviewPair> askPair(const std::string& use, bool withRight);
 
   WindowServices m_services;
   qm::PresetStore m_presets;
@@ -125,6 +140,7 @@ private:
   TAboutBox* m_aboutBox = nullptr;
   TRunSummary* m_runSummary = nullptr;
   TEncodeQueuePanel* m_queuePanel = nullptr;
+  TPreviewWindow* m_preview = nullptr;
   QPushButton* m_convert = nullptr;
   QProgressBar* m_progress = nullptr;
   QAction* m_showQueue = nullptr;

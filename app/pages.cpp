@@ -158,14 +158,29 @@ void buildInputPage(QWidget* page, Controls& c) {
   aspectLayout->addWidget(c.CheckBox_Input_SF);
 
   auto* shift = new QGroupBox("Stereoscopic time-shift", page);
-  auto* shiftLayout = new QHBoxLayout(shift);
+  auto* shiftLayout = new QGridLayout(shift);
   c.Edit_Offset =
       narrow(lineEdit(shift, "Edit_Offset", "0",
                       "Positive number means that right clip should be advanced by denoted "
                       "number of frames"));
-  shiftLayout->addWidget(label(shift, "Offset frames", c.Edit_Offset));
-  shiftLayout->addWidget(c.Edit_Offset);
-  shiftLayout->addStretch();
+  c.Button_Find_Offset = button(shift, "Button_Find_Offset", "Find",
+                                "Finds the offset of a pair of clips from their sound, or else "
+                                "their pictures, and puts it in the box");
+  c.CheckBox_Offset_Per_Pair =
+      checkBox(shift, "CheckBox_Offset_Per_Pair", "Each pair its own",
+               "Each pair of a conversion gets the offset found for it, instead of the box's");
+  c.Label_Offset_Found = valueLabel(shift, "Label_Offset_Found", {});
+  c.Button_Preview = button(shift, "Button_Preview", "Preview",
+                            "Shows one frame of a pair as the output will look");
+  auto* offsetRow = new QHBoxLayout;
+  offsetRow->addWidget(label(shift, "Offset frames", c.Edit_Offset));
+  offsetRow->addWidget(c.Edit_Offset);
+  offsetRow->addWidget(c.Button_Find_Offset);
+  offsetRow->addWidget(c.Button_Preview);
+  offsetRow->addStretch();
+  shiftLayout->addLayout(offsetRow, 0, 0);
+  shiftLayout->addWidget(c.CheckBox_Offset_Per_Pair, 1, 0);
+  shiftLayout->addWidget(c.Label_Offset_Found, 2, 0);
 
   c.Edit_Audio_Frames_Cut = narrow(lineEdit(page, "Edit_Audio_Frames_Cut", "0", {}));
   auto* audioLabel =

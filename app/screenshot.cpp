@@ -1,8 +1,12 @@
 // quillmere-screenshot FILE [PRESETS]: draws the main window after a run of "Convert files" on
 // two pairs of empty sample clips, with the run's summary over it (the preset file PRESETS, when
-// given, fills the preset list), and saves the picture as FILE. Meant for Qt's offscreen
-// platform, so that the picture in the documentation comes from the code itself.
+// given, fills the preset list), and saves the picture as FILE.
+// quillmere-screenshot --preview FILE LEFT RIGHT OFFSET: draws the Preview window on the pair of
+// clips LEFT and RIGHT with the offset OFFSET, side-by-side output.
+// Meant for Qt's offscreen platform, so that the pictures in the documentation come from the code
+// itself.
 #include "app/mainscreen.h"
+#include "app/previewwindow.h"
 #include "app/prompts.h"
 #include "app/radiogroup.h"
 #include "app/runsummary.h"
@@ -20,7 +24,9 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <string>
 
 namespace {
 
@@ -57,9 +63,33 @@ public:
 
 } // namespace
 
+// Draws the Preview window on the clips `left` and `right` into `file`.
+int drawPreview(const char* file, const char* left, const char* right, const char* offset) {
+  qm::ConversionOptions options;
+  options.RadioGroup_Output_Format = 1; // side-by-side
+  TPreviewWindow preview;
+  preview.showPair(options, {left, right}, std::atoi(offset));
+  // The offscreen screen is small: the window takes the size it asks for all the same.
+  preview.resize(preview.sizeHint());
+  preview.show();
+  QApplication::processEvents();
+  if (preview.frame().isNull()) {
+    std::fprintf(stderr, "the preview shows no frame\n");
+    return 1;
+  }
+  if (!preview.grab().save(QString::fromLocal8Bit(file), "PNG")) {
+    std::fprintf(stderr, "cannot write %s\n", file);
+    return 1;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Quillmere");
+  if (argc == 6 && std::string(argv[1]) == "--preview") {
+    return drawPreview(argv[2], argv[3], argv[4], argv[5]);
+  }
   if (argc < 2 || argc > 3) {
     std::fprintf(stderr, "usage: quillmere-screenshot FILE [PRESETS]\n");
     return 2;

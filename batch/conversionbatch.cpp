@@ -171,12 +171,14 @@ void recordOpenedFiles(const ConversionOptions& options, const ClipPair& pair,
 struct PairPlan {
   int pairCount = 0;
   bool pairedByPosition = false;
+  // The pairs' own offsets, asked for while planning and used again when writing.
+  std::vector<std::string> offsets = {};
 };
 
 // Runs every pair's steps into `run`; while run.Planning nothing is written. Returns the missing
 // MVC-separated file that ended the pairs early, if one did; `last` is the last pair done.
 std::optional<std::string> runPairs(const ConversionOptions& options, RunServices& services,
-                                    const Selections& selections, const PairPlan& plan,
+                                    const Selections& selections, PairPlan& plan,
                                     const InputFileKeys& inputs, RunBuffers& run, ClipPair& last) {
   HostFiles& files = services.files;
   const auto& left = selections.left;
@@ -205,6 +207,12 @@ std::optional<std::string> runPairs(const ConversionOptions& options, RunService
       }
     }
     nameClipPair(options, pair);
+    if (services.pairOffset) {
+      if (index >= plan.offsets.size()) {
+        plan.offsets.push_back(services.pairOffset(pair));
+      }
+      pair.Offset = plan.offsets[index];
+    }
     if (pictures) {
       setPicturePatterns(options, pair, left, right);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "handoff/encodequeue.h"
+#include "model/clippair.h"
 #include "model/conversionoptions.h"
 #include "platform/dialogs.h"
 #include "platform/hostfiles.h"
@@ -38,6 +39,10 @@ struct RunServices {
   int scriptCodePage = 0;
   // Plan the encodes for the encode queue (RunOutcome::encodeJobs) instead of starting anything.
   bool encodeQueue = false;
+  // When set: each pair's own offset text (ClipPair::Offset), in place of Edit_Offset. Asked
+  // once per pair, with the pair's input files known, before the first file of the run is
+  // written; a UserError it throws stops the run there.
+  std::function<std::string(const ClipPair& pair)> pairOffset = {};
 };
 
 struct RunOutcome {

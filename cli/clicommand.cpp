@@ -1,6 +1,7 @@
 #include "cli/clicommand.h"
 
 #include "cli/convertarguments.h"
+#include "cli/offsetcommand.h"
 #include "cli/queuerun.h"
 
 #include "batch/conversionbatch.h"
@@ -155,8 +156,15 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
     storedWin = map.toWindows(stored.folder).value_or(exeWin);
   }
 
-  if (!args.offset.empty()) {
+  const bool autoOffset = args.offset == "auto";
+  if (args.offsetFallback && !autoOffset) {
+    throw CLI::ValidationError("--offset-fallback needs --offset auto");
+  }
+  if (!args.offset.empty() && !autoOffset) {
     fromOption("--offset", [&] { return parseStrictInt(args.offset); });
+  }
+  if (args.offsetFallback) {
+    fromOption("--offset-fallback", [&] { return parseStrictInt(*args.offsetFallback); });
   }
 
   const char* presetsOption = args.presets.empty() ? nullptr : "--presets";
@@ -192,7 +200,8 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
   }
   fromOption(presetsOption, [&] { fillPresetFields(options, presets, presetNames); });
 
-  options.Edit_Offset = args.offset;
+  // The pairs' own offsets stand in for this one.
+  options.Edit_Offset = autoOffset ? "0" : args.offset;
   options.Edit_import_picture_FR = args.pictureFr;
   if (args.ffmpegParams) {
     options.Edit_coding_presets = *args.ffmpegParams;
@@ -233,6 +242,9 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
                          args.wait ? StartedPrograms::KeepForWaiting : StartedPrograms::Detach);
   RunServices services{dialogs, files, args.noLaunch ? nullptr : &launcher, {}};
   services.encodeQueue = args.encode;
+  if (autoOffset) {
+    services.pairOffset = autoPairOffsets(map, args.offsetFallback, err);
+  }
   // The run must not write over what it was configured from.
   for (const std::string* read : {&settingsWin, &presets.path()}) {
     if (files.exists(*read)) {
@@ -282,7 +294,9 @@ int runCli(int argc, char** argv, std::istream& in, std::ostream& out, std::ostr
   try {
     const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     const CliParse parsed = parseCliArguments(arguments, out, err);
-    if (!parsed.convert) {
+    if (parsed.offset) {
+      status = runOffsetCommand(*parsed.offset, out, err);
+    } else if (!parsed.convert) {
       status = parsed.exitStatus;
     } else {
       status = convert(*parsed.convert, executableFolder(argc > 0 ? argv[0] : "quillmere-cli"), in,

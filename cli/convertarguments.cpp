@@ -17,9 +17,9 @@ namespace {
 
 // The options of `convert` that take exactly one value. Their value may begin with "-" (encoder
 // parameters, a negative offset), which the parser would otherwise take for an option.
-constexpr std::array kSingleValueOptions{"--settings", "--ffmpeg-params", "--extension",
-                                         "--offset",   "--picture-fr",    "--presets",
-                                         "--preset",   "--left-from",     "--right-from"};
+constexpr std::array kSingleValueOptions{
+    "--settings",   "--ffmpeg-params", "--extension", "--offset",    "--offset-fallback",
+    "--picture-fr", "--presets",       "--preset",    "--left-from", "--right-from"};
 
 // Joins each single-value option with the token after it ("--offset -3" -> "--offset=-3"). An
 // empty value stays a token of its own: the parser takes "--opt=" for "--opt" and would use the
@@ -142,8 +142,14 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostre
   convertCommand->add_option("--extension", args.extension,
                              "Extension of the encoded files, with its dot (default: the "
                              "chosen preset's)");
-  convertCommand->add_option("--offset", args.offset, "Offset frames of the right view")
+  convertCommand
+      ->add_option("--offset", args.offset,
+                   "Offset frames of the right view; auto: found for each pair "
+                   "from its sound or else its pictures")
       ->capture_default_str();
+  convertCommand->add_option("--offset-fallback", args.offsetFallback,
+                             "With --offset auto: the offset of a pair whose offset is not found "
+                             "(default: such a pair stops the run before any file)");
   convertCommand->add_option("--picture-fr", args.pictureFr, "Frame rate of imported pictures")
       ->capture_default_str();
   convertCommand->add_option("--drive", drives, "Map a drive letter to a folder: X:=DIR");
@@ -178,6 +184,9 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostre
                              "A file of further right input files, one a line (after those of "
                              "--right); - reads standard input");
 
+  OffsetArguments offsetArgs;
+  auto* offsetCommand = addOffsetCommand(app, offsetArgs);
+
   auto joined = joinSingleValues(arguments);
   std::reverse(joined.begin(), joined.end()); // CLI11 takes its arguments last first
   try {
@@ -192,6 +201,11 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostre
     return {std::nullopt, status};
   }
 
+  if (offsetCommand->parsed()) {
+    CliParse parse;
+    parse.offset = std::move(offsetArgs);
+    return parse;
+  }
   for (const auto& mapping : drives) {
     const bool ok = mapping.size() >= 4 && std::isalpha(static_cast<unsigned char>(mapping[0])) &&
                     mapping[1] == ':' && mapping[2] == '=';

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/offsetcommand.h"
 #include "platform/drivemap.h"
 
 #include <filesystem>
@@ -21,7 +22,9 @@ struct ConvertArguments {
   std::string settings;
   std::optional<std::string> ffmpegParams;
   std::optional<std::string> extension;
-  std::string offset = "0";
+  std::string offset = "0"; // a number, or "auto": each pair's own
+  // With --offset auto: the offset of a pair whose offset is not found.
+  std::optional<std::string> offsetFallback;
   std::string pictureFr = "25";
   std::vector<DriveArgument> drives;
   std::string presets;
@@ -40,11 +43,13 @@ struct ConvertArguments {
   std::string rightFrom;
 };
 
-// What the command line asks for: the arguments of a conversion to run, or, when the parse
-// already ended the command (help, usage error), the exit status it ends with.
+// What the command line asks for: the arguments of a conversion to run or of offsets to find,
+// or, when the parse already ended the command (help, usage error), the exit status it ends
+// with.
 struct CliParse {
   std::optional<ConvertArguments> convert;
   int exitStatus = 0;
+  std::optional<OffsetArguments> offset = {};
 };
 
 // Parses `arguments` (the command line after the program name). Help goes to `out`; a usage

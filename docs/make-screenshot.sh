@@ -1,7 +1,8 @@
 #!/bin/sh
-# Regenerates docs/screenshot.png from the code: builds the window's drawing tool and lets it draw
-# the main window after a run on two pairs of sample clips, with the run's summary over it (the
-# sample presets in the preset list), on Qt's offscreen platform.
+# Regenerates docs/screenshot.png and docs/preview.png from the code: builds the window's drawing
+# tool and lets it draw the main window after a run on two pairs of sample clips, with the run's
+# summary over it (the sample presets in the preset list), and the Preview window on a pair of
+# sample clips, on Qt's offscreen platform.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${BUILD_DIR:-$root/build}"
@@ -10,3 +11,14 @@ cmake --build "$build" --target quillmere-screenshot
 QT_QPA_PLATFORM=offscreen "$build/bin/quillmere-screenshot" \
   "$root/docs/screenshot.png" "$root/settings/quillmere.prs.sample"
 echo "wrote $root/docs/screenshot.png"
+
+# The Preview window, on a pair of sample clips cut from one test picture: the right camera
+# started 7 frames earlier, which the offset 7 lines up.
+clips=$(mktemp -d)
+trap 'rm -rf "$clips"' EXIT
+ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "testsrc2=s=640x360:r=25:d=4" \
+  -vf "trim=start=1,setpts=PTS-STARTPTS" -c:v ffv1 "$clips/left.mkv" \
+  -vf "trim=start=0.72,setpts=PTS-STARTPTS" -c:v ffv1 "$clips/right.mkv"
+QT_QPA_PLATFORM=offscreen "$build/bin/quillmere-screenshot" --preview \
+  "$root/docs/preview.png" "$clips/left.mkv" "$clips/right.mkv" 7
+echo "wrote $root/docs/preview.png"

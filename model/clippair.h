@@ -2,6 +2,7 @@
 
 #include "platform/linebuffer.h"
 
+#include <optional>
 #include <string>
 
 namespace qm {
@@ -29,6 +30,8 @@ struct ClipPair {
   std::string HistFileL;   // bare
   std::string HistFileR;   // bare
   std::string RightRelDir; // the folder of RightFile as seen from the folder of LeftFile
+  // The pair's own offset text, found for it, in place of the run's Edit_Offset.
+  std::optional<std::string> Offset;
 
   // Pictures import only: printf-style patterns (absolute paths) and their first and last numbers.
   std::string PicturePatternL;

@@ -23,6 +23,8 @@ struct ConversionOptions {
   bool CheckBox_Input_HH = false;
   bool CheckBox_Input_SF = false;
   std::string Edit_Offset = "0";
+  // "Each pair its own": a run finds each pair's offset, in place of Edit_Offset.
+  bool CheckBox_Offset_Per_Pair = false;
   std::string Edit_Audio_Frames_Cut = "0";
 
   // Page "Output settings"

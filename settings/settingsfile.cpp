@@ -58,7 +58,7 @@ constexpr StoredKey rate(const char* section, const char* name, int saveAt, std:
   return {section, name, Kind::Rate, saveAt, nullptr, 0, nullptr, box, number};
 }
 
-constexpr std::array<StoredKey, 55> kKeys{{
+constexpr std::array<StoredKey, 56> kKeys{{
     radio("Input", "Format", 1, &O::RadioGroup_Input_Format, 4),
     radio("Frames", "Progressive Frame Rates", 2, &O::RadioGroup_FrameRates, 10),
     radio("Frames", "Pitch", 3, &O::RadioGroup_Pitch, 2),
@@ -114,6 +114,7 @@ constexpr std::array<StoredKey, 55> kKeys{{
     flag("Input", "Deshaker Both Eyes", 53, &O::CheckBox_Deshake_Alike),
     flag("Output", "Encode Queue", 54, &O::CheckBox_Encode_Queue),
     rate("Output", "Queue Jobs", 55, &O::Edit_Queue_Jobs, &O::QueueJobs),
+    flag("Input", "Offset Per Pair", 56, &O::CheckBox_Offset_Per_Pair),
 }};
 
 int clampRadio(int value, int items) {

@@ -12,13 +12,14 @@
 namespace qm {
 namespace {
 
-LineBuffer timeShiftLines(const ConversionOptions& options, View view) {
+LineBuffer timeShiftLines(const ConversionOptions& options, const ClipPair& pair, View view) {
   LineBuffer lines;
-  if (options.Edit_Offset.empty()) {
+  const std::string& text = pair.Offset ? *pair.Offset : options.Edit_Offset;
+  if (text.empty()) {
     return lines;
   }
   // 64 bits, so that the extreme 32-bit offsets still give their frame counts.
-  const std::int64_t offset = parseStrictInt(options.Edit_Offset);
+  const std::int64_t offset = parseStrictInt(text);
   const bool left = view == View::Left;
   if (offset > 0) {
     if (left) {
@@ -113,8 +114,8 @@ void appendAlignment(const ConversionOptions& options, ClipPair& pair, RunBuffer
   // The earliest stage of a pair, before any of its files is written.
   checkUserFrameRate(options);
 
-  const LineBuffer shiftL = timeShiftLines(options, View::Left);
-  const LineBuffer shiftR = timeShiftLines(options, View::Right);
+  const LineBuffer shiftL = timeShiftLines(options, pair, View::Left);
+  const LineBuffer shiftR = timeShiftLines(options, pair, View::Right);
   pair.ScriptL.addAll(shiftL);
   pair.ScriptR.addAll(shiftR);
 
@@ -138,8 +139,8 @@ void appendAlignment(const ConversionOptions& options, ClipPair& pair, RunBuffer
   pair.ScriptDeintR.addAll(fields);
 }
 
-LineBuffer viewAlignmentLines(const ConversionOptions& options, View view) {
-  LineBuffer lines = timeShiftLines(options, view);
+LineBuffer viewAlignmentLines(const ConversionOptions& options, const ClipPair& pair, View view) {
+  LineBuffer lines = timeShiftLines(options, pair, view);
   lines.addAll(audioCutLines(options));
   lines.addAll(viewFieldLines(options));
   return lines;

@@ -15,6 +15,6 @@ void appendAlignment(const ConversionOptions& options, ClipPair& pair, RunBuffer
 
 // The lines appendAlignment gives `view`'s script that act on its picture and sound, in order:
 // time-shift, audio cut and fields (everything but the colour match). Throws as appendAlignment.
-LineBuffer viewAlignmentLines(const ConversionOptions& options, View view);
+LineBuffer viewAlignmentLines(const ConversionOptions& options, const ClipPair& pair, View view);
 
 } // namespace qm

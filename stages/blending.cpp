@@ -74,7 +74,7 @@ void appendOtherViewSound(const ConversionOptions& options, const ClipPair& pair
   lines.add(
       viewSourceLine(options, pair, other,
                      winpath::RelativeFolder(scriptFolder, viewClipFolder(options, pair, other))));
-  lines.addAll(viewAlignmentLines(options, other));
+  lines.addAll(viewAlignmentLines(options, pair, other));
   lines.add(soundVariable(other) + "=" + soundClip);
   lines.add("v_view");
 }

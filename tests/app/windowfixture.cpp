@@ -39,9 +39,9 @@ WindowFixture::WindowFixture() {
 WindowFixture::~WindowFixture() = default;
 
 void WindowFixture::start() {
-  m_window = std::make_unique<TSDIAppForm>(WindowServices{dialogs, prompts, drives.files(),
-                                                          launcherInUse, kExeFolder, settingsFolder,
-                                                          firstStartFolder, jobStarterInUse});
+  m_window = std::make_unique<TSDIAppForm>(
+      WindowServices{dialogs, prompts, drives.files(), launcherInUse, kExeFolder, settingsFolder,
+                     firstStartFolder, jobStarterInUse, offsetSearcherInUse});
   m_window->show();
   if (!QTest::qWaitForWindowActive(m_window.get())) {
     qFatal("the window never became active");

@@ -60,6 +60,7 @@ public:
   qm::test::RecordingLauncher launcher;
   qm::Launcher* launcherInUse = &launcher;   // the one the window gets at start()
   qm::JobStarter* jobStarterInUse = nullptr; // the encode queue's, at start()
+  OffsetSearcher offsetSearcherInUse;        // null: the one that reads the clips
   std::string settingsFolder;                // empty: the program's folder
   std::string firstStartFolder;              // empty: none
 

@@ -30,6 +30,7 @@ Deshaker=0
 Audio Frames=0
 Deshaker Dir= 
 Deshaker Both Eyes=0
+Offset Per Pair=0
 [Frames]
 Progressive Frame Rates=0
 Pitch=0
@@ -187,12 +188,13 @@ const std::vector<KeyCase>& keyCases() {
          o.QueueJobs = 4;
          o.Edit_Queue_Jobs = "4";
        }},
+      {"Input", "Offset Per Pair", "1", [](O& o) { o.CheckBox_Offset_Per_Pair = true; }},
   };
   return kCases;
 }
 
 TEST(SaveSettings, EachOptionIsSavedAsItsOwnKey) {
-  ASSERT_EQ(keyCases().size(), 55u);
+  ASSERT_EQ(keyCases().size(), 56u);
   for (const auto& c : keyCases()) {
     test::TempDrives drives;
     drives.makeFolder(kExe);
@@ -444,6 +446,7 @@ Deshaker=0
 Audio Frames=0
 Deshaker Dir= 
 Deshaker Both Eyes=0
+Offset Per Pair=0
 [Frames]
 Progressive Frame Rates=0
 Pitch=0

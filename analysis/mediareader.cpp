@@ -1,0 +1,387 @@
+#include "analysis/mediareader.h"
+
+#include "platform/error.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+namespace qm::analysis {
+namespace {
+
+std::string errorText(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+struct FormatClose {
+  void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
+};
+struct CodecFree {
+  void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
+};
+struct PacketFree {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct FrameFree {
+  void operator()(AVFrame* p) const { av_frame_free(&p); }
+};
+struct ResamplerFree {
+  void operator()(SwrContext* p) const { swr_free(&p); }
+};
+struct ScalerFree {
+  void operator()(SwsContext* p) const { sws_freeContext(p); }
+};
+using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+
+double seconds(std::int64_t ts, AVRational base) {
+  return static_cast<double>(ts) * av_q2d(base);
+}
+
+// One opened file with at most one decoder open.
+class MediaFile {
+public:
+  explicit MediaFile(const std::string& path) : m_path(path) {
+    // What goes wrong reaches the user as an error of ours; the libraries' own notes would
+    // only clutter the terminal.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    AVFormatContext* raw = nullptr;
+    int rc = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
+    if (rc < 0) {
+      fail("cannot be opened", rc);
+    }
+    m_format.reset(raw);
+    rc = avformat_find_stream_info(raw, nullptr);
+    if (rc < 0) {
+      fail("holds no stream that can be read", rc);
+    }
+    m_video = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    // A cover picture is no picture stream.
+    if (m_video >= 0 && (raw->streams[m_video]->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) {
+      m_video = -1;
+    }
+    m_audio = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  }
+
+  [[noreturn]] void fail(const std::string& what, int code) const {
+    throw UserError("\"" + m_path + "\" " + what + ": " + errorText(code));
+  }
+
+  AVFormatContext* format() const { return m_format.get(); }
+  AVStream* video() const { return m_video >= 0 ? m_format->streams[m_video] : nullptr; }
+  AVStream* audio() const { return m_audio >= 0 ? m_format->streams[m_audio] : nullptr; }
+
+  double frameRate() const {
+    AVStream* s = video();
+    if (s == nullptr) {
+      return 0;
+    }
+    // FFmpeg's best guess from the stream's nominal and average rates.
+    const AVRational rate = av_guess_frame_rate(m_format.get(), s, nullptr);
+    return rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
+  }
+
+  // The time of the first picture, in seconds; 0 without pictures.
+  double videoStart() const {
+    const AVStream* s = video();
+    return s != nullptr && s->start_time != AV_NOPTS_VALUE ? seconds(s->start_time, s->time_base)
+                                                           : 0;
+  }
+
+  double duration() const {
+    return m_format->duration > 0 ? static_cast<double>(m_format->duration) / AV_TIME_BASE : 0;
+  }
+
+  // Opens the decoder of `stream` and reads only that stream from now on.
+  AVCodecContext* openDecoder(AVStream* stream) {
+    for (unsigned i = 0; i < m_format->nb_streams; ++i) {
+      m_format->streams[i]->discard =
+          m_format->streams[i] == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    }
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (codec == nullptr) {
+      fail("uses a codec that cannot be decoded here", AVERROR_DECODER_NOT_FOUND);
+    }
+    m_codec.reset(avcodec_alloc_context3(codec));
+    if (!m_codec) {
+      throw std::bad_alloc();
+    }
+    int rc = avcodec_parameters_to_context(m_codec.get(), stream->codecpar);
+    if (rc >= 0) {
+      m_codec->pkt_timebase = stream->time_base;
+      m_codec->thread_count = 0;
+      rc = avcodec_open2(m_codec.get(), codec, nullptr);
+    }
+    if (rc < 0) {
+      fail("cannot be decoded", rc);
+    }
+    return m_codec.get();
+  }
+
+  // Feeds the open decoder the packets of `stream` and hands every decoded frame to `take`,
+  // until the file ends or `take` returns false.
+  template <typename Take> void decode(const AVStream* stream, Take&& take) {
+    const PacketPtr packet(av_packet_alloc());
+    const FramePtr frame(av_frame_alloc());
+    if (!packet || !frame) {
+      throw std::bad_alloc();
+    }
+    bool more = true;
+    const auto drain = [&] {
+      while (more) {
+        const int rc = avcodec_receive_frame(m_codec.get(), frame.get());
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) {
+          return;
+        }
+        if (rc < 0) {
+          fail("cannot be decoded", rc);
+        }
+        more = take(*frame);
+        av_frame_unref(frame.get());
+      }
+    };
+    while (more) {
+      const int rc = av_read_frame(m_format.get(), packet.get());
+      if (rc == AVERROR_EOF) {
+        break;
+      }
+      if (rc < 0) {
+        fail("cannot be read", rc);
+      }
+      if (packet->stream_index == stream->index) {
+        // A damaged packet is skipped, as players do.
+        (void)avcodec_send_packet(m_codec.get(), packet.get());
+        drain();
+      }
+      av_packet_unref(packet.get());
+    }
+    if (more) {
+      (void)avcodec_send_packet(m_codec.get(), nullptr);
+      drain();
+    }
+  }
+
+private:
+  std::string m_path;
+  std::unique_ptr<AVFormatContext, FormatClose> m_format;
+  std::unique_ptr<AVCodecContext, CodecFree> m_codec;
+  int m_video = -1;
+  int m_audio = -1;
+};
+
+// Reports progress now and then; throws AnalysisCancelled when asked to stop.
+class ProgressSteps {
+public:
+  explicit ProgressSteps(const Progress& progress) : m_progress(progress) {}
+  void report(double done) {
+    if (m_progress && done >= m_next) {
+      m_next = done + 0.02;
+      if (!m_progress(std::min(done, 1.0))) {
+        throw AnalysisCancelled();
+      }
+    }
+  }
+
+private:
+  const Progress& m_progress;
+  double m_next = 0;
+};
+
+// The part of `seconds` a read reaches at `reached` seconds, on a file that lasts `duration`.
+double partDone(double reached, double seconds, double duration) {
+  const double whole = duration > 0 ? std::min(seconds, duration) : seconds;
+  return whole > 0 ? reached / whole : 1;
+}
+
+} // namespace
+
+MediaFacts probeMedia(const std::string& path) {
+  const MediaFile file(path);
+  return {file.audio() != nullptr, file.video() != nullptr, file.frameRate(), file.duration()};
+}
+
+std::optional<SoundTrack> readSound(const std::string& path, int rate, double seconds_,
+                                    const Progress& progress) {
+  MediaFile file(path);
+  AVStream* stream = file.audio();
+  if (stream == nullptr) {
+    return std::nullopt;
+  }
+  file.openDecoder(stream);
+  SoundTrack track;
+  track.rate = rate;
+  const auto wanted = static_cast<std::size_t>(std::ceil(seconds_ * rate));
+  track.samples.reserve(std::min<std::size_t>(wanted, 1U << 24));
+
+  std::unique_ptr<SwrContext, ResamplerFree> resampler;
+  bool first = true;
+  ProgressSteps steps(progress);
+  const auto convert = [&](const std::uint8_t** input, int count) {
+    const int room = swr_get_out_samples(resampler.get(), count);
+    if (room <= 0) {
+      return;
+    }
+    const std::size_t at = track.samples.size();
+    track.samples.resize(at + static_cast<std::size_t>(room));
+    auto* out = reinterpret_cast<std::uint8_t*>(track.samples.data() + at);
+    const int made = swr_convert(resampler.get(), &out, room, input, count);
+    if (made < 0) {
+      file.fail("has sound that cannot be resampled", made);
+    }
+    track.samples.resize(at + static_cast<std::size_t>(made));
+  };
+  file.decode(stream, [&](AVFrame& frame) {
+    if (first) {
+      first = false;
+      AVChannelLayout layout{};
+      if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+        av_channel_layout_default(&layout, frame.ch_layout.nb_channels);
+      } else {
+        av_channel_layout_copy(&layout, &frame.ch_layout);
+      }
+      AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+      SwrContext* raw = nullptr;
+      const int rc = swr_alloc_set_opts2(&raw, &mono, AV_SAMPLE_FMT_FLT, rate, &layout,
+                                         static_cast<AVSampleFormat>(frame.format),
+                                         frame.sample_rate, 0, nullptr);
+      av_channel_layout_uninit(&layout);
+      resampler.reset(raw);
+      if (rc < 0 || swr_init(raw) < 0) {
+        file.fail("has sound that cannot be resampled", rc < 0 ? rc : AVERROR(EINVAL));
+      }
+      const std::int64_t pts = frame.best_effort_timestamp;
+      if (pts != AV_NOPTS_VALUE) {
+        track.start = seconds(pts, stream->time_base) - file.videoStart();
+      }
+    }
+    convert(const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples);
+    const double reached = static_cast<double>(track.samples.size()) / rate;
+    steps.report(partDone(reached, seconds_, file.duration()));
+    return track.samples.size() < wanted;
+  });
+  if (resampler) {
+    convert(nullptr, 0);
+  }
+  if (track.samples.size() > wanted) {
+    track.samples.resize(wanted);
+  }
+  return track;
+}
+
+std::optional<MotionTrack> readMotion(const std::string& path, double seconds_,
+                                      const Progress& progress) {
+  constexpr int kWidth = 64;
+  constexpr int kHeight = 36;
+  MediaFile file(path);
+  AVStream* stream = file.video();
+  if (stream == nullptr) {
+    return std::nullopt;
+  }
+  AVCodecContext* codec = file.openDecoder(stream);
+  // Only the coarse picture counts: the decoder may cut corners.
+  codec->skip_loop_filter = AVDISCARD_ALL;
+  MotionTrack track;
+  track.frameRate = file.frameRate();
+  const double frames = seconds_ * (track.frameRate > 0 ? track.frameRate : 25);
+  const auto wanted = static_cast<std::size_t>(std::ceil(frames));
+  std::vector<std::uint8_t> previous;
+  std::vector<std::uint8_t> grey(kWidth * kHeight);
+  SwsContext* scaler = nullptr;
+  std::unique_ptr<SwsContext, ScalerFree> owned;
+  ProgressSteps steps(progress);
+  file.decode(stream, [&](AVFrame& frame) {
+    scaler = sws_getCachedContext(owned.release(), frame.width, frame.height,
+                                  static_cast<AVPixelFormat>(frame.format), kWidth, kHeight,
+                                  AV_PIX_FMT_GRAY8, SWS_AREA, nullptr, nullptr, nullptr);
+    owned.reset(scaler);
+    if (scaler == nullptr) {
+      file.fail("has pictures that cannot be scaled", AVERROR(EINVAL));
+    }
+    std::uint8_t* planes[1] = {grey.data()};
+    const int strides[1] = {kWidth};
+    sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
+    if (!previous.empty()) {
+      long total = 0;
+      for (std::size_t i = 0; i < grey.size(); ++i) {
+        total += std::abs(static_cast<int>(grey[i]) - static_cast<int>(previous[i]));
+      }
+      track.values.push_back(static_cast<float>(total) / (255.0F * kWidth * kHeight));
+    }
+    previous = grey;
+    const double reached =
+        static_cast<double>(track.values.size() + 1) / (track.frameRate > 0 ? track.frameRate : 25);
+    steps.report(partDone(reached, seconds_, file.duration()));
+    return track.values.size() + 1 < wanted;
+  });
+  return track;
+}
+
+std::optional<Picture> readPicture(const std::string& path, double at, int maxWidth,
+                                   int maxHeight) {
+  MediaFile file(path);
+  AVStream* stream = file.video();
+  if (stream == nullptr) {
+    return std::nullopt;
+  }
+  file.openDecoder(stream);
+  const double target = file.videoStart() + std::max(at, 0.0);
+  if (at > 0) {
+    const auto ts = static_cast<std::int64_t>(target / av_q2d(stream->time_base));
+    // A file that cannot seek is read from its start.
+    (void)av_seek_frame(file.format(), stream->index, ts, AVSEEK_FLAG_BACKWARD);
+  }
+  FramePtr chosen(av_frame_alloc());
+  if (!chosen) {
+    throw std::bad_alloc();
+  }
+  bool have = false;
+  const double halfFrame = file.frameRate() > 0 ? 0.5 / file.frameRate() : 0;
+  file.decode(stream, [&](AVFrame& frame) {
+    av_frame_unref(chosen.get());
+    av_frame_ref(chosen.get(), &frame);
+    have = true;
+    const std::int64_t pts = frame.best_effort_timestamp;
+    return pts != AV_NOPTS_VALUE && seconds(pts, stream->time_base) + halfFrame < target;
+  });
+  if (!have) {
+    return std::nullopt;
+  }
+  const AVFrame& frame = *chosen;
+  double aspect = static_cast<double>(frame.width) / std::max(frame.height, 1);
+  const AVRational sar = frame.sample_aspect_ratio;
+  if (sar.num > 0 && sar.den > 0) {
+    aspect *= av_q2d(sar);
+  }
+  Picture picture;
+  picture.width =
+      std::max(1, std::min(maxWidth, static_cast<int>(std::lround(maxHeight * aspect))));
+  picture.height =
+      std::max(1, std::min(maxHeight, static_cast<int>(std::lround(picture.width / aspect))));
+  const std::unique_ptr<SwsContext, ScalerFree> scaler(sws_getContext(
+      frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), picture.width,
+      picture.height, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr));
+  if (!scaler) {
+    file.fail("has pictures that cannot be scaled", AVERROR(EINVAL));
+  }
+  picture.rgb.resize(static_cast<std::size_t>(picture.width) * picture.height * 3);
+  std::uint8_t* planes[1] = {picture.rgb.data()};
+  const int strides[1] = {picture.width * 3};
+  sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
+  return picture;
+}
+
+} // namespace qm::analysis

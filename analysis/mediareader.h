@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qm::analysis {
+
+// Thrown by a read whose progress callback asked it to stop.
+class AnalysisCancelled : public std::runtime_error {
+public:
+  AnalysisCancelled() : std::runtime_error("The analysis was cancelled.") {}
+};
+
+// Called now and then with the part done (0..1); returning false stops the read, which then
+// throws AnalysisCancelled.
+using Progress = std::function<bool(double done)>;
+
+// What a media file holds, as FFmpeg's libraries see it.
+struct MediaFacts {
+  bool hasSound = false;
+  bool hasPictures = false;
+  double frameRate = 0; // pictures a second of the picture stream; 0 without pictures
+  double duration = 0;  // seconds; 0 when unknown
+};
+
+// The facts of the file at the host path `path`. Throws UserError naming the file when FFmpeg
+// cannot open or read it.
+MediaFacts probeMedia(const std::string& path);
+
+// The sound of a file, mixed down to one channel.
+struct SoundTrack {
+  std::vector<float> samples;
+  int rate = 0;
+  // When the first sample sounds, in seconds after the first picture (0 without pictures).
+  double start = 0;
+};
+
+// The first `seconds` of the sound of `path`, mixed down and resampled to `rate` samples a
+// second; nothing when the file has no sound. Throws UserError when the file cannot be read.
+std::optional<SoundTrack> readSound(const std::string& path, int rate, double seconds,
+                                    const Progress& progress = {});
+
+// How much the picture changes from one frame to the next: value i is the mean difference
+// between frame i and frame i + 1, both made small and grey, from 0 (still) to 1.
+struct MotionTrack {
+  std::vector<float> values;
+  double frameRate = 0;
+};
+
+// The motion of the first `seconds` of the pictures of `path`; nothing when the file has no
+// pictures. Throws UserError when the file cannot be read.
+std::optional<MotionTrack> readMotion(const std::string& path, double seconds,
+                                      const Progress& progress = {});
+
+// One picture as 8-bit RGB, rows top to bottom, no padding.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+
+// The first picture of `path` at or after `seconds` (the last one when `seconds` lies beyond
+// the end), scaled to fit within `maxWidth` x `maxHeight` keeping its shape; nothing when the
+// file has no pictures. Throws UserError when the file cannot be read.
+std::optional<Picture> readPicture(const std::string& path, double seconds, int maxWidth,
+                                   int maxHeight);
+
+} // namespace qm::analysis

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "analysis/offsetfinder.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+// Searches the offset between two clips (host paths), reporting through the search's progress.
+using OffsetSearcher = std::function<qm::analysis::OffsetFinding(
+    const std::string& left, const std::string& right, const qm::analysis::OffsetSearch& search)>;
+
+// The searcher that reads the clips (qm::analysis::findOffset).
+OffsetSearcher clipOffsetSearcher();
+
+// Runs `searcher` on `left` and `right` on a thread of its own while a progress dialog
+// ("OffsetProgress") over `parent` shows how far it got and offers to cancel; the window stays
+// painted meanwhile. Returns nothing when the user cancelled; throws what the search throws.
+std::optional<qm::analysis::OffsetFinding> searchWithProgress(QWidget* parent,
+                                                              const OffsetSearcher& searcher,
+                                                              const std::string& left,
+                                                              const std::string& right);

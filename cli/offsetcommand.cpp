@@ -1,0 +1,102 @@
+#include "cli/offsetcommand.h"
+
+#include "platform/error.h"
+#include "platform/nativetext.h"
+
+#include <CLI/CLI.hpp>
+
+#ifdef QUILLMERE_HAS_ANALYSIS
+#include "analysis/pairoffset.h"
+#endif
+
+#include <ostream>
+
+namespace qm {
+namespace {
+
+#ifdef QUILLMERE_HAS_ANALYSIS
+using analysis::confidenceText;
+using analysis::OffsetFinding;
+using analysis::oneFileMessage;
+#else
+// This build reads no media: every search ends here.
+[[noreturn]] void noAnalysis() {
+  throw UserError("This build of quillmere-cli cannot read video files, so it cannot find "
+                  "offsets: give the offset as a number.");
+}
+#endif
+
+} // namespace
+
+CLI::App* addOffsetCommand(CLI::App& app, OffsetArguments& args) {
+  auto* command = app.add_subcommand(
+      "offset", "Find the time shift of the right clip of each pair against its left clip, as "
+                "the Offset box takes it, from their sound or else their pictures.");
+  command->add_option("--left", args.left, "The left clip of each pair")->required();
+  command->add_option("--right", args.right, "The right clip of each pair, in the same order");
+  return command;
+}
+
+int runOffsetCommand(const OffsetArguments& args, std::ostream& out, std::ostream& err) {
+#ifdef QUILLMERE_HAS_ANALYSIS
+  if (args.right.empty()) {
+    err << oneFileMessage(args.left.front()) << "\n";
+    return 2;
+  }
+  if (args.left.size() != args.right.size()) {
+    err << "offset pairs the left and right clips in their order and needs as many of each, but "
+        << args.left.size() << " left and " << args.right.size() << " right were given.\n";
+    return 2;
+  }
+  int status = 0;
+  for (std::size_t i = 0; i < args.left.size(); ++i) {
+    const OffsetFinding finding =
+        analysis::findOffset(hostPathOf(args.left[i]).string(), hostPathOf(args.right[i]).string());
+    out << (finding.found ? std::to_string(finding.frames) : std::string("not found")) << "\t"
+        << confidenceText(finding.confidence) << "\t" << analysis::methodName(finding.method)
+        << "\t" << args.left[i] << "\t" << args.right[i] << "\n"
+        << std::flush;
+    if (!finding.found) {
+      err << "Pair " << i + 1 << ": the offset of \"" << args.right[i] << "\" against \""
+          << args.left[i] << "\" was not found.\n";
+      status = 1;
+    }
+  }
+  return status;
+#else
+  (void)args;
+  (void)out;
+  (void)err;
+  noAnalysis();
+#endif
+}
+
+std::function<std::string(const ClipPair&)>
+autoPairOffsets(const DriveMap& map, std::optional<std::string> fallback, std::ostream& err) {
+#ifdef QUILLMERE_HAS_ANALYSIS
+  analysis::PairOffsetRules rules{"--offset auto", std::move(fallback),
+                                  "Give --offset-fallback N to use N where no offset is found, "
+                                  "or give --offset a number."};
+  return [map, rules = std::move(rules), &err](const ClipPair& pair) {
+    return analysis::pairOffsetText(
+        pair, map, rules,
+        [](const std::string& left, const std::string& right) {
+          return analysis::findOffset(left, right);
+        },
+        [&](const OffsetFinding& finding) {
+          err << "Pair " << pair.Number << ": " << analysis::findingText(finding);
+          if (!finding.found && rules.fallback) {
+            err << "; the fallback " << *rules.fallback << " is used";
+          }
+          err << ".\n";
+        });
+  };
+#else
+  (void)map;
+  (void)fallback;
+  (void)err;
+  return [](const ClipPair&) -> std::string { noAnalysis(); };
+#endif
+}
+
+} // namespace qm

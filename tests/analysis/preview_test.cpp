@@ -1,0 +1,154 @@
+#include "analysis/preview.h"
+
+#include "model/optionitems.h"
+#include "support/testclips.h"
+#include "support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace qm::analysis {
+namespace {
+
+// A picture whose every pixel tells where it is: red = x * 10 + tone, green = y * 10 + tone.
+Picture marked(int width, int height, std::uint8_t tone) {
+  Picture p;
+  p.width = width;
+  p.height = height;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      p.rgb.insert(p.rgb.end(), {static_cast<std::uint8_t>(x * 10 + tone),
+                                 static_cast<std::uint8_t>(y * 10 + tone), tone});
+    }
+  }
+  return p;
+}
+
+// Red and green of each pixel of `p`, row by row, as "r,g" words.
+std::string layoutOf(const Picture& p) {
+  std::string text;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const auto* px = p.rgb.data() + (static_cast<std::size_t>(y) * p.width + x) * 3;
+      text += std::to_string(px[0]) + "," + std::to_string(px[1]) + (x + 1 < p.width ? " " : "");
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+struct ComposeCase {
+  const char* name;
+  std::function<void(ConversionOptions&)> set;
+  PreviewView view;
+  std::string expected;
+};
+
+class Compose : public testing::TestWithParam<ComposeCase> {};
+
+TEST_P(Compose, LaysTheViewsOutAsTheOutput) {
+  ConversionOptions options;
+  GetParam().set(options);
+  const PreviewViews views{marked(2, 2, 0), marked(2, 2, 100), 0};
+  EXPECT_EQ(layoutOf(composePreview(options, views, GetParam().view)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Compose,
+    testing::Values(
+        ComposeCase{"SideBySide",
+                    [](ConversionOptions& o) { o.RadioGroup_Output_Format = kOutputSideBySide; },
+                    PreviewView::Output, "0,0 10,0 100,100 110,100\n0,10 10,10 100,110 110,110\n"},
+        ComposeCase{"SideBySideReversed",
+                    [](ConversionOptions& o) {
+                      o.RadioGroup_Output_Format = kOutputSideBySide;
+                      o.CheckBox_Reverse_LR = true;
+                    },
+                    PreviewView::Output, "100,100 110,100 0,0 10,0\n100,110 110,110 0,10 10,10\n"},
+        ComposeCase{"OverUnderHalfHeight",
+                    [](ConversionOptions& o) {
+                      o.RadioGroup_Output_Format = kOutputOverUnder;
+                      o.CheckBox_Output_HH = true;
+                    },
+                    PreviewView::Output, "0,0 10,0\n100,100 110,100\n"},
+        ComposeCase{"SideBySideHalfWidthFromSqueezedHeight",
+                    [](ConversionOptions& o) {
+                      o.RadioGroup_Output_Format = kOutputSideBySide;
+                      o.CheckBox_Input_HH = true;
+                      o.CheckBox_Output_HW = true;
+                    },
+                    PreviewView::Output, "0,0 100,100\n0,0 100,100\n0,10 100,110\n0,10 100,110\n"},
+        ComposeCase{"MirrorsEachView",
+                    [](ConversionOptions& o) {
+                      o.RadioGroup_Output_Format = kOutputSideBySide;
+                      o.CheckBox_HML = true;
+                      o.CheckBox_VMR = true;
+                    },
+                    PreviewView::Output, "10,0 0,0 100,110 110,110\n10,10 0,10 100,100 110,100\n"},
+        ComposeCase{"Mono", [](ConversionOptions& o) { o.RadioGroup_Output_Format = kOutputMono; },
+                    PreviewView::Output, "0,0 10,0\n0,10 10,10\n"},
+        ComposeCase{"Anaglyph", [](ConversionOptions&) {}, PreviewView::Anaglyph,
+                    // red: the left view's brightness, green (and blue): the right view's.
+                    "0,100 2,102\n5,105 8,108\n"},
+        ComposeCase{"Difference", [](ConversionOptions&) {}, PreviewView::Difference,
+                    "100,100 100,100\n100,100 100,100\n"}),
+    [](const testing::TestParamInfo<ComposeCase>& info) { return std::string(info.param.name); });
+
+TEST(Compose, SeparateOutputShowsBothViewsWithAGap) {
+  ConversionOptions options;
+  options.RadioGroup_Output_Format = kOutputSeparate;
+  const Picture p =
+      composePreview(options, {marked(40, 2, 0), marked(40, 2, 100), 0}, PreviewView::Output);
+  EXPECT_EQ(p.width, 84);
+  EXPECT_EQ(p.height, 2);
+}
+
+// Cut from one recording, the right clip 7 frames ahead: with the offset applied the two views
+// are one picture, without it they differ.
+TEST(PreviewViewsOfAPair, TheOffsetLinesThePicturesUp) {
+  test::TempDrives folder;
+  const auto root = folder.root();
+  test::RecordingRecipe recipe;
+  recipe.seconds = 12;
+  test::makeRecording(root / "rec.mkv", recipe);
+  test::ClipCut left;
+  left.start = 100 / 25.0;
+  left.seconds = 6;
+  left.codecs = {"-c:v", "ffv1", "-c:a", "flac"};
+  test::ClipCut right = left;
+  right.start = 93 / 25.0;
+  test::cutClips(root / "rec.mkv", {{root / "l.mkv", left}, {root / "r.mkv", right}});
+  ConversionOptions options;
+  const PreviewPair pair{(root / "l.mkv").string(), (root / "r.mkv").string()};
+  const auto differenceAt = [&](int offset) {
+    const PreviewViews views = readPreviewViews(options, pair, 2.0, offset, 64, 36);
+    const Picture d = composePreview(options, views, PreviewView::Difference);
+    long total = 0;
+    for (std::size_t i = 0; i < d.rgb.size(); i += 3) {
+      total += d.rgb[i];
+    }
+    return total;
+  };
+  EXPECT_EQ(differenceAt(7), 0);
+  EXPECT_GT(differenceAt(0), 1000);
+}
+
+TEST(PreviewViewsOfAPair, SideBySideInputIsCutInTwo) {
+  test::TempDrives folder;
+  const auto root = folder.root();
+  // Left half dark, right half light.
+  test::runFfmpeg({"-f", "lavfi", "-i", "color=c=black:s=32x16:d=1:r=25", "-f", "lavfi", "-i",
+                   "color=c=white:s=32x16:d=1:r=25", "-filter_complex", "[0][1]hstack", "-c:v",
+                   "ffv1", (root / "sbs.mkv").string()});
+  ConversionOptions options;
+  options.RadioGroup_Input_Format = kInputSideBySide;
+  const PreviewViews views =
+      readPreviewViews(options, {(root / "sbs.mkv").string(), {}}, 0, 0, 32, 16);
+  EXPECT_EQ(views.left.width, 32);
+  EXPECT_LT(views.left.rgb[0], 30);
+  EXPECT_GT(views.right.rgb[0], 220);
+}
+
+} // namespace
+} // namespace qm::analysis

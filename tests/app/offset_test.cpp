@@ -1,0 +1,231 @@
+// The time-shift search of the window: "Find" beside the Offset box, its progress and cancel,
+// and "Each pair its own" in a conversion and in the settings file.
+#include "app/previewwindow.h"
+#include "apptests.h"
+#include "platform/inifile.h"
+#include "support/testclips.h"
+#include "windowfixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QSlider>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+// Two pairs cut from one recording: the right camera of pair a started 7 frames before its left
+// one, that of pair b 12 frames after.
+std::unique_ptr<qm::test::TempDrives> g_clips;
+const char* const kClipNames[] = {"a_L.mkv", "a_R.mkv", "b_L.mkv", "b_R.mkv"};
+
+void putClips(WindowFixture& f) {
+  f.drives.makeFolder("C:\\v");
+  for (const char* name : kClipNames) {
+    std::filesystem::copy_file(g_clips->root() / name,
+                               f.drives.host(std::string("C:\\v\\") + name));
+  }
+}
+
+std::string text(WindowFixture& f, const char* name) {
+  return f.find<QLineEdit>(name)->text().toStdString();
+}
+
+} // namespace
+
+class OffsetTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void cleanupTestCase();
+  void findFillsTheBox();
+  void findCanBeCancelled();
+  void eachPairItsOwnInARunAndTheSettings();
+  void previewShowsThePairAsTheOutput();
+};
+
+void OffsetTest::initTestCase() {
+  g_clips = std::make_unique<qm::test::TempDrives>();
+  const auto root = g_clips->root();
+  qm::test::RecordingRecipe recipe;
+  recipe.seconds = 30;
+  qm::test::makeRecording(root / "rec.mkv", recipe);
+  const auto cut = [](double startFrame) {
+    qm::test::ClipCut clip;
+    clip.start = startFrame / 25;
+    clip.seconds = 14;
+    clip.codecs = {"-c:v", "mpeg4", "-c:a", "flac"};
+    return clip;
+  };
+  qm::test::cutClips(root / "rec.mkv", {{root / "a_L.mkv", cut(100)},
+                                        {root / "a_R.mkv", cut(93)},
+                                        {root / "b_L.mkv", cut(150)},
+                                        {root / "b_R.mkv", cut(162)}});
+}
+
+void OffsetTest::cleanupTestCase() {
+  g_clips.reset();
+}
+
+void OffsetTest::findFillsTheBox() {
+  WindowFixture f;
+  putClips(f);
+  f.start();
+  f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_L.mkv"});
+  f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_R.mkv"});
+  f.click("Button_Find_Offset");
+  QVERIFY2(f.prompts.messages.isEmpty(), qPrintable(f.prompts.messages.join("\n")));
+  QCOMPARE(f.dialogs.openRequests.size(), std::size_t{2});
+  QCOMPARE(f.dialogs.openRequests[0].name, std::string("OpenDialog_Offset_L"));
+  QCOMPARE(f.dialogs.openRequests[1].name, std::string("OpenDialog_Offset_R"));
+  QCOMPARE(text(f, "Edit_Offset"), std::string("7"));
+  const QString found = f.find<QLabel>("Label_Offset_Found")->text();
+  QVERIFY2(found.startsWith("Found: offset 7 (sound, confidence "), qPrintable(found));
+  QVERIFY(f.prompts.messages.isEmpty());
+
+  // A cancelled dialog searches nothing and keeps the box.
+  f.dialogs.answer(std::nullopt);
+  f.click("Button_Find_Offset");
+  QCOMPARE(text(f, "Edit_Offset"), std::string("7"));
+}
+
+void OffsetTest::findCanBeCancelled() {
+  WindowFixture f;
+  putClips(f);
+  bool sawProgress = false;
+  // A search that goes on until it is told to stop.
+  f.offsetSearcherInUse = [&sawProgress](const std::string&, const std::string&,
+                                         const qm::analysis::OffsetSearch& search) {
+    for (double part = 0;; part = std::min(part + 0.001, 0.9)) {
+      if (!search.progress(part)) {
+        throw qm::analysis::AnalysisCancelled();
+      }
+      sawProgress = true;
+      QThread::msleep(2);
+    }
+    return qm::analysis::OffsetFinding{};
+  };
+  f.start();
+  f.find<QLineEdit>("Edit_Offset")->setText("3");
+  f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_L.mkv"});
+  f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_R.mkv"});
+  QString shownText;
+  QTimer::singleShot(300, [&shownText] {
+    for (QWidget* w : QApplication::allWidgets()) {
+      if (auto* progress = qobject_cast<QProgressDialog*>(w);
+          progress != nullptr && progress->objectName() == "OffsetProgress") {
+        shownText = progress->labelText();
+        progress->cancel();
+      }
+    }
+  });
+  f.click("Button_Find_Offset");
+  QVERIFY(sawProgress);
+  QCOMPARE(shownText, QString("Finding the offset of \"a_L.mkv\" and \"a_R.mkv\"..."));
+  QCOMPARE(text(f, "Edit_Offset"), std::string("3"));
+  QCOMPARE(f.find<QLabel>("Label_Offset_Found")->text(),
+           QString("The search was cancelled; the box keeps its value."));
+}
+
+void OffsetTest::eachPairItsOwnInARunAndTheSettings() {
+  WindowFixture f;
+  putClips(f);
+  f.start();
+  f.click("CheckBox_Offset_Per_Pair");
+  QVERIFY(f.window().options().CheckBox_Offset_Per_Pair);
+  f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_L.mkv", "C:\\v\\b_L.mkv"});
+  f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_R.mkv", "C:\\v\\b_R.mkv"});
+  f.window().M1Click();
+  QVERIFY2(f.prompts.messages.isEmpty(), qPrintable(f.prompts.messages.join("\n")));
+  QCOMPARE(f.drives.read("C:\\v\\a_L.avs"), qm::test::crlf("AVISource(\"a_L.mkv\")\n"
+                                                           "f = Framecount()\n"
+                                                           "Trim(0,f-8)\n"));
+  QCOMPARE(f.drives.read("C:\\v\\a_R.avs"), qm::test::crlf("AVISource(\"a_R.mkv\")\n"
+                                                           "Trim(7,0)\n"));
+  QCOMPARE(f.drives.read("C:\\v\\b_L.avs"), qm::test::crlf("AVISource(\"b_L.mkv\")\n"
+                                                           "Trim(12,0)\n"));
+  QCOMPARE(f.drives.read("C:\\v\\b_R.avs"), qm::test::crlf("AVISource(\"b_R.mkv\")\n"
+                                                           "g = Framecount()\n"
+                                                           "Trim(0,g-13)\n"));
+  // The box's own value stayed as it was.
+  QCOMPARE(text(f, "Edit_Offset"), std::string("0"));
+
+  f.window().FormClose();
+  const auto ini = qm::IniFile::fromText(f.drives.read(WindowFixture::kSettings));
+  QCOMPARE(ini.value("Input", "Offset Per Pair"), std::optional<std::string>("1"));
+}
+
+namespace {
+
+// The mean brightness of `image`.
+double meanOf(const QImage& image) {
+  double total = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      total += qGray(image.pixel(x, y));
+    }
+  }
+  return total / (image.width() * image.height());
+}
+
+} // namespace
+
+void OffsetTest::previewShowsThePairAsTheOutput() {
+  WindowFixture f;
+  putClips(f);
+  f.start();
+  QVERIFY(f.window().findChild<QAction*>("Preview1") != nullptr);
+  f.clickItem("RadioGroup_Output_Format", 1); // side-by-side
+  f.find<QLineEdit>("Edit_Offset")->setText("7");
+  f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_L.mkv"});
+  f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_R.mkv"});
+  f.click("Button_Preview");
+  QVERIFY2(f.prompts.messages.isEmpty(), qPrintable(f.prompts.messages.join("\n")));
+  QCOMPARE(f.dialogs.openRequests.back().name, std::string("OpenDialog_Preview_R"));
+  TPreviewWindow& preview = f.window().previewWindow();
+  QVERIFY(preview.isVisible());
+  // Two views of 480 x 270 (the clips' 16:9 at the preview's size), side by side.
+  QCOMPARE(preview.frame().size(), QSize(960, 270));
+  QVERIFY(preview.findChild<QLabel*>("Label_Preview_Limits")->text().contains("colour match"));
+
+  // With the right offset the two views are one picture; with another they differ.
+  auto* views = preview.findChild<QComboBox*>("ComboBox_Preview_View");
+  views->setCurrentIndex(2);
+  QCOMPARE(preview.frame().size(), QSize(480, 270));
+  const double aligned = meanOf(preview.frame());
+  auto* slider = preview.findChild<QSlider*>("Slider_Preview");
+  slider->setValue(500);
+  QVERIFY(
+      preview.findChild<QLabel*>("Label_Preview_Position")->text().startsWith("7.0 s of 14.0 s"));
+  const double alignedLater = meanOf(preview.frame());
+  f.find<QLineEdit>("Edit_Offset")->setText("0");
+  f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_L.mkv"});
+  f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_R.mkv"});
+  f.click("Button_Preview");
+  views->setCurrentIndex(2);
+  const double shifted = meanOf(preview.frame());
+  QVERIFY2(aligned * 4 < shifted && alignedLater * 4 < shifted,
+           qPrintable(QString("%1 %2 %3").arg(aligned).arg(alignedLater).arg(shifted)));
+
+  // The anaglyph: red from the left view, cyan from the right.
+  views->setCurrentIndex(1);
+  QCOMPARE(preview.frame().size(), QSize(480, 270));
+}
+
+int runOffsetTest(int argc, char** argv) {
+  OffsetTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "offset_test.moc"

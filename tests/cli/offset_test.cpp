@@ -1,0 +1,201 @@
+#include "clirun.h"
+#include "support/testclips.h"
+#include "support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+
+namespace qm {
+namespace {
+
+using test::CliResult;
+using test::crlf;
+
+const std::vector<std::string> kClipCodecs{"-c:v", "mpeg4", "-c:a", "flac"};
+
+// Two pairs cut from one recording, the right camera of the first started 7 frames before its
+// left one, that of the second 12 frames after; and a right clip of another recording.
+class CliOffset : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    s_recordings = std::make_unique<test::TempDrives>();
+    const auto root = s_recordings->root();
+    test::RecordingRecipe recipe;
+    recipe.seconds = 30;
+    test::makeRecording(root / "rec.mkv", recipe);
+    recipe.seed = 2;
+    test::makeRecording(root / "other.mkv", recipe);
+    const auto cut = [](double startFrame) {
+      test::ClipCut clip;
+      clip.start = startFrame / 25;
+      clip.seconds = 14;
+      clip.codecs = kClipCodecs;
+      return clip;
+    };
+    test::cutClips(root / "rec.mkv", {{root / "a_L.mkv", cut(100)},
+                                      {root / "a_R.mkv", cut(93)},
+                                      {root / "b_L.mkv", cut(150)},
+                                      {root / "b_R.mkv", cut(162)}});
+    test::cutClips(root / "other.mkv", {{root / "c_R.mkv", cut(150)}});
+  }
+  static void TearDownTestSuite() { s_recordings.reset(); }
+
+  void SetUp() override {
+    temp.makeFolder("C:\\v");
+    for (const char* name : {"a_L.mkv", "a_R.mkv", "b_L.mkv", "b_R.mkv", "c_R.mkv"}) {
+      std::filesystem::copy_file(s_recordings->root() / name, temp.root() / "c" / "v" / name);
+    }
+  }
+
+  CliResult convert(std::vector<std::string> args) {
+    args.insert(args.begin(),
+                {"convert", "--no-launch", "--drive", "C:=" + (temp.root() / "c").string()});
+    return test::runQuillmereCli(std::move(args));
+  }
+
+  std::string host(const std::string& name) const {
+    return (temp.root() / "c" / "v" / name).string();
+  }
+
+  static std::unique_ptr<test::TempDrives> s_recordings;
+  test::TempDrives temp;
+};
+std::unique_ptr<test::TempDrives> CliOffset::s_recordings;
+
+TEST_F(CliOffset, AutoWritesEachPairsOwnTimeShiftLines) {
+  const auto result = convert({"--offset", "auto", "--left", "C:\\v\\a_L.mkv", "C:\\v\\b_L.mkv",
+                               "--right", "C:\\v\\a_R.mkv", "C:\\v\\b_R.mkv"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "C:\\v\\a_L.avs\nC:\\v\\a_R.avs\nC:\\v\\b_L.avs\nC:\\v\\b_R.avs\n");
+  EXPECT_EQ(temp.read("C:\\v\\a_L.avs"), crlf("AVISource(\"a_L.mkv\")\n"
+                                              "f = Framecount()\n"
+                                              "Trim(0,f-8)\n"));
+  EXPECT_EQ(temp.read("C:\\v\\a_R.avs"), crlf("AVISource(\"a_R.mkv\")\n"
+                                              "Trim(7,0)\n"));
+  EXPECT_EQ(temp.read("C:\\v\\b_L.avs"), crlf("AVISource(\"b_L.mkv\")\n"
+                                              "Trim(12,0)\n"));
+  EXPECT_EQ(temp.read("C:\\v\\b_R.avs"), crlf("AVISource(\"b_R.mkv\")\n"
+                                              "g = Framecount()\n"
+                                              "Trim(0,g-13)\n"));
+  EXPECT_EQ(result.err.rfind("Pair 1: offset 7 (sound, confidence ", 0), 0U) << result.err;
+  EXPECT_NE(result.err.find("\nPair 2: offset -12 (sound, confidence "), std::string::npos)
+      << result.err;
+}
+
+TEST_F(CliOffset, APairNotFoundStopsTheRunBeforeAnyFileUnlessThereIsAFallback) {
+  const std::vector<std::string> pairs{"--left",  "C:\\v\\a_L.mkv", "C:\\v\\b_L.mkv",
+                                       "--right", "C:\\v\\a_R.mkv", "C:\\v\\c_R.mkv"};
+  std::vector<std::string> args{"--offset", "auto"};
+  args.insert(args.end(), pairs.begin(), pairs.end());
+  const auto before = temp.allFiles();
+  const auto stopped = convert(args);
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_EQ(stopped.out, "");
+  const std::string stop = "--offset auto: the offset of pair 2 (\"C:\\v\\b_L.mkv\" and "
+                           "\"C:\\v\\c_R.mkv\") was not found (confidence ";
+  const std::string remedy = "). Nothing was written. Give --offset-fallback N to use N where "
+                             "no offset is found, or give --offset a number.\n";
+  EXPECT_NE(stopped.err.find("\n" + stop), std::string::npos) << stopped.err;
+  EXPECT_EQ(stopped.err.substr(stopped.err.size() - remedy.size()), remedy);
+  EXPECT_EQ(temp.allFiles(), before);
+
+  args.insert(args.begin() + 2, {"--offset-fallback", "-2"});
+  const auto fallback = convert(args);
+  ASSERT_EQ(fallback.status, 0) << fallback.err;
+  EXPECT_EQ(temp.read("C:\\v\\a_R.avs"), crlf("AVISource(\"a_R.mkv\")\n"
+                                              "Trim(7,0)\n"));
+  EXPECT_EQ(temp.read("C:\\v\\b_R.avs"), crlf("AVISource(\"c_R.mkv\")\n"
+                                              "g = Framecount()\n"
+                                              "Trim(0,g-3)\n"));
+  EXPECT_NE(fallback.err.find("; the fallback -2 is used.\n"), std::string::npos) << fallback.err;
+}
+
+TEST_F(CliOffset, OneFileInputHasNoOffsetToFind) {
+  temp.put("C:\\layouts\\sbs.lay", crlf("[Input]\nFormat=1\n"));
+  const auto result = convert({"--settings", (temp.root() / "c" / "layouts" / "sbs.lay").string(),
+                               "--offset", "auto", "--left", "C:\\v\\a_L.mkv"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "--offset auto: \"C:\\v\\a_L.mkv\" holds both views in one file "
+                        "(side-by-side or over-under input): it has one sound track, so there is "
+                        "no offset to find.\n");
+  EXPECT_FALSE(temp.exists("C:\\v\\a_L.avs"));
+
+  const auto command = test::runQuillmereCli({"offset", "--left", host("a_L.mkv")});
+  EXPECT_EQ(command.status, 2);
+  EXPECT_EQ(command.err, "\"" + host("a_L.mkv") +
+                             "\" holds both views in one file (side-by-side or over-under "
+                             "input): it has one sound track, so there is no offset to find.\n");
+}
+
+TEST_F(CliOffset, OffsetCommandPrintsOneLinePerPair) {
+  const auto result =
+      test::runQuillmereCli({"offset", "--left", host("a_L.mkv"), host("b_L.mkv"), host("a_L.mkv"),
+                             "--right", host("a_R.mkv"), host("b_R.mkv"), host("c_R.mkv")});
+  EXPECT_EQ(result.status, 1);
+  std::vector<std::string> lines;
+  std::istringstream out(result.out);
+  for (std::string line; std::getline(out, line);) {
+    lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), 3U) << result.out;
+  const auto fields = [](const std::string& line) {
+    std::vector<std::string> parts;
+    std::istringstream in(line);
+    for (std::string part; std::getline(in, part, '\t');) {
+      parts.push_back(part);
+    }
+    return parts;
+  };
+  const std::vector<std::pair<std::string, std::string>> expected{
+      {"7", "sound"}, {"-12", "sound"}, {"not found", ""}};
+  const std::vector<std::string> rights{host("a_R.mkv"), host("b_R.mkv"), host("c_R.mkv")};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto parts = fields(lines[i]);
+    ASSERT_EQ(parts.size(), 5U) << lines[i];
+    EXPECT_EQ(parts[0], expected[i].first);
+    if (!expected[i].second.empty()) {
+      EXPECT_EQ(parts[2], expected[i].second);
+      EXPECT_GE(std::stod(parts[1]), 2.0);
+    } else {
+      EXPECT_LT(std::stod(parts[1]), 2.0);
+    }
+    EXPECT_EQ(parts[4], rights[i]);
+  }
+  EXPECT_EQ(result.err, "Pair 3: the offset of \"" + host("c_R.mkv") + "\" against \"" +
+                            host("a_L.mkv") + "\" was not found.\n");
+}
+
+TEST_F(CliOffset, UsageErrors) {
+  EXPECT_EQ(test::runQuillmereCli(
+                {"offset", "--left", host("a_L.mkv"), host("b_L.mkv"), "--right", host("a_R.mkv")})
+                .status,
+            2);
+  EXPECT_EQ(test::runQuillmereCli({"offset"}).status, 2);
+  const auto fallbackAlone =
+      convert({"--offset-fallback", "3", "--left", "C:\\v\\a_L.mkv", "--right", "C:\\v\\a_R.mkv"});
+  EXPECT_EQ(fallbackAlone.status, 2);
+  EXPECT_EQ(fallbackAlone.err, "--offset-fallback needs --offset auto\n");
+  const auto badFallback = convert({"--offset", "auto", "--offset-fallback", "x", "--left",
+                                    "C:\\v\\a_L.mkv", "--right", "C:\\v\\a_R.mkv"});
+  EXPECT_EQ(badFallback.status, 1);
+  EXPECT_EQ(badFallback.err, "--offset-fallback: 'x' is not a valid integer value\n");
+  const auto unreadable =
+      test::runQuillmereCli({"offset", "--left", host("none.mkv"), "--right", host("a_R.mkv")});
+  EXPECT_EQ(unreadable.status, 1);
+  EXPECT_EQ(unreadable.err.rfind("\"" + host("none.mkv") + "\" cannot be opened: ", 0), 0U)
+      << unreadable.err;
+  // A file that is no clip at all stops the run before any file, naming it.
+  temp.put("C:\\v\\junk_R.mkv", std::string(4096, '\x5a'));
+  const auto junk =
+      convert({"--offset", "auto", "--left", "C:\\v\\a_L.mkv", "--right", "C:\\v\\junk_R.mkv"});
+  EXPECT_EQ(junk.status, 1);
+  EXPECT_EQ(junk.out, "");
+  EXPECT_NE(junk.err.find("\"" + host("junk_R.mkv") + "\" cannot be opened: "), std::string::npos)
+      << junk.err;
+  EXPECT_FALSE(temp.exists("C:\\v\\a_L.avs"));
+}
+
+} // namespace
+} // namespace qm
