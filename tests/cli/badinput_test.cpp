@@ -234,6 +234,36 @@ std::string everyIndexKey(int value) {
               "\nColourMatch=" + v + "\nColour=" + v + "\nCodec=" + v + "\n");
 }
 
+// The head of the warnings about the values of the settings file that are read otherwise.
+const std::string kSettingsWarning =
+    "Warning: \"C:\\cfg\\test.lay\" (<root>/c/cfg/test.lay) holds values that are read "
+    "otherwise:\n";
+
+// The warnings about the keys of everyIndexKey(`value`), in the order the load reads them, each
+// read as the matching text of `readAs`.
+std::string indexWarnings(const std::string& value, const std::vector<std::string>& readAs) {
+  const struct {
+    const char* key;
+    const char* range;
+  } keys[] = {{"[Input] Format", "outside 0 to 3"},
+              {"[Frames] Progressive Frame Rates", "outside 0 to 9"},
+              {"[Frames] Pitch", "outside 0 to 1"},
+              {"[Output] Format", "outside 0 to 3"},
+              {"[Frames] Repeat", "outside 0 to 8"},
+              {"[Input] Import Options", "outside 0 to 2"},
+              {"[Frames] Blend", "outside 0 to 2"},
+              {"[Output] ColourMatch", "outside 0 to 2"},
+              {"[Output] Colour", "outside 0 to 4"},
+              {"[Output] Codec", "outside 0 to 0"},
+              {"[Frames] BlendNumber", "outside 0 to 6"}};
+  std::string text;
+  for (std::size_t i = 0; i < readAs.size(); ++i) {
+    text += std::string("  ") + keys[i].key + "=" + value + " is " + keys[i].range +
+            "; it is read as " + readAs[i] + ".\n";
+  }
+  return text;
+}
+
 const std::string kSpecialFolder = "C:\\in %&^()!; \xC3\xA9";
 const std::string kSpecialName = "clip %1 & ^ (a) ! ; \xC3\xA9";
 // Two folder chains of well over 300 characters each, side by side below C:\deep.
@@ -354,7 +384,8 @@ const Row kRows[] = {
        return Invocation{"", {"--left", "C:\\v\\a_L.avi", "--right", "C:\\gone\\a_R.avi"}};
      },
      1,
-     "--right: Cannot open file \"C:\\gone\\a_R.avi\". No such file or directory\n",
+     "--right: Cannot open file \"C:\\gone\\a_R.avi\" (<root>/c/gone/a_R.avi). No such file or "
+     "directory\n",
      {}},
     {"PrefixNamingMissingFolder",
      [](TempDrives& temp) {
@@ -394,7 +425,8 @@ const Row kRows[] = {
                          pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
      },
      0,
-     "",
+     kSettingsWarning + "  [Output] " + everyByte().substr(0x0E, '=' - 0x0E) +
+         " is not a key Quillmere reads; it is ignored.\n",
      {"C:\\v\\a_LR.avs"},
      {{"C:\\v\\a_LR.avs",
        "AVISource(\"a_L.avi\")\na=last\nAVISource(\"a_R.avi\")\nb=last\nStackHorizontal(a,b)\n"}}},
@@ -512,7 +544,11 @@ const Row kRows[] = {
        return Invocation{everyIndexKey(-5), pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
      },
      1,
-     "'-1' is not an item of \"Input Format\".\n",
+     kSettingsWarning +
+         indexWarnings("-5", {"-1 (no item)", "-1 (no item)", "-1 (no item)", "-1 (no item)",
+                              "-1 (no item)", "-1 (no item)", "-1 (no item)", "-1 (no item)",
+                              "-1 (no item)", "-1 (no preset)", "-1 (no item)"}) +
+         "'-1' is not an item of \"Input Format\".\n",
      {}},
     // BlendNumber past its list selects no item: time-lapse then merges nothing.
     {"IndexKeysAboveTheirLists",
@@ -521,7 +557,10 @@ const Row kRows[] = {
        return Invocation{everyIndexKey(99), {"--left", "C:\\v\\pic001.png"}};
      },
      0,
-     "",
+     kSettingsWarning +
+         indexWarnings("99", {"3 (Mono)", "9 (User defined)", "1 (Change pitch)", "3 (Mono)",
+                              "8 (1/4 frames)", "2 (Pictures)", "2 (Time-lapse from video)",
+                              "2 (Right)", "-1 (no item)", "-1 (no preset)", "-1 (no item)"}),
      {"C:\\v\\pic001.avs", "C:\\v\\Hist_pic001.avs"},
      {{"C:\\v\\pic001.avs", R"(ImageSource("C:\v\pic%03d.png", 1 , 1 , 25)
 colourlike("Hist_pic001.txt", "Hist_pic001.txt")
@@ -898,7 +937,7 @@ TEST_P(BadInput, RunEndsAsStatedAndTouchesNothingElse) {
 
   EXPECT_EQ(result.status, row.status) << result.err;
   std::string err = row.err;
-  if (const auto root = err.find("<root>"); root != std::string::npos) {
+  for (auto root = err.find("<root>"); root != std::string::npos; root = err.find("<root>")) {
     err.replace(root, 6, temp.root().string());
   }
   EXPECT_EQ(result.err, err);
