@@ -1,0 +1,79 @@
+#include "batch/nextconvert.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace qm {
+namespace {
+
+// What the line under the window's pages says before each "Convert files".
+TEST(NextConvert, SaysWhatTheNextConvertWrites) {
+  const std::vector<std::string> twoLeft{"C:\\v\\a_L.avi", "C:\\v\\b_L.avi"};
+  const std::vector<std::string> twoRight{"C:\\v\\a_R.avi", "C:\\v\\b_R.avi"};
+  const struct {
+    const char* name;
+    std::function<void(ConversionOptions&)> change;
+    std::vector<std::string> left;
+    std::vector<std::string> right;
+    const char* line;
+  } cases[] = {
+      {"defaults, nothing chosen",
+       [](ConversionOptions&) {},
+       {},
+       {},
+       "Each pair -> separate scripts (name_L.avs, name_R.avs); no batch file; nothing started"},
+      {"side-by-side with the batch file, nothing chosen",
+       [](ConversionOptions& o) {
+         o.RadioGroup_Output_Format = 1;
+         o.CheckBox_ffmpeg_make = true;
+       },
+       {},
+       {},
+       "Each pair -> side-by-side scripts (name_LR.avs); batch file; nothing started"},
+      {"two pairs side-by-side",
+       [](ConversionOptions& o) {
+         o.RadioGroup_Output_Format = 1;
+         o.CheckBox_ffmpeg_make = true;
+       },
+       twoLeft, twoRight,
+       "2 pairs -> side-by-side scripts a_LR.avs, b_LR.avs; batch file b_LR.bat; nothing "
+       "started"},
+      {"separate files, started",
+       [](ConversionOptions& o) {
+         o.CheckBox_ffmpeg_make = true;
+         o.CheckBox_Execute_ffmpeg = true;
+       },
+       twoLeft, twoRight,
+       "2 pairs -> separate scripts a_L.avs, a_R.avs, b_L.avs and 1 more; batch file b_L.bat; "
+       "ffmpeg started"},
+      {"over-under from side-by-side input with job lists and the queue",
+       [](ConversionOptions& o) {
+         o.RadioGroup_Input_Format = 1;
+         o.RadioGroup_Output_Format = 2;
+         o.CheckBox_VD_MakeJobs = true;
+         o.CheckBox_Execute_VD = true;
+         o.CheckBox_Encode_Queue = true;
+       },
+       {"C:\\v\\sbs.avi"},
+       {},
+       "1 pair -> over-under scripts sbs_OU.avs; no batch file; VirtualDub job lists; the queue "
+       "encodes them"},
+      {"unequal counts are not pairs yet",
+       [](ConversionOptions& o) { o.RadioGroup_Output_Format = 3; },
+       twoLeft,
+       {"C:\\v\\a_R.avi"},
+       "Each pair -> mono scripts (name.avs); no batch file; nothing started"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConversionOptions options;
+    c.change(options);
+    EXPECT_EQ(nextConvertSummary(options, c.left, c.right), c.line);
+  }
+}
+
+} // namespace
+} // namespace qm
