@@ -16,6 +16,7 @@
 
 class Prompts;
 class QAction;
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class TAboutBox;
@@ -114,6 +115,9 @@ private:
   void presetTextEdited(const QString& text);
   void runPicker(qm::ToolPicker picker);
   void updateEditActions();
+  // Applies the enabling and showing rules of the dependent controls and refreshes the lines
+  // that say what the next Convert writes and which tools it hands the files to.
+  void updateDependentControls();
 
   WindowServices m_services;
   qm::PresetStore m_presets;
@@ -126,6 +130,9 @@ private:
   TRunSummary* m_runSummary = nullptr;
   TEncodeQueuePanel* m_queuePanel = nullptr;
   QPushButton* m_convert = nullptr;
+  QLabel* m_nextConvert = nullptr;
+  QLabel* m_tools = nullptr;
+  QLabel* m_hint = nullptr;
   QProgressBar* m_progress = nullptr;
   QAction* m_showQueue = nullptr;
   QAction* m_cut = nullptr;

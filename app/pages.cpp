@@ -125,9 +125,9 @@ void buildInputPage(QWidget* page, Controls& c) {
 
   c.RadioGroup_Input_Format =
       radioGroup(page, "RadioGroup_Input_Format", "Input Format",
-                 {"Separate L and R files", "Side-by-side LR", "Over-under OU", "Mono"}, 1, {});
+                 {"Separate L and R files", "Side-by-side (LR)", "Over-under (OU)", "Mono"}, 1, {});
   c.RadioGroup_Import_Options = radioGroup(
-      page, "RadioGroup_Import_Options", "Import options",
+      page, "RadioGroup_Import_Options", "Import Options",
       {"AVISource (AVI files)", "DirectShowSource", "Pictures"}, 1,
       "AviSynth option when importing original input files. For most AVI files, use AVISource. "
       "If it does not work, try DirectShowSource.");
@@ -342,7 +342,7 @@ void buildAdvancedPage(QWidget* page, Controls& c) {
       blending, "ComboBox_Blend",
       {"2 frames", "4 frames", "8 frames", "16 frames", "32 frames", "64 frames", "128 frames"},
       "How many frames to blend or increase speed");
-  c.CheckBox_180 = checkBox(blending, "CheckBox_180", "180o Shutter",
+  c.CheckBox_180 = checkBox(blending, "CheckBox_180", "180\u00B0 Shutter",
                             "The resultant video will have 180 degrees shutter angle");
   c.CheckBox_Blend_RightSound = checkBox(blending, "CheckBox_Blend_RightSound", "Use R audio",
                                          "Use right audio instead of left");
@@ -381,7 +381,7 @@ void buildAdvancedPage(QWidget* page, Controls& c) {
 
 void buildFfmpegPage(QWidget* page, Controls& c) {
   auto* pageLayout = new QVBoxLayout(page);
-  auto* group = new QGroupBox("FFMpeg Encoding", page);
+  auto* group = new QGroupBox("FFmpeg Encoding", page);
   pageLayout->addWidget(group);
   pageLayout->addStretch();
   auto* layout = new QGridLayout(group);

@@ -2,6 +2,7 @@
 
 #include "batch/naming.h"
 #include "handoff/ffmpegbatch.h"
+#include "handoff/joblist.h"
 #include "model/clippair.h"
 #include "model/optionitems.h"
 #include "platform/winpath.h"
@@ -101,6 +102,19 @@ std::string nextConvertSummary(const ConversionOptions& o, const std::vector<std
     text += "; VirtualDub job lists";
   }
   return text + "; " + started(o);
+}
+
+std::string chosenToolsLine(const ConversionOptions& options, const HostFiles& files) {
+  const auto shown = [&](const std::string& path) {
+    return path + (files.exists(path) ? "" : " \u26A0 (missing)");
+  };
+  const std::string ffmpeg = ffmpegProgram(options);
+  std::string text =
+      "ffmpeg: " + (winpath::IsAbsolute(ffmpeg) ? shown(ffmpeg) : ffmpeg + " (from the PATH)");
+  const std::string virtualDub = virtualDubPath(options);
+  text += "   VirtualDub: " + (virtualDub.empty() ? std::string("none (chosen with its .vcf files)")
+                                                  : shown(virtualDub));
+  return text;
 }
 
 } // namespace qm

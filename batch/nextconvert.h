@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/conversionoptions.h"
+#include "platform/hostfiles.h"
 
 #include <string>
 #include <vector>
@@ -14,5 +15,9 @@ namespace qm {
 std::string nextConvertSummary(const ConversionOptions& options,
                                const std::vector<std::string>& left,
                                const std::vector<std::string>& right);
+
+// One line that names the ffmpeg.exe the batch file calls and the VirtualDub.exe the job lists
+// are for, each marked "(missing)" when `files` finds no file there.
+std::string chosenToolsLine(const ConversionOptions& options, const HostFiles& files);
 
 } // namespace qm

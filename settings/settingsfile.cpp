@@ -47,8 +47,8 @@ struct StoredKey {
   std::int32_t O::*number = nullptr;
 };
 
-constexpr const char* kLayoutsIn[] = {"Separate L and R files", "Side-by-side LR", "Over-under OU",
-                                      "Mono"};
+constexpr const char* kLayoutsIn[] = {"Separate L and R files", "Side-by-side (LR)",
+                                      "Over-under (OU)", "Mono"};
 constexpr const char* kLayoutsOut[] = {"Separate L and R files", "Side-by-side (LR)",
                                        "Over-under (OU)", "Mono"};
 constexpr const char* kFrameRates[] = {

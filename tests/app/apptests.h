@@ -6,3 +6,4 @@ int runWindowTest(int argc, char** argv);
 int runCommandsTest(int argc, char** argv);
 int runDialogsTest(int argc, char** argv);
 int runSummaryTest(int argc, char** argv);
+int runFirstUseTest(int argc, char** argv);

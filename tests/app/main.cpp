@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Quillmere");
   const std::vector<std::pair<const char*, int (*)(int, char**)>> classes{
       {"catalogue", runCatalogueTest}, {"window", runWindowTest},   {"commands", runCommandsTest},
-      {"dialogs", runDialogsTest},     {"summary", runSummaryTest},
+      {"dialogs", runDialogsTest},     {"summary", runSummaryTest}, {"firstuse", runFirstUseTest},
   };
   if (argc > 1) {
     for (const auto& [name, run] : classes) {

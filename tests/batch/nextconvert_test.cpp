@@ -1,4 +1,5 @@
 #include "batch/nextconvert.h"
+#include "support/testsupport.h"
 
 #include <functional>
 #include <string>
@@ -72,6 +73,32 @@ TEST(NextConvert, SaysWhatTheNextConvertWrites) {
     ConversionOptions options;
     c.change(options);
     EXPECT_EQ(nextConvertSummary(options, c.left, c.right), c.line);
+  }
+}
+
+// The tools a run hands its files to, marked when they are not where the options say.
+TEST(NextConvert, NamesTheChosenToolsAndMarksTheMissing) {
+  test::TempDrives temp;
+  temp.put("C:\\ff\\ffmpeg.exe");
+  temp.put("C:\\vd\\VirtualDub.exe");
+  const struct {
+    const char* ffmpeg;
+    const char* vcf;
+    const char* line;
+  } cases[] = {
+      {"", "", "ffmpeg: ffmpeg.exe (from the PATH)   VirtualDub: none (chosen with its .vcf files)"},
+      {"C:\\ff\\ffmpeg.exe", "C:\\vd\\deint.vcf",
+       "ffmpeg: C:\\ff\\ffmpeg.exe   VirtualDub: C:\\vd\\VirtualDub.exe"},
+      {"C:\\gone\\ffmpeg.exe", "C:\\gone\\deint.vcf",
+       "ffmpeg: C:\\gone\\ffmpeg.exe \u26A0 (missing)   VirtualDub: C:\\gone\\VirtualDub.exe "
+       "\u26A0 (missing)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    ConversionOptions options;
+    options.Label_ffmpeg = c.ffmpeg;
+    options.Edit_vcf_deint = c.vcf;
+    EXPECT_EQ(chosenToolsLine(options, temp.files()), c.line);
   }
 }
 
