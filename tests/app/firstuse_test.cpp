@@ -1,9 +1,14 @@
 #include "apptests.h"
 #include "windowfixture.h"
 
+#include "app/radiogroup.h"
+#include "settings/settingsfile.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -18,6 +23,7 @@ private slots:
   void toolsLineNamesTheChosenTools();
   void controlsWithoutEffectAreDisabled();
   void minimumSizeKeepsEveryCaptionWhole();
+  void everyStoredKeyHasItsControl();
 };
 
 void FirstUseTest::nextConvertLineFollowsTheOptions() {
@@ -99,6 +105,40 @@ void FirstUseTest::minimumSizeKeepsEveryCaptionWhole() {
                               .arg(w->width())
                               .arg(w->sizeHint().width())));
     }
+  }
+}
+
+// The table of settings keys names the control each key is applied to, and the window builds
+// its radio groups and lists from the same table.
+void FirstUseTest::everyStoredKeyHasItsControl() {
+  WindowFixture f;
+  f.start();
+  const QStringList unitLevel{"PathLeft",      "PathRight",    "VcfSeparatePath",
+                              "VcfDeintPath",  "VcfLRPath",    "DeshakePart1a",
+                              "DeshakePart1b", "DeshakePart2", "FilePrefix"};
+  for (const std::string& control : qm::SettingsKeyControls()) {
+    const QString name = QString::fromStdString(control);
+    if (unitLevel.contains(name)) {
+      continue;
+    }
+    QWidget* widget = f.window().findChild<QWidget*>(name);
+    QVERIFY2(widget != nullptr, qPrintable(name));
+    QStringList shown;
+    if (auto* group = qobject_cast<RadioGroup*>(widget)) {
+      for (QRadioButton* item : group->findChildren<QRadioButton*>()) {
+        shown << item->text();
+      }
+    } else if (auto* list = qobject_cast<QComboBox*>(widget);
+               list != nullptr && name != "ComboBox_FF_codec") {
+      for (int i = 0; i < list->count(); ++i) {
+        shown << list->itemText(i);
+      }
+    }
+    QStringList stored;
+    for (const std::string& item : qm::SettingsKeyItems(control)) {
+      stored << QString::fromStdString(item);
+    }
+    QCOMPARE(shown, stored);
   }
 }
 
