@@ -226,6 +226,10 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
 
   if (args.preset) {
     const auto it = std::find(presetNames.begin(), presetNames.end(), *args.preset);
+    if (it == presetNames.end() && !files.exists(presets.path())) {
+      throw UserError("--preset: There is no preset file " + shownPath(map, presets.path()) +
+                      " to find \"" + *args.preset + "\" in; name one with --presets.");
+    }
     if (it == presetNames.end()) {
       throw UserError("--preset: There is no preset \"" + *args.preset + "\" in " +
                       shownPath(map, presets.path()) + ".");

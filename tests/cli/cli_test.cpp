@@ -416,6 +416,12 @@ TEST_F(Cli, PresetsChooseParametersAndExtension) {
   EXPECT_EQ(batchLine({"--preset", "lossless", "--extension", ".mkv", "--ffmpeg-params", "-y"}),
             "\"ffmpeg.exe\" -i \"o_a.avs\" -y \"o_a.mkv\"");
 
+  const auto noFile = convert(
+      {"--presets", hostC() + "/p/none.prs", "--preset", "lossless", "--left", "C:\\v\\a.avi"});
+  EXPECT_EQ(noFile.status, 1);
+  EXPECT_EQ(noFile.err, "--preset: There is no preset file \"C:\\p\\none.prs\" (" + hostC() +
+                            "/p/none.prs) to find \"lossless\" in; name one with --presets.\n");
+
   const auto unknown = convert({"--presets", prs, "--preset", "nope", "--left", "C:\\v\\a.avi"});
   EXPECT_EQ(unknown.status, 1);
   EXPECT_EQ(unknown.err, "--preset: There is no preset \"nope\" in \"C:\\p\\my.prs\" (" + hostC() +
