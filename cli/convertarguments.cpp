@@ -133,7 +133,7 @@ std::string layoutSetting(const char* option, const char* section, const std::st
                              "over-under and mono");
 }
 
-// The arguments that the failed parse `e` did not expect, in the order they were given.
+// The arguments that a failed parse did not expect, in the order they were given.
 std::string unexpectedArguments(const CLI::App& app, const CLI::App& convert) {
   // The parser keeps them in the order given (its own message lists them backwards).
   const std::vector<std::string> extras = convert.parsed() ? convert.remaining() : app.remaining();
