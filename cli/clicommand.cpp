@@ -217,7 +217,8 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
     if (*tool) {
       const std::string key =
           tool == &args.ffmpeg ? "File.ffmpeg location=" : "File.VirtualDub No2=";
-      keys.push_back(ParseKeySetting(key + windowsPath(option, **tool, map)));
+      const std::string path = windowsPath(option, **tool, map);
+      keys.push_back(fromOption(option, [&] { return ParseKeySetting(key + path); }));
     }
   }
   for (const KeySetting& key : keys) {
@@ -274,12 +275,18 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
       inputs(args.right, "--right", args.rightFrom, "--right-from");
 
   files.setWriteListener([&out](const std::string& path) { out << path << "\n" << std::flush; });
-  if (!args.saveLayout.empty()) {
-    const std::string layoutWin = windowsPath("--save-layout", args.saveLayout, map);
-    fromOption("--save-layout", [&] { SaveSettings(files, layoutWin, options); });
-    if (!left && !right) {
-      return exitCode(ExitStatus::Done);
+  // The layout is written after the run's files, so that every refusal of the run comes before
+  // the first file; with no input files it is all the command writes.
+  const std::string layoutWin =
+      args.saveLayout.empty() ? std::string() : windowsPath("--save-layout", args.saveLayout, map);
+  const auto saveLayout = [&] {
+    if (!layoutWin.empty()) {
+      fromOption("--save-layout", [&] { SaveSettings(files, layoutWin, options); });
     }
+  };
+  if (!layoutWin.empty() && !left && !right) {
+    saveLayout();
+    return exitCode(ExitStatus::Done);
   }
 
   ArgumentDialogs dialogs(files, map, std::move(left), std::move(right));
@@ -295,6 +302,9 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
   }
   RememberedFolders folders{options.PathLeft, options.PathRight, {}};
   const RunOutcome outcome = runConversion(options, services, folders);
+  if (outcome.end == RunOutcome::End::Finished) {
+    saveLayout();
+  }
   bool startFailed = !outcome.launchFailures.empty();
   for (const auto& failure : outcome.launchFailures) {
     err << failure << "\n";

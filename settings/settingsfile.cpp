@@ -426,6 +426,8 @@ std::vector<std::string> SettingsWarnings(const HostFiles& files, const std::str
   const IniFile ini = settingsio::readIni(files, path);
   const O defaults = optionsAtStart(context.exeFolder);
   std::vector<std::string> warnings;
+  // The keys as they stand in the file, section by section: a long file is walked once a
+  // section, not once a key.
   for (const char* section : kSections) {
     for (const std::string& name : ini.keys(section)) {
       const auto known = std::find_if(kKeys.begin(), kKeys.end(), [&](const StoredKey& key) {
@@ -434,38 +436,40 @@ std::vector<std::string> SettingsWarnings(const HostFiles& files, const std::str
       if (known == kKeys.end()) {
         warnings.push_back(std::string("[") + section + "] " + name +
                            " is not a key Quillmere reads; it is ignored");
+        continue;
       }
-    }
-  }
-  for (const StoredKey& key : kKeys) {
-    const auto value = ini.value(key.section, key.name);
-    if (!value || key.kind == Kind::Text || key.kind == Kind::Rate) {
-      continue;
-    }
-    const std::string given = keyName(key) + "=" + *value;
-    // The reader's own test of a number: one that yields neither fallback is a number.
-    const int number = ini.readInteger(key.section, key.name, 0);
-    if (number == 0 && ini.readInteger(key.section, key.name, 1) == 1) {
-      warnings.push_back(given + " is not a whole number; it is ignored and " + key.name +
-                         " stays " +
-                         (key.kind == Kind::Flag ? "0" : "0 (" + itemName(key, 0) + ")"));
-      continue;
-    }
-    O read = defaults;
-    std::vector<std::string> unused;
-    loadKey(key, ini, defaults, context, read, unused);
-    if (key.kind == Kind::Flag) {
-      if (number != 0 && number != 1) {
-        warnings.push_back(given + " is neither 0 nor 1; it is read as 1");
+      const StoredKey& key = *known;
+      if (key.kind == Kind::Text || key.kind == Kind::Rate) {
+        continue;
       }
-    } else if (read.*key.index != number) {
-      const bool presets = key.items == kPresetItems;
-      const int items = presets ? context.presetCount : key.items;
-      const std::string range =
-          items > 0 ? "outside 0 to " + std::to_string(items - 1) : "not a preset: there is none";
-      warnings.push_back(
-          given + " is " + range + "; it is read as " + std::to_string(read.*key.index) + " (" +
-          (presets ? std::string("no preset") : itemName(key, read.*key.index)) + ")");
+      // The one value read as the load reads it.
+      IniFile one;
+      one.writeString(key.section, key.name, ini.value(section, name).value_or(""));
+      const std::string given = keyName(key) + "=" + *one.value(key.section, key.name);
+      // The reader's own test of a number: one that yields neither fallback is a number.
+      const int number = one.readInteger(key.section, key.name, 0);
+      if (number == 0 && one.readInteger(key.section, key.name, 1) == 1) {
+        warnings.push_back(given + " is not a whole number; it is ignored and " + key.name +
+                           " stays " +
+                           (key.kind == Kind::Flag ? "0" : "0 (" + itemName(key, 0) + ")"));
+        continue;
+      }
+      O read = defaults;
+      std::vector<std::string> unused;
+      loadKey(key, one, defaults, context, read, unused);
+      if (key.kind == Kind::Flag) {
+        if (number != 0 && number != 1) {
+          warnings.push_back(given + " is neither 0 nor 1; it is read as 1");
+        }
+      } else if (read.*key.index != number) {
+        const bool presets = key.items == kPresetItems;
+        const int items = presets ? context.presetCount : key.items;
+        const std::string range =
+            items > 0 ? "outside 0 to " + std::to_string(items - 1) : "not a preset: there is none";
+        warnings.push_back(
+            given + " is " + range + "; it is read as " + std::to_string(read.*key.index) + " (" +
+            (presets ? std::string("no preset") : itemName(key, read.*key.index)) + ")");
+      }
     }
   }
   return warnings;

@@ -239,23 +239,23 @@ const std::string kSettingsWarning =
     "Warning: \"C:\\cfg\\test.lay\" (<root>/c/cfg/test.lay) holds values that are read "
     "otherwise:\n";
 
-// The warnings about the keys of everyIndexKey(`value`), in the order the load reads them, each
-// read as the matching text of `readAs`.
+// The warnings about the keys of everyIndexKey(`value`), in the order of the file, each read as
+// the matching text of `readAs`.
 std::string indexWarnings(const std::string& value, const std::vector<std::string>& readAs) {
   const struct {
     const char* key;
     const char* range;
   } keys[] = {{"[Input] Format", "outside 0 to 3"},
+              {"[Input] Import Options", "outside 0 to 2"},
               {"[Frames] Progressive Frame Rates", "outside 0 to 9"},
               {"[Frames] Pitch", "outside 0 to 1"},
-              {"[Output] Format", "outside 0 to 3"},
               {"[Frames] Repeat", "outside 0 to 8"},
-              {"[Input] Import Options", "outside 0 to 2"},
               {"[Frames] Blend", "outside 0 to 2"},
+              {"[Frames] BlendNumber", "outside 0 to 6"},
+              {"[Output] Format", "outside 0 to 3"},
               {"[Output] ColourMatch", "outside 0 to 2"},
               {"[Output] Colour", "outside 0 to 4"},
-              {"[Output] Codec", "outside 0 to 0"},
-              {"[Frames] BlendNumber", "outside 0 to 6"}};
+              {"[Output] Codec", "outside 0 to 0"}};
   std::string text;
   for (std::size_t i = 0; i < readAs.size(); ++i) {
     text += std::string("  ") + keys[i].key + "=" + value + " is " + keys[i].range +
@@ -547,7 +547,7 @@ const Row kRows[] = {
      kSettingsWarning +
          indexWarnings("-5", {"-1 (no item)", "-1 (no item)", "-1 (no item)", "-1 (no item)",
                               "-1 (no item)", "-1 (no item)", "-1 (no item)", "-1 (no item)",
-                              "-1 (no item)", "-1 (no preset)", "-1 (no item)"}) +
+                              "-1 (no item)", "-1 (no item)", "-1 (no preset)"}) +
          "'-1' is not an item of \"Input Format\".\n",
      {}},
     // BlendNumber past its list selects no item: time-lapse then merges nothing.
@@ -558,9 +558,9 @@ const Row kRows[] = {
      },
      0,
      kSettingsWarning +
-         indexWarnings("99", {"3 (Mono)", "9 (User defined)", "1 (Change pitch)", "3 (Mono)",
-                              "8 (1/4 frames)", "2 (Pictures)", "2 (Time-lapse from video)",
-                              "2 (Right)", "-1 (no item)", "-1 (no preset)", "-1 (no item)"}),
+         indexWarnings("99", {"3 (Mono)", "2 (Pictures)", "9 (User defined)", "1 (Change pitch)",
+                              "8 (1/4 frames)", "2 (Time-lapse from video)", "-1 (no item)",
+                              "3 (Mono)", "2 (Right)", "-1 (no item)", "-1 (no preset)"}),
      {"C:\\v\\pic001.avs", "C:\\v\\Hist_pic001.avs"},
      {{"C:\\v\\pic001.avs", R"(ImageSource("C:\v\pic%03d.png", 1 , 1 , 25)
 colourlike("Hist_pic001.txt", "Hist_pic001.txt")

@@ -347,6 +347,18 @@ TEST_F(Cli, SaveLayoutWritesWhatTheOptionsMake) {
                             "--right", "C:\\v\\a_R.avi"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "C:\\v\\a_LR.avs\nC:\\v\\a_LR.bat\n");
+
+  // With a run, the layout comes after the run's files; a run that is refused writes none.
+  const auto both =
+      convert({"--settings", hostC() + "/sbs.lay", "--set", "File.Prefix=o_", "--save-layout",
+               hostC() + "/o.lay", "--left", "C:\\v\\a_L.avi", "--right", "C:\\v\\a_R.avi"});
+  EXPECT_EQ(both.status, 0) << both.err;
+  EXPECT_EQ(both.out, "C:\\v\\o_a_LR.avs\nC:\\v\\o_a_LR.bat\nC:\\o.lay\n");
+  const auto refused = convert({"--settings", hostC() + "/sbs.lay", "--save-layout",
+                                hostC() + "/refused.lay", "--left", "C:\\v\\a_L.avi"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_FALSE(temp.exists("C:\\refused.lay"));
 }
 
 // A value of a settings file that the load clamps or ignores is named on standard error; the
@@ -360,11 +372,11 @@ TEST_F(Cli, ValuesReadOtherwiseAreWarnedAbout) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "Warning: \"C:\\layouts\\test.lay\" (" + hostC() +
                             "/layouts/test.lay) holds values that are read otherwise:\n"
-                            "  [Output] Fromat is not a key Quillmere reads; it is ignored.\n"
                             "  [Output] Format=7 is outside 0 to 3; it is read as 3 (Mono).\n"
                             "  [Output] Makeffmpeg=x is not a whole number; it is ignored and "
                             "Makeffmpeg stays 0.\n"
-                            "  [Output] Execute FFmpeg=3 is neither 0 nor 1; it is read as 1.\n");
+                            "  [Output] Execute FFmpeg=3 is neither 0 nor 1; it is read as 1.\n"
+                            "  [Output] Fromat is not a key Quillmere reads; it is ignored.\n");
   EXPECT_EQ(result.out, "C:\\v\\a_L.avs\n");
 }
 
