@@ -206,8 +206,8 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostre
                              "Set a settings key: SECTION.KEY=VALUE, as \"quillmere-cli keys\" "
                              "lists them (after the settings file, before the options above)");
   convertCommand->add_option("--save-layout", args.saveLayout,
-                             "Write the resulting layout to this file first (the window loads "
-                             "it); with no input files, only that");
+                             "Write the resulting layout to this file after the run's files "
+                             "(the window loads it); with no input files, only that");
   convertCommand->add_option("--ffmpeg-params", args.ffmpegParams,
                              "Encoder parameters (default: those of the chosen preset)");
   convertCommand->add_option("--extension", args.extension,
