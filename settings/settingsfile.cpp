@@ -266,6 +266,14 @@ void saveKey(const StoredKey& key, const O& options, const std::string& path, In
   }
 }
 
+// The boxes that show a stored unit-level setting show what was loaded.
+void showInBoxes(O& options) {
+  options.Edit_vcf_separate = options.VcfSeparatePath;
+  options.Edit_vcf_deint = options.VcfDeintPath;
+  options.Edit_vcf_LR = options.VcfLRPath;
+  options.Edit_Prefix = options.FilePrefix;
+}
+
 constexpr const char* kSections[] = {"Input", "Frames", "Output", "File", "Final"};
 
 bool sameName(const std::string& a, const std::string& b) {
@@ -415,10 +423,7 @@ void ApplyKeySetting(const KeySetting& setting, ConversionOptions& options,
   ini.writeString(key.section, key.name, setting.value);
   std::vector<std::string> messages;
   loadKey(key, ini, optionsAtStart(context.exeFolder), context, options, messages);
-  options.Edit_vcf_separate = options.VcfSeparatePath;
-  options.Edit_vcf_deint = options.VcfDeintPath;
-  options.Edit_vcf_LR = options.VcfLRPath;
-  options.Edit_Prefix = options.FilePrefix;
+  showInBoxes(options);
 }
 
 std::vector<std::string> SettingsWarnings(const HostFiles& files, const std::string& path,
@@ -526,10 +531,7 @@ std::vector<std::string> LoadSettings(const HostFiles& files, const std::string&
   if (!options.Label_ffmpeg.empty()) {
     pickers.ffmpeg = winpath::Folder(options.Label_ffmpeg);
   }
-  options.Edit_vcf_separate = options.VcfSeparatePath;
-  options.Edit_vcf_deint = options.VcfDeintPath;
-  options.Edit_vcf_LR = options.VcfLRPath;
-  options.Edit_Prefix = options.FilePrefix;
+  showInBoxes(options);
   return messages;
 }
 
