@@ -198,16 +198,16 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
   }
   // A missing default settings file leaves the defaults, as at the window's first start.
   const SettingsContext context{exeWin, static_cast<int>(presetNames.size())};
-  const std::vector<std::string> warnings =
-      fromOption(settingsOption, [&] { return SettingsWarnings(files, settingsWin, context); });
-  if (!warnings.empty()) {
+  const LoadedSettings loaded = fromOption(settingsOption, [&] {
+    return LoadSettingsAndWarnings(files, settingsWin, options, context);
+  });
+  if (!loaded.warnings.empty()) {
     err << "Warning: " << shownPath(map, settingsWin) << " holds values that are read otherwise:\n";
-    for (const auto& warning : warnings) {
+    for (const auto& warning : loaded.warnings) {
       err << "  " << warning << ".\n";
     }
   }
-  for (const auto& message : fromOption(
-           settingsOption, [&] { return LoadSettings(files, settingsWin, options, context); })) {
+  for (const auto& message : loaded.messages) {
     err << message << "\n";
   }
   std::vector<KeySetting> keys = args.keys;

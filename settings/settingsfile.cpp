@@ -426,9 +426,10 @@ void ApplyKeySetting(const KeySetting& setting, ConversionOptions& options,
   showInBoxes(options);
 }
 
-std::vector<std::string> SettingsWarnings(const HostFiles& files, const std::string& path,
-                                          const SettingsContext& context) {
-  const IniFile ini = settingsio::readIni(files, path);
+namespace {
+
+// The values of `ini` that the load reads otherwise (see LoadSettingsAndWarnings).
+std::vector<std::string> warningsOf(const IniFile& ini, const SettingsContext& context) {
   const O defaults = optionsAtStart(context.exeFolder);
   std::vector<std::string> warnings;
   // The keys as they stand in the file, section by section: a long file is walked once a
@@ -480,6 +481,8 @@ std::vector<std::string> SettingsWarnings(const HostFiles& files, const std::str
   return warnings;
 }
 
+} // namespace
+
 std::string SettingsKeysText() {
   const O defaults = optionsAtStart("");
   std::string text;
@@ -519,10 +522,10 @@ std::vector<std::string> LoadSettings(const HostFiles& files, const std::string&
   return LoadSettings(files, path, options, context, unused);
 }
 
-std::vector<std::string> LoadSettings(const HostFiles& files, const std::string& path,
-                                      ConversionOptions& options, const SettingsContext& context,
-                                      PickerFolders& pickers) {
-  const IniFile ini = settingsio::readIni(files, path);
+namespace {
+
+std::vector<std::string> loadFrom(const IniFile& ini, ConversionOptions& options,
+                                  const SettingsContext& context, PickerFolders& pickers) {
   const O defaults = optionsAtStart(context.exeFolder);
   std::vector<std::string> messages;
   for (const StoredKey& key : kKeys) {
@@ -533,6 +536,24 @@ std::vector<std::string> LoadSettings(const HostFiles& files, const std::string&
   }
   showInBoxes(options);
   return messages;
+}
+
+} // namespace
+
+std::vector<std::string> LoadSettings(const HostFiles& files, const std::string& path,
+                                      ConversionOptions& options, const SettingsContext& context,
+                                      PickerFolders& pickers) {
+  return loadFrom(settingsio::readIni(files, path), options, context, pickers);
+}
+
+LoadedSettings LoadSettingsAndWarnings(const HostFiles& files, const std::string& path,
+                                       ConversionOptions& options, const SettingsContext& context) {
+  const IniFile ini = settingsio::readIni(files, path);
+  LoadedSettings loaded;
+  loaded.warnings = warningsOf(ini, context);
+  PickerFolders unused;
+  loaded.messages = loadFrom(ini, options, context, unused);
+  return loaded;
 }
 
 void SaveSettings(HostFiles& files, const std::string& path, const ConversionOptions& options) {

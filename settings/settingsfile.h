@@ -63,13 +63,20 @@ KeySetting ParseKeySetting(const std::string& assignment);
 void ApplyKeySetting(const KeySetting& setting, ConversionOptions& options,
                      const SettingsContext& context);
 
-// The values of the settings or layout file at `path` that LoadSettings clamps or ignores
-// (an index out of range, a value that is not a number, a flag other than 0 or 1, a key it does
-// not know in one of its sections), one sentence each, "[Output] Format=7 ..."; none for a
-// missing file. A frame rate that is not a number is LoadSettings' own message. Throws
-// UserError when the file exists but cannot be read.
-std::vector<std::string> SettingsWarnings(const HostFiles& files, const std::string& path,
-                                          const SettingsContext& context);
+// What LoadSettingsAndWarnings found besides the options: the messages of LoadSettings, and
+// one sentence for each value that the load clamps or ignores (an index out of range, a value
+// that is not a number, a flag other than 0 or 1, a key it does not know in one of its
+// sections), "[Output] Format=7 ...", in the order of the file. A frame rate that is not a
+// number is one of the messages, not a warning.
+struct LoadedSettings {
+  std::vector<std::string> messages;
+  std::vector<std::string> warnings;
+};
+
+// LoadSettings from one read of the file, with the warnings about the values it reads
+// otherwise; none for a missing file. Throws UserError when the file exists but cannot be read.
+LoadedSettings LoadSettingsAndWarnings(const HostFiles& files, const std::string& path,
+                                       ConversionOptions& options, const SettingsContext& context);
 
 // Every stored key, one block each: "[Section] Key", its type and allowed values, its default
 // and what it does; the text of `quillmere-cli keys` and of the man page's list of keys.
