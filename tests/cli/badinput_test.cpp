@@ -236,7 +236,7 @@ std::string everyIndexKey(int value) {
 
 // The head of the warnings about the values of the settings file that are read otherwise.
 const std::string kSettingsWarning =
-    "Warning: \"C:\\cfg\\test.lay\" (<root>/c/cfg/test.lay) holds values that are read "
+    "Warning: \"C:\\cfg\\test.lay\" (<host C:\\cfg\\test.lay>) holds values that are read "
     "otherwise:\n";
 
 // The warnings about the keys of everyIndexKey(`value`), in the order of the file, each read as
@@ -384,8 +384,8 @@ const Row kRows[] = {
        return Invocation{"", {"--left", "C:\\v\\a_L.avi", "--right", "C:\\gone\\a_R.avi"}};
      },
      1,
-     "--right: Cannot open file \"C:\\gone\\a_R.avi\" (<root>/c/gone/a_R.avi). No such file or "
-     "directory\n",
+     "--right: Cannot open file \"C:\\gone\\a_R.avi\" (<host C:\\gone\\a_R.avi>). No such file "
+     "or directory\n",
      {}},
     {"PrefixNamingMissingFolder",
      [](TempDrives& temp) {
@@ -937,8 +937,15 @@ TEST_P(BadInput, RunEndsAsStatedAndTouchesNothingElse) {
 
   EXPECT_EQ(result.status, row.status) << result.err;
   std::string err = row.err;
-  for (auto root = err.find("<root>"); root != std::string::npos; root = err.find("<root>")) {
+  if (const auto root = err.find("<root>"); root != std::string::npos) {
     err.replace(root, 6, temp.root().string());
+  }
+  // "<host C:\x>": the host path of a Windows path, as a message shows it after the Windows form.
+  for (auto at = err.find("<host "); at != std::string::npos; at = err.find("<host ", at)) {
+    const auto end = err.find('>', at);
+    const std::string host = utf8Of(temp.host(err.substr(at + 6, end - at - 6)));
+    err.replace(at, end + 1 - at, host);
+    at += host.size();
   }
   EXPECT_EQ(result.err, err);
   std::string expectedOut;

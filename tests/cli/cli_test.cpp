@@ -10,9 +10,9 @@
 #include <sstream>
 #include <thread>
 
-#ifdef _WIN32
 #include "platform/nativetext.h"
-#else
+
+#ifndef _WIN32
 #include <unistd.h>
 #endif
 
@@ -35,6 +35,8 @@ protected:
   }
 
   std::string hostC() const { return (temp.root() / "c").string(); }
+  // The host path of the Windows path `win`, as messages show it after the Windows form.
+  std::string host(const std::string& win) const { return utf8Of(temp.host(win)); }
 
   std::string layout(const std::string& text) {
     temp.put("C:\\layouts\\test.lay", crlf(text));
@@ -209,13 +211,13 @@ TEST_F(Cli, ErrorsEndWithStatusOne) {
   temp.put("C:\\v\\a_R.avi");
   const auto missing = convert({"--settings", hostC() + "/none.ini", "--left", "C:\\v\\a_L.avi"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "--settings: Cannot open file \"C:\\none.ini\" (" + hostC() +
-                             "/none.ini). No such file or directory\n");
+  EXPECT_EQ(missing.err, "--settings: Cannot open file \"C:\\none.ini\" (" + host("C:\\none.ini") +
+                             "). No such file or directory\n");
 
   const auto left = convert({"--left", "C:\\v\\gone_L.avi", "--right", "C:\\v\\a_R.avi"});
   EXPECT_EQ(left.status, 1);
-  EXPECT_EQ(left.err, "--left: Cannot open file \"C:\\v\\gone_L.avi\" (" + hostC() +
-                          "/v/gone_L.avi). No such file or directory\n");
+  EXPECT_EQ(left.err, "--left: Cannot open file \"C:\\v\\gone_L.avi\" (" +
+                          host("C:\\v\\gone_L.avi") + "). No such file or directory\n");
 }
 
 // Every value the command line gets wrong is a usage error, decided before any file is read or
@@ -370,8 +372,8 @@ TEST_F(Cli, ValuesReadOtherwiseAreWarnedAbout) {
       {"--settings", layout("[Output]\nFormat=7\nMakeffmpeg=x\nExecute FFmpeg=3\nFromat=1\n"),
        "--left", "C:\\v\\a_L.avi", "--right", "C:\\v\\a_R.avi"});
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.err, "Warning: \"C:\\layouts\\test.lay\" (" + hostC() +
-                            "/layouts/test.lay) holds values that are read otherwise:\n"
+  EXPECT_EQ(result.err, "Warning: \"C:\\layouts\\test.lay\" (" + host("C:\\layouts\\test.lay") +
+                            ") holds values that are read otherwise:\n"
                             "  [Output] Format=7 is outside 0 to 3; it is read as 3 (Mono).\n"
                             "  [Output] Makeffmpeg=x is not a whole number; it is ignored and "
                             "Makeffmpeg stays 0.\n"
@@ -431,13 +433,14 @@ TEST_F(Cli, PresetsChooseParametersAndExtension) {
   const auto noFile = convert(
       {"--presets", hostC() + "/p/none.prs", "--preset", "lossless", "--left", "C:\\v\\a.avi"});
   EXPECT_EQ(noFile.status, 1);
-  EXPECT_EQ(noFile.err, "--preset: There is no preset file \"C:\\p\\none.prs\" (" + hostC() +
-                            "/p/none.prs) to find \"lossless\" in; name one with --presets.\n");
+  EXPECT_EQ(noFile.err, "--preset: There is no preset file \"C:\\p\\none.prs\" (" +
+                            host("C:\\p\\none.prs") +
+                            ") to find \"lossless\" in; name one with --presets.\n");
 
   const auto unknown = convert({"--presets", prs, "--preset", "nope", "--left", "C:\\v\\a.avi"});
   EXPECT_EQ(unknown.status, 1);
-  EXPECT_EQ(unknown.err, "--preset: There is no preset \"nope\" in \"C:\\p\\my.prs\" (" + hostC() +
-                             "/p/my.prs).\n");
+  EXPECT_EQ(unknown.err, "--preset: There is no preset \"nope\" in \"C:\\p\\my.prs\" (" +
+                             host("C:\\p\\my.prs") + ").\n");
 }
 
 TEST_F(Cli, AnEmptyInputPathIsAUsageError) {
