@@ -86,7 +86,8 @@ TEST(NextConvert, NamesTheChosenToolsAndMarksTheMissing) {
     const char* vcf;
     const char* line;
   } cases[] = {
-      {"", "", "ffmpeg: ffmpeg.exe (from the PATH)   VirtualDub: none (chosen with its .vcf files)"},
+      {"", "",
+       "ffmpeg: ffmpeg.exe (from the PATH)   VirtualDub: none (chosen with its .vcf files)"},
       {"C:\\ff\\ffmpeg.exe", "C:\\vd\\deint.vcf",
        "ffmpeg: C:\\ff\\ffmpeg.exe   VirtualDub: C:\\vd\\VirtualDub.exe"},
       {"C:\\gone\\ffmpeg.exe", "C:\\gone\\deint.vcf",
