@@ -11,10 +11,12 @@
 #include "app/radiogroup.h"
 #include "app/runsummary.h"
 #include "batch/conversionbatch.h"
+#include "batch/nextconvert.h"
 #include "model/optionitems.h"
 #include "platform/error.h"
 #include "platform/strictint.h"
 #include "platform/winpath.h"
+#include "settings/controlstates.h"
 #include "settings/deshakerimport.h"
 #include "settings/layout.h"
 #include "settings/settingsfile.h"
@@ -31,6 +33,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -104,13 +107,31 @@ TSDIAppForm::TSDIAppForm(WindowServices services, QWidget* parent)
   m_convert->setMinimumHeight(m_convert->sizeHint().height() * 3 / 2);
   bottom->addWidget(below, 1);
   bottom->addWidget(m_convert, 0, Qt::AlignBottom);
+  // What the next Convert writes, and the tools it hands the files to, under the pages.
+  m_nextConvert = new QLabel(central);
+  m_nextConvert->setObjectName("Label_NextConvert");
+  m_nextConvert->setTextFormat(Qt::PlainText);
+  m_nextConvert->setWordWrap(true);
+  m_tools = new QLabel(central);
+  m_tools->setObjectName("Label_Tools");
+  m_tools->setTextFormat(Qt::PlainText);
+  m_tools->setWordWrap(true);
+  m_tools->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(pages, 1);
+  layout->addWidget(m_nextConvert);
+  layout->addWidget(m_tools);
   layout->addLayout(bottom);
   setCentralWidget(central);
   m_controls = buildPages(pages, below);
 
   statusBar()->setObjectName("StatusBar");
   statusBar()->setSizeGripEnabled(true);
+  // Hints are shown whole: a long one wraps onto further lines instead of being cut.
+  m_hint = new QLabel(statusBar());
+  m_hint->setObjectName("Label_Hint");
+  m_hint->setTextFormat(Qt::PlainText);
+  m_hint->setWordWrap(true);
+  statusBar()->addWidget(m_hint, 1);
   m_progress = new QProgressBar(statusBar());
   m_progress->setObjectName("ProgressBar_Run");
   m_progress->setFormat("Pair %v of %m");
@@ -132,11 +153,9 @@ TSDIAppForm::TSDIAppForm(WindowServices services, QWidget* parent)
 
   apply(m_options);
   connectHandlers();
-  CheckBox_change_final_HVClick();
-  CheckBox_ffmpeg_makeClick();
-  CheckBox_VD_MakeJobsClick();
-  RadioGroup_FrameRatesClick();
-  RadioGroup_Import_OptionsClick();
+  updateDependentControls();
+  // Every label stays readable: the window never shrinks below what its contents need.
+  setMinimumSize(sizeHint().expandedTo(minimumSizeHint()));
 }
 
 TSDIAppForm::~TSDIAppForm() {
@@ -237,6 +256,16 @@ void TSDIAppForm::connectHandlers() {
           &TSDIAppForm::RadioGroup_FrameRatesClick);
   connect(c.RadioGroup_Import_Options, &RadioGroup::itemIndexChanged, this,
           &TSDIAppForm::RadioGroup_Import_OptionsClick);
+  // The dependent controls and the summary lines follow every change of an option.
+  for (QCheckBox* box : findChildren<QCheckBox*>()) {
+    connect(box, &QCheckBox::toggled, this, &TSDIAppForm::updateDependentControls);
+  }
+  for (RadioGroup* group : findChildren<RadioGroup*>()) {
+    connect(group, &RadioGroup::itemIndexChanged, this, &TSDIAppForm::updateDependentControls);
+  }
+  for (QLineEdit* edit : findChildren<QLineEdit*>()) {
+    connect(edit, &QLineEdit::textChanged, this, &TSDIAppForm::updateDependentControls);
+  }
   c.Edit_Prefix->installEventFilter(this);
   c.Edit_FR_Num->installEventFilter(this);
   c.Edit_FR_Den->installEventFilter(this);
@@ -268,6 +297,19 @@ qm::ConversionOptions TSDIAppForm::options() const {
 void TSDIAppForm::apply(const qm::ConversionOptions& options) {
   m_options = options;
   showControls(m_controls, options);
+  updateDependentControls();
+}
+
+void TSDIAppForm::updateDependentControls() {
+  const qm::ConversionOptions options = this->options();
+  for (const qm::ControlState& state : qm::dependentControlStates(options)) {
+    if (auto* widget = findChild<QWidget*>(QString::fromLatin1(state.control))) {
+      widget->setEnabled(state.enabled);
+      widget->setVisible(state.visible);
+    }
+  }
+  m_nextConvert->setText("Next Convert: " + toQ(qm::nextConvertSummary(options, {}, {})));
+  m_tools->setText(toQ(qm::chosenToolsLine(options, m_services.files)));
 }
 
 template <typename Command> void TSDIAppForm::guarded(Command&& command) {
@@ -333,6 +375,10 @@ void TSDIAppForm::refreshPresetList() {
 bool TSDIAppForm::event(QEvent* event) {
   if (event->type() == QEvent::WindowActivate) {
     FormActivate();
+  }
+  if (event->type() == QEvent::StatusTip) {
+    m_hint->setText(static_cast<QStatusTipEvent*>(event)->tip());
+    return true;
   }
   return QMainWindow::event(event);
 }
@@ -534,32 +580,23 @@ void TSDIAppForm::SaveLayout1Click() {
 }
 
 void TSDIAppForm::CheckBox_change_final_HVClick() {
-  const bool on = m_controls.CheckBox_change_final_HV->isChecked();
-  m_controls.Edit_final_H->setEnabled(on);
-  m_controls.Edit_final_V->setEnabled(on);
-  m_controls.Edit_Blur->setEnabled(on);
+  updateDependentControls();
 }
 
 void TSDIAppForm::CheckBox_ffmpeg_makeClick() {
-  m_controls.CheckBox_Execute_ffmpeg->setEnabled(m_controls.CheckBox_ffmpeg_make->isChecked());
+  updateDependentControls();
 }
 
 void TSDIAppForm::CheckBox_VD_MakeJobsClick() {
-  const bool on = m_controls.CheckBox_VD_MakeJobs->isChecked();
-  m_controls.CheckBox_Execute_VD->setEnabled(on);
-  m_controls.CheckBox_2VD->setEnabled(on);
+  updateDependentControls();
 }
 
 void TSDIAppForm::RadioGroup_FrameRatesClick() {
-  const bool user = m_controls.RadioGroup_FrameRates->itemIndex() == 9;
-  m_controls.Edit_FR_Num->setEnabled(user);
-  m_controls.Edit_FR_Den->setEnabled(user);
+  updateDependentControls();
 }
 
 void TSDIAppForm::RadioGroup_Import_OptionsClick() {
-  const bool pictures = m_controls.RadioGroup_Import_Options->itemIndex() == 2;
-  m_controls.Label_picture_FR->setVisible(pictures);
-  m_controls.Edit_import_picture_FR->setVisible(pictures);
+  updateDependentControls();
 }
 
 bool TSDIAppForm::eventFilter(QObject* watched, QEvent* event) {

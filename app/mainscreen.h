@@ -19,6 +19,7 @@
 
 class Prompts;
 class QAction;
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class TAboutBox;
@@ -129,6 +130,9 @@ private:
   // Asks for the clip (and with `withRight` the right clip) of a pair with the dialogs named
   // "OpenDialog_" + `use` + "_L" / "_R"; their host paths, nothing when a dialog was cancelled.
   std::optional<qm::analysis::PreviewPair> askPair(const std::string& use, bool withRight);
+  // Applies the enabling and showing rules of the dependent controls and refreshes the lines
+  // that say what the next Convert writes and which tools it hands the files to.
+  void updateDependentControls();
 
   WindowServices m_services;
   qm::PresetStore m_presets;
@@ -142,6 +146,9 @@ private:
   TEncodeQueuePanel* m_queuePanel = nullptr;
   TPreviewWindow* m_preview = nullptr;
   QPushButton* m_convert = nullptr;
+  QLabel* m_nextConvert = nullptr;
+  QLabel* m_tools = nullptr;
+  QLabel* m_hint = nullptr;
   QProgressBar* m_progress = nullptr;
   QAction* m_showQueue = nullptr;
   QAction* m_cut = nullptr;

@@ -1,6 +1,7 @@
 #include "app/pages.h"
 
 #include "app/radiogroup.h"
+#include "settings/settingsfile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,9 +63,19 @@ QLabel* valueLabel(QWidget* parent, const char* name, const QString& text) {
   return holder;
 }
 
-RadioGroup* radioGroup(QWidget* parent, const char* name, const QString& caption,
-                       const QStringList& items, int columns, const QString& hint) {
-  auto* group = named(new RadioGroup(caption, items, columns, parent), name);
+// The items of the stored index that the control `name` holds, as the table of settings keys
+// names them.
+QStringList storedItems(const char* name) {
+  QStringList items;
+  for (const std::string& item : qm::SettingsKeyItems(name)) {
+    items << QString::fromUtf8(item);
+  }
+  return items;
+}
+
+RadioGroup* radioGroup(QWidget* parent, const char* name, const QString& caption, int columns,
+                       const QString& hint) {
+  auto* group = named(new RadioGroup(caption, storedItems(name), columns, parent), name);
   group->setItemIndex(0);
   if (!hint.isEmpty()) {
     setHint(group, hint);
@@ -72,10 +83,9 @@ RadioGroup* radioGroup(QWidget* parent, const char* name, const QString& caption
   return group;
 }
 
-QComboBox* comboBox(QWidget* parent, const char* name, const QStringList& items,
-                    const QString& hint) {
+QComboBox* comboBox(QWidget* parent, const char* name, const QString& hint) {
   auto* box = named(new QComboBox(parent), name);
-  box->addItems(items);
+  box->addItems(storedItems(name));
   setHint(box, hint);
   return box;
 }
@@ -123,12 +133,9 @@ QWidget* addPage(QTabWidget* pages, const QString& caption) {
 void buildInputPage(QWidget* page, Controls& c) {
   auto* layout = new QGridLayout(page);
 
-  c.RadioGroup_Input_Format =
-      radioGroup(page, "RadioGroup_Input_Format", "Input Format",
-                 {"Separate L and R files", "Side-by-side LR", "Over-under OU", "Mono"}, 1, {});
+  c.RadioGroup_Input_Format = radioGroup(page, "RadioGroup_Input_Format", "Input Format", 1, {});
   c.RadioGroup_Import_Options = radioGroup(
-      page, "RadioGroup_Import_Options", "Import options",
-      {"AVISource (AVI files)", "DirectShowSource", "Pictures"}, 1,
+      page, "RadioGroup_Import_Options", "Import Options", 1,
       "AviSynth option when importing original input files. For most AVI files, use AVISource. "
       "If it does not work, try DirectShowSource.");
   c.Edit_import_picture_FR =
@@ -210,17 +217,14 @@ void buildInputPage(QWidget* page, Controls& c) {
 void buildOutputPage(QWidget* page, Controls& c) {
   auto* layout = new QGridLayout(page);
 
-  c.RadioGroup_Output_Format =
-      radioGroup(page, "RadioGroup_Output_Format", "Output Format",
-                 {"Separate L and R files", "Side-by-side (LR)", "Over-under (OU)", "Mono"}, 1,
-                 "Choose output format (separate files, L-R or O-U).");
+  c.RadioGroup_Output_Format = radioGroup(page, "RadioGroup_Output_Format", "Output Format", 1,
+                                          "Choose output format (separate files, L-R or O-U).");
   c.Edit_Prefix = lineEdit(page, "Edit_Prefix", {},
                            "Prefix for output filename(s). Note that intermediate deinterlaced "
                            "separate files will have fixed DI_ prefix and not File prefix.");
   auto* prefixLabel = label(page, "File prefix:", c.Edit_Prefix);
-  c.ComboBox_Colour =
-      comboBox(page, "ComboBox_Colour", {"Don't change", "YV12", "YUY2", "RGB24", "RGB32"},
-               "Force output colour space (YV12=4:2:0, YUY2=4:2:2, RGB=4:4:4)");
+  c.ComboBox_Colour = comboBox(page, "ComboBox_Colour",
+                               "Force output colour space (YV12=4:2:0, YUY2=4:2:2, RGB=4:4:4)");
   auto* colourLabel = label(page, "Colo(u)r space", c.ComboBox_Colour);
 
   const QString sizeHint =
@@ -297,18 +301,11 @@ void buildOutputPage(QWidget* page, Controls& c) {
 void buildFrameRatesPage(QWidget* page, Controls& c) {
   auto* layout = new QGridLayout(page);
 
-  c.RadioGroup_Repeat = radioGroup(page, "RadioGroup_Repeat", "Repeat or skip frames",
-                                   {"No change", "2 frames", "2.5 frames", "3 frames", "4 frames",
-                                    "1/2 frames", "1/2.5 frames", "1/3 frames", "1/4 frames"},
-                                   3,
+  c.RadioGroup_Repeat = radioGroup(page, "RadioGroup_Repeat", "Repeat or skip frames", 3,
                                    "Use if you want to repeat frames or skip frames (i.e. for 60p "
                                    "to 24p conversion, use 1/2.5 frames option)");
   c.RadioGroup_FrameRates = radioGroup(
-      page, "RadioGroup_FrameRates", "Output frame rates",
-      {"No change", "11.988p (HALF FILM)", "12.5p (HALF PAL)", "14.985p (HALF NTSC)",
-       "23.976p (FILM)", "25p (PAL)", "29.97p (NTSC)", "50p (DOUBLE PAL)", "59.94p (DOUBLE NTSC)",
-       "User defined"},
-      2,
+      page, "RadioGroup_FrameRates", "Output frame rates", 2,
       "Define output frame rate. It won't repeat or skip frames by default. Sound pitch might "
       "change.");
   c.Edit_FR_Num = narrow(lineEdit(
@@ -318,7 +315,7 @@ void buildFrameRatesPage(QWidget* page, Controls& c) {
                                   "Denominator of the user-defined output frame-rate. For NTSC "
                                   "frame-rates, choose 1001, otherwise 1000."));
   c.RadioGroup_Pitch = radioGroup(
-      page, "RadioGroup_Pitch", "Frame rate sound options", {"No change", "Change pitch"}, 2,
+      page, "RadioGroup_Pitch", "Frame rate sound options", 2,
       "What happens with the sound when changing frame rates or repeating/skipping frames. The "
       "default is \"No change\": the sound is left as it is, and sound and video might not be "
       "synchronised (of the same length). \"Change pitch\" lets the sound follow the new speed, "
@@ -342,22 +339,19 @@ void buildAdvancedPage(QWidget* page, Controls& c) {
   auto* layout = new QGridLayout(page);
 
   c.RadioGroup_Colour_Match =
-      radioGroup(page, "RadioGroup_Colour_Match", "Colo(u)r match reference",
-                 {"No change", "Left", "Right"}, 1, "Match colours of left and right clip");
+      radioGroup(page, "RadioGroup_Colour_Match", "Colo(u)r match reference", 1,
+                 "Match colours of left and right clip");
   tint(c.RadioGroup_Colour_Match, QColor(0x80, 0x80, 0x80));
 
   auto* blending = new QGroupBox("Blending frames", page);
   tint(blending, QColor(0x00, 0xA0, 0x00));
   auto* blendLayout = new QGridLayout(blending);
   c.RadioGroup_Blend_TL =
-      radioGroup(blending, "RadioGroup_Blend_TL", "Blend frames or make time-lapse",
-                 {"No change", "Blend frames from video", "Time-lapse from video"}, 1,
+      radioGroup(blending, "RadioGroup_Blend_TL", "Blend frames or make time-lapse", 1,
                  "Blending several frames to get temporal blur or to increase video speed");
-  c.ComboBox_Blend = comboBox(
-      blending, "ComboBox_Blend",
-      {"2 frames", "4 frames", "8 frames", "16 frames", "32 frames", "64 frames", "128 frames"},
-      "How many frames to blend or increase speed");
-  c.CheckBox_180 = checkBox(blending, "CheckBox_180", "180o Shutter",
+  c.ComboBox_Blend =
+      comboBox(blending, "ComboBox_Blend", "How many frames to blend or increase speed");
+  c.CheckBox_180 = checkBox(blending, "CheckBox_180", "180\u00B0 Shutter",
                             "The resultant video will have 180 degrees shutter angle");
   c.CheckBox_Blend_RightSound = checkBox(blending, "CheckBox_Blend_RightSound", "Use R audio",
                                          "Use right audio instead of left");
@@ -396,7 +390,7 @@ void buildAdvancedPage(QWidget* page, Controls& c) {
 
 void buildFfmpegPage(QWidget* page, Controls& c) {
   auto* pageLayout = new QVBoxLayout(page);
-  auto* group = new QGroupBox("FFMpeg Encoding", page);
+  auto* group = new QGroupBox("FFmpeg Encoding", page);
   pageLayout->addWidget(group);
   pageLayout->addStretch();
   auto* layout = new QGridLayout(group);
@@ -404,7 +398,7 @@ void buildFfmpegPage(QWidget* page, Controls& c) {
   c.Button5 =
       button(group, "Button5", "Select ffmpeg.exe", "Select the location of the ffmpeg.exe file");
   c.Label_ffmpeg = valueLabel(group, "Label_ffmpeg", {});
-  c.ComboBox_FF_codec = comboBox(group, "ComboBox_FF_codec", {}, "Select encoder preset");
+  c.ComboBox_FF_codec = comboBox(group, "ComboBox_FF_codec", "Select encoder preset");
   c.ComboBox_FF_codec->setEditable(true);
   c.ComboBox_FF_codec->setInsertPolicy(QComboBox::NoInsert);
   c.ComboBox_FF_codec->setEditText("utvideo");

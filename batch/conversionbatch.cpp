@@ -257,7 +257,7 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
                          RememberedFolders& folders) {
   validateHandoffSettings(options);
   checkChoice(options.RadioGroup_Input_Format, 4, "Input Format");
-  checkChoice(options.RadioGroup_Import_Options, 3, "Import options");
+  checkChoice(options.RadioGroup_Import_Options, 3, "Import Options");
   checkChoice(options.RadioGroup_Output_Format, 4, "Output Format");
   // The host cuts a file name at a NUL byte, so the scripts would land under another name.
   if (options.FilePrefix.find('\0') != std::string::npos) {

@@ -1,6 +1,7 @@
 #include "cli/clicommand.h"
 
 #include "cli/convertarguments.h"
+#include "cli/exitstatus.h"
 #include "cli/offsetcommand.h"
 #include "cli/queuerun.h"
 
@@ -47,6 +48,17 @@ std::string windowsPath(const char* option, const std::string& arg, const DriveM
   return *win;
 }
 
+// The Windows path `winPath` in quotes, followed by its host path where the two differ, so that
+// the user finds the file on either system.
+std::string shownPath(const DriveMap& map, const std::string& winPath) {
+  std::string text = "\"" + winPath + "\"";
+  const auto host = map.toHost(winPath);
+  if (host && utf8Of(*host) != winPath) {
+    text += " (" + utf8Of(*host) + ")";
+  }
+  return text;
+}
+
 // A file named on the command line: when something other than a regular file is there, the
 // message says what.
 void checkNamedFile(const HostFiles& files, const std::string& winPath) {
@@ -72,9 +84,10 @@ template <typename Step> auto fromOption(const char* option, Step&& step) {
 // only files that exist, a missing one ends the run when its dialog is asked.
 class ArgumentDialogs : public FileDialogs {
 public:
-  ArgumentDialogs(const HostFiles& files, std::optional<std::vector<std::string>> left,
+  ArgumentDialogs(const HostFiles& files, const DriveMap& map,
+                  std::optional<std::vector<std::string>> left,
                   std::optional<std::vector<std::string>> right)
-      : m_files(files), m_left(std::move(left)), m_right(std::move(right)) {}
+      : m_files(files), m_map(map), m_left(std::move(left)), m_right(std::move(right)) {}
 
   std::optional<std::vector<std::string>> openFiles(const OpenDialogRequest& request) override {
     // No --left is a confirmed dialog with nothing chosen: the run says there is nothing to
@@ -96,13 +109,15 @@ private:
     for (const auto& file : chosen.value_or(std::vector<std::string>{})) {
       if (!m_files.exists(file)) {
         checkNamedFile(m_files, file); // a folder, pipe or device: says which
-        throw UserError("Cannot open file \"" + file + "\". No such file or directory");
+        throw UserError("Cannot open file " + shownPath(m_map, file) +
+                        ". No such file or directory");
       }
     }
     return chosen;
   }
 
   const HostFiles& m_files;
+  const DriveMap& m_map;
   std::optional<std::vector<std::string>> m_left;
   std::optional<std::vector<std::string>> m_right;
 };
@@ -157,19 +172,20 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
   }
 
   const bool autoOffset = args.offset == "auto";
-  if (args.offsetFallback && !autoOffset) {
-    throw CLI::ValidationError("--offset-fallback needs --offset auto");
-  }
-  if (!args.offset.empty() && !autoOffset) {
-    fromOption("--offset", [&] { return parseStrictInt(args.offset); });
-  }
-  if (args.offsetFallback) {
-    fromOption("--offset-fallback", [&] { return parseStrictInt(*args.offsetFallback); });
-  }
 
   const char* presetsOption = args.presets.empty() ? nullptr : "--presets";
-  PresetStore presets(files, args.presets.empty() ? PresetPath(storedWin)
-                                                  : windowsPath("--presets", args.presets, map));
+  std::string presetsWin = PresetPath(storedWin);
+  if (!args.presets.empty()) {
+    presetsWin = windowsPath("--presets", args.presets, map);
+  } else if (!files.exists(presetsWin)) {
+    // A user without presets of their own gets the samples installed with the program.
+    if (const auto samples = map.toWindows(sampleDataFolder(exeFolder))) {
+      if (files.exists(PresetPath(*samples))) {
+        presetsWin = PresetPath(*samples);
+      }
+    }
+  }
+  PresetStore presets(files, presetsWin);
   fromOption(presetsOption, [&] { checkNamedFile(files, presets.path()); });
   const std::vector<std::string> presetNames =
       fromOption(presetsOption, [&] { return presets.names(); });
@@ -180,21 +196,47 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
   const char* settingsOption = args.settings.empty() ? nullptr : "--settings";
   fromOption(settingsOption, [&] { checkNamedFile(files, settingsWin); });
   if (!args.settings.empty() && !files.exists(settingsWin)) {
-    throw UserError("--settings: Cannot open file \"" + settingsWin +
-                    "\". No such file or directory");
+    throw UserError("--settings: Cannot open file " + shownPath(map, settingsWin) +
+                    ". No such file or directory");
   }
   // A missing default settings file leaves the defaults, as at the window's first start.
   const SettingsContext context{exeWin, static_cast<int>(presetNames.size())};
-  for (const auto& message : fromOption(
-           settingsOption, [&] { return LoadSettings(files, settingsWin, options, context); })) {
+  const LoadedSettings loaded = fromOption(settingsOption, [&] {
+    return LoadSettingsAndWarnings(files, settingsWin, options, context);
+  });
+  if (!loaded.warnings.empty()) {
+    err << "Warning: " << shownPath(map, settingsWin) << " holds values that are read otherwise:\n";
+    for (const auto& warning : loaded.warnings) {
+      err << "  " << warning << ".\n";
+    }
+  }
+  for (const auto& message : loaded.messages) {
     err << message << "\n";
+  }
+  std::vector<KeySetting> keys = args.keys;
+  const std::pair<const std::optional<std::string>*, const char*> tools[] = {
+      {&args.ffmpeg, "--ffmpeg"}, {&args.virtualDub2, "--virtualdub2"}};
+  for (const auto& [tool, option] : tools) {
+    if (*tool) {
+      const std::string key =
+          tool == &args.ffmpeg ? "File.ffmpeg location=" : "File.VirtualDub No2=";
+      const std::string path = windowsPath(option, **tool, map);
+      keys.push_back(fromOption(option, [&] { return ParseKeySetting(key + path); }));
+    }
+  }
+  for (const KeySetting& key : keys) {
+    fromOption("--set", [&] { ApplyKeySetting(key, options, context); });
   }
 
   if (args.preset) {
     const auto it = std::find(presetNames.begin(), presetNames.end(), *args.preset);
+    if (it == presetNames.end() && !files.exists(presets.path())) {
+      throw UserError("--preset: There is no preset file " + shownPath(map, presets.path()) +
+                      " to find \"" + *args.preset + "\" in; name one with --presets.");
+    }
     if (it == presetNames.end()) {
-      throw UserError("--preset: There is no preset \"" + *args.preset + "\" in \"" +
-                      presets.path() + "\".");
+      throw UserError("--preset: There is no preset \"" + *args.preset + "\" in " +
+                      shownPath(map, presets.path()) + ".");
     }
     options.ComboBox_FF_codec = static_cast<int>(it - presetNames.begin());
   }
@@ -236,8 +278,22 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
   std::optional<std::vector<std::string>> right =
       inputs(args.right, "--right", args.rightFrom, "--right-from");
 
-  ArgumentDialogs dialogs(files, std::move(left), std::move(right));
   files.setWriteListener([&out](const std::string& path) { out << path << "\n" << std::flush; });
+  // The layout is written after the run's files, so that every refusal of the run comes before
+  // the first file; with no input files it is all the command writes.
+  const std::string layoutWin =
+      args.saveLayout.empty() ? std::string() : windowsPath("--save-layout", args.saveLayout, map);
+  const auto saveLayout = [&] {
+    if (!layoutWin.empty()) {
+      fromOption("--save-layout", [&] { SaveSettings(files, layoutWin, options); });
+    }
+  };
+  if (!layoutWin.empty() && !left && !right) {
+    saveLayout();
+    return exitCode(ExitStatus::Done);
+  }
+
+  ArgumentDialogs dialogs(files, map, std::move(left), std::move(right));
   ShellLauncher launcher(map,
                          args.wait ? StartedPrograms::KeepForWaiting : StartedPrograms::Detach);
   RunServices services{dialogs, files, args.noLaunch ? nullptr : &launcher, {}};
@@ -253,6 +309,9 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
   }
   RememberedFolders folders{options.PathLeft, options.PathRight, {}};
   const RunOutcome outcome = runConversion(options, services, folders);
+  if (outcome.end == RunOutcome::End::Finished) {
+    saveLayout();
+  }
   bool startFailed = !outcome.launchFailures.empty();
   for (const auto& failure : outcome.launchFailures) {
     err << failure << "\n";
@@ -271,26 +330,26 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
   }
   if (outcome.end == RunOutcome::End::MvcMissing) {
     err << mvcMissingMessage(outcome.missingFile) << "\n";
-    return 3;
+    return exitCode(ExitStatus::MvcMissing);
   }
   if (startFailed) {
-    return 4;
+    return exitCode(ExitStatus::StartFailed);
   }
   if (args.encode && !outcome.encodeJobs.empty()) {
     HostJobStarter starter(map);
     const int slots = args.jobs.value_or(encodeSlots(options));
     const bool terminal = &err == &std::cerr && standardErrorIsTerminal();
     if (!runEncodeQueue(std::move(outcome.encodeJobs), starter, slots, terminal, err)) {
-      return 6;
+      return exitCode(ExitStatus::EncodeFailed);
     }
   }
-  return ended.empty() ? 0 : 5;
+  return exitCode(ended.empty() ? ExitStatus::Done : ExitStatus::EncoderFailed);
 }
 
 } // namespace
 
 int runCli(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
-  int status = 1;
+  int status = exitCode(ExitStatus::Failed);
   try {
     const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     const CliParse parsed = parseCliArguments(arguments, out, err);
@@ -304,27 +363,27 @@ int runCli(int argc, char** argv, std::istream& in, std::ostream& out, std::ostr
     }
   } catch (const CLI::ValidationError& e) {
     err << e.what() << "\n";
-    status = 2;
+    status = exitCode(ExitStatus::Usage);
   } catch (const UserError& e) {
     err << e.what() << "\n";
-    status = 1;
+    status = exitCode(ExitStatus::Failed);
   } catch (const std::bad_alloc&) {
     err << "The run stopped: there is not enough memory. The files written before are whole.\n";
-    status = 1;
+    status = exitCode(ExitStatus::Failed);
   } catch (const std::exception& e) {
     err << "The run stopped on an unexpected error: " << e.what()
         << ". The files written before are whole.\n";
-    status = 1;
+    status = exitCode(ExitStatus::Failed);
   } catch (...) {
     err << "The run stopped on an unexpected error. The files written before are whole.\n";
-    status = 1;
+    status = exitCode(ExitStatus::Failed);
   }
   // The list of written files is the run's result: losing it is a failure too.
   out.flush();
   if (!out) {
     err << "Cannot write the list of written files to standard output.\n";
-    if (status == 0) {
-      status = 1;
+    if (status == exitCode(ExitStatus::Done)) {
+      status = exitCode(ExitStatus::Failed);
     }
   }
   return status;

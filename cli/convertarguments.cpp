@@ -1,8 +1,10 @@
 #include "cli/convertarguments.h"
 
+#include "cli/exitstatus.h"
 #include "platform/error.h"
 #include "platform/filenames.h"
 #include "platform/nativetext.h"
+#include "platform/strictint.h"
 #include "platform/winpath.h"
 
 #include <CLI/CLI.hpp>
@@ -18,8 +20,9 @@ namespace {
 // The options of `convert` that take exactly one value. Their value may begin with "-" (encoder
 // parameters, a negative offset), which the parser would otherwise take for an option.
 constexpr std::array kSingleValueOptions{
-    "--settings",   "--ffmpeg-params", "--extension", "--offset",    "--offset-fallback",
-    "--picture-fr", "--presets",       "--preset",    "--left-from", "--right-from"};
+    "--settings",   "--ffmpeg-params", "--extension", "--offset",      "--offset-fallback",
+    "--picture-fr", "--presets",       "--preset",    "--left-from",   "--right-from",
+    "--input",      "--output",        "--ffmpeg",    "--virtualdub2", "--save-layout"};
 
 // Joins each single-value option with the token after it ("--offset -3" -> "--offset=-3"). An
 // empty value stays a token of its own: the parser takes "--opt=" for "--opt" and would use the
@@ -117,11 +120,38 @@ std::vector<std::string> suggestions(const std::vector<std::string>& arguments, 
   return lines;
 }
 
+// The "SECTION.KEY=VALUE" that the layout name `name` of --input or --output (`option`) sets;
+// a usage error for a name that is no layout.
+std::string layoutSetting(const char* option, const char* section, const std::string& name) {
+  for (std::size_t i = 0; i < kLayoutNames.size(); ++i) {
+    if (name == kLayoutNames[i]) {
+      return std::string(section) + ".Format=" + std::to_string(i);
+    }
+  }
+  throw CLI::ValidationError(std::string(option) + ": '" + name +
+                             "' is not a layout; the layouts are separate, side-by-side, "
+                             "over-under and mono");
+}
+
+// The arguments that a failed parse did not expect, in the order they were given.
+std::string unexpectedArguments(const CLI::App& app, const CLI::App& convert) {
+  // The parser keeps them in the order given (its own message lists them backwards).
+  const std::vector<std::string> extras = convert.parsed() ? convert.remaining() : app.remaining();
+  std::string text = extras.size() > 1 ? "The following arguments were not expected:"
+                                       : "The following argument was not expected:";
+  for (const auto& extra : extras) {
+    text += " " + extra;
+  }
+  return text;
+}
+
 bool isWindowsPath(const std::string& arg) {
   return winpath::IsAbsolute(arg) && arg.find('/') == std::string::npos;
 }
 
 } // namespace
+
+const std::array<const char*, 4> kLayoutNames{"separate", "side-by-side", "over-under", "mono"};
 
 CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostream& out,
                            std::ostream& err) {
@@ -130,13 +160,54 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostre
                "quillmere-cli"};
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("quillmere-cli ") + QUILLMERE_VERSION);
+  app.footer(exitStatusEpilogue());
   ConvertArguments args;
   std::vector<std::string> drives;
+  std::vector<std::string> assignments;
+  std::optional<std::string> input;
+  std::optional<std::string> output;
+  bool inputHalfWidth = false;
+  bool inputHalfHeight = false;
+  bool outputHalfWidth = false;
+  bool outputHalfHeight = false;
+  bool makeBatchFile = false;
+  bool makeJobLists = false;
+  app.add_subcommand("keys", "List every settings key: section, type, allowed values, default "
+                             "and what it does.");
   auto* convertCommand = app.add_subcommand(
       "convert", "Run \"Convert files\" on the given inputs with the stored options.");
+  convertCommand->footer(exitStatusEpilogue());
   convertCommand->add_option("--settings", args.settings,
                              "A settings or layout file (default: quillmere.ini in the settings "
                              "folder, when there is one)");
+  convertCommand->add_option("--input", input,
+                             "Layout of the input files: separate, side-by-side, over-under or "
+                             "mono (default: the settings')");
+  convertCommand->add_option("--output", output,
+                             "Layout of the output: separate, side-by-side, over-under or mono "
+                             "(default: the settings')");
+  convertCommand->add_flag("--input-half-width", inputHalfWidth,
+                           "The input is squeezed to half its width");
+  convertCommand->add_flag("--input-half-height", inputHalfHeight,
+                           "The input is squeezed to half its height");
+  convertCommand->add_flag("--output-half-width", outputHalfWidth,
+                           "Squeeze the output to half its width");
+  convertCommand->add_flag("--output-half-height", outputHalfHeight,
+                           "Squeeze the output to half its height");
+  convertCommand->add_flag("--make-batch-file", makeBatchFile,
+                           "Write the ffmpeg batch file (\"Make ffmpeg *.bat file\")");
+  convertCommand->add_flag("--make-job-lists", makeJobLists,
+                           "Write the VirtualDub job lists (\"Make VirtualDub Job file(s)\")");
+  convertCommand->add_option("--ffmpeg", args.ffmpeg,
+                             "ffmpeg.exe to write into the batch file (default: the settings')");
+  convertCommand->add_option("--virtualdub2", args.virtualDub2,
+                             "The second VirtualDub.exe (default: the settings')");
+  convertCommand->add_option("--set", assignments,
+                             "Set a settings key: SECTION.KEY=VALUE, as \"quillmere-cli keys\" "
+                             "lists them (after the settings file, before the options above)");
+  convertCommand->add_option("--save-layout", args.saveLayout,
+                             "Write the resulting layout to this file after the run's files "
+                             "(the window loads it); with no input files, only that");
   convertCommand->add_option("--ffmpeg-params", args.ffmpegParams,
                              "Encoder parameters (default: those of the chosen preset)");
   convertCommand->add_option("--extension", args.extension,
@@ -171,7 +242,15 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostre
   convertCommand
       ->add_option("--jobs", args.jobs,
                    "How many encodes of --encode run at once (default: the number of cores)")
-      ->check(CLI::Range(1, 1024))
+      ->check(CLI::Validator(
+          [](std::string& value) {
+            std::int32_t number = 0;
+            if (tryParseStrictInt(value, number) && number >= 1 && number <= 1024) {
+              return std::string();
+            }
+            return "'" + value + "' is not a whole number from 1 to 1024";
+          },
+          "1..1024"))
       ->needs(encode);
   convertCommand->add_option("--left", args.left,
                              "The left (or only) input files, as the left dialog returns them");
@@ -191,8 +270,14 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostre
   std::reverse(joined.begin(), joined.end()); // CLI11 takes its arguments last first
   try {
     app.parse(joined);
+  } catch (const CLI::ExtrasError&) {
+    err << unexpectedArguments(app, *convertCommand) << "\nRun with --help for more information.\n";
+    for (const auto& line : suggestions(arguments, app, *convertCommand)) {
+      err << line << "\n";
+    }
+    return {std::nullopt, exitCode(ExitStatus::Usage)};
   } catch (const CLI::ParseError& e) {
-    const int status = app.exit(e, out, err) == 0 ? 0 : 2;
+    const int status = app.exit(e, out, err) == 0 ? 0 : exitCode(ExitStatus::Usage);
     if (status != 0) {
       for (const auto& line : suggestions(arguments, app, *convertCommand)) {
         err << line << "\n";
@@ -206,16 +291,67 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostre
     parse.offset = std::move(offsetArgs);
     return parse;
   }
+  if (!convertCommand->parsed()) {
+    out << SettingsKeysText();
+    return {std::nullopt, exitCode(ExitStatus::Done)};
+  }
+  // "auto" finds each pair's own offset; anything else is a whole number of frames.
+  std::int32_t offset = 0;
+  const bool autoOffset = args.offset == "auto";
+  if (!args.offset.empty() && !autoOffset && !tryParseStrictInt(args.offset, offset)) {
+    err << "--offset: '" << args.offset << "' is not a valid integer value\n";
+    return {std::nullopt, exitCode(ExitStatus::Usage)};
+  }
+  if (args.offsetFallback && !autoOffset) {
+    err << "--offset-fallback needs --offset auto\n";
+    return {std::nullopt, exitCode(ExitStatus::Usage)};
+  }
+  if (args.offsetFallback && !tryParseStrictInt(*args.offsetFallback, offset)) {
+    err << "--offset-fallback: '" << *args.offsetFallback << "' is not a valid integer value\n";
+    return {std::nullopt, exitCode(ExitStatus::Usage)};
+  }
+  try {
+    for (const auto& assignment : assignments) {
+      try {
+        args.keys.push_back(ParseKeySetting(assignment));
+      } catch (const UserError& e) {
+        throw CLI::ValidationError(std::string("--set: ") + e.what());
+      }
+    }
+    std::vector<std::string> named;
+    if (input) {
+      named.push_back(layoutSetting("--input", "Input", *input));
+    }
+    if (output) {
+      named.push_back(layoutSetting("--output", "Output", *output));
+    }
+    const std::pair<bool, const char*> flags[] = {
+        {inputHalfWidth, "Input.Half Width=1"},   {inputHalfHeight, "Input.Half Height=1"},
+        {outputHalfWidth, "Output.Half Width=1"}, {outputHalfHeight, "Output.Half Height=1"},
+        {makeBatchFile, "Output.Makeffmpeg=1"},   {makeJobLists, "Output.MakeVDJobs=1"}};
+    for (const auto& [given, setting] : flags) {
+      if (given) {
+        named.emplace_back(setting);
+      }
+    }
+    for (const auto& setting : named) {
+      args.keys.push_back(ParseKeySetting(setting));
+    }
+  } catch (const CLI::ValidationError& e) {
+    err << e.what() << "\n";
+    return {std::nullopt, exitCode(ExitStatus::Usage)};
+  }
+
   for (const auto& mapping : drives) {
     const bool ok = mapping.size() >= 4 && std::isalpha(static_cast<unsigned char>(mapping[0])) &&
                     mapping[1] == ':' && mapping[2] == '=';
     if (!ok) {
       err << "--drive takes X:=DIR, not \"" << mapping << "\"\n";
-      return {std::nullopt, 2};
+      return {std::nullopt, exitCode(ExitStatus::Usage)};
     }
     args.drives.push_back({mapping[0], absoluteHostPath(mapping.substr(3)).lexically_normal()});
   }
-  return {std::move(args), 0};
+  return {std::move(args), exitCode(ExitStatus::Done)};
 }
 
 std::filesystem::path absoluteHostPath(const std::string& path) {

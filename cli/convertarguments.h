@@ -2,7 +2,9 @@
 
 #include "cli/offsetcommand.h"
 #include "platform/drivemap.h"
+#include "settings/settingsfile.h"
 
+#include <array>
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
@@ -41,6 +43,14 @@ struct ConvertArguments {
   // input.
   std::string leftFrom;
   std::string rightFrom;
+  // Stored keys set on the command line, checked against their ranges, in the order they apply
+  // after the settings file: those of --set, then those of the named options (--output...).
+  std::vector<KeySetting> keys;
+  // --ffmpeg and --virtualdub2: tool locations, turned into their Windows form by the run.
+  std::optional<std::string> ffmpeg;
+  std::optional<std::string> virtualDub2;
+  // --save-layout: the file that receives the resulting layout before the run.
+  std::string saveLayout;
 };
 
 // What the command line asks for: the arguments of a conversion to run or of offsets to find,
@@ -52,9 +62,13 @@ struct CliParse {
   std::optional<OffsetArguments> offset = {};
 };
 
-// Parses `arguments` (the command line after the program name). Help goes to `out`; a usage
-// error, also a --drive that is not X:=DIR, is written to `err` and ends with status 2. Reads
-// no file and starts nothing.
+// The layout names of --input and --output, in the order of the window's items.
+extern const std::array<const char*, 4> kLayoutNames;
+
+// Parses `arguments` (the command line after the program name). Help and the list of settings
+// keys (`keys`) go to `out`; a usage error, also a --drive that is not X:=DIR, an --offset
+// that is not a whole number, a layout name or a --set value out of range, is written to `err`
+// and ends with status 2. Reads no file and starts nothing.
 CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostream& out,
                            std::ostream& err);
 

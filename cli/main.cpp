@@ -1,4 +1,5 @@
 #include "cli/clicommand.h"
+#include "cli/exitstatus.h"
 
 #include <cstdio>
 #include <iostream>
@@ -37,9 +38,10 @@ int main(int argc, char** argv) {
 #endif
   int status = qm::runCli(argc, argv, std::cout, std::cerr);
   // What is still buffered for standard output must reach it too (a full disk, a closed stream).
-  if ((std::fflush(stdout) != 0 || std::ferror(stdout) != 0) && status == 0) {
+  if ((std::fflush(stdout) != 0 || std::ferror(stdout) != 0) &&
+      status == qm::exitCode(qm::ExitStatus::Done)) {
     std::cerr << "Cannot write the list of written files to standard output.\n";
-    status = 1;
+    status = qm::exitCode(qm::ExitStatus::Failed);
   }
   return status;
 }

@@ -1,5 +1,6 @@
 #include "cli/offsetcommand.h"
 
+#include "cli/exitstatus.h"
 #include "platform/error.h"
 #include "platform/nativetext.h"
 
@@ -41,14 +42,14 @@ int runOffsetCommand(const OffsetArguments& args, std::ostream& out, std::ostrea
 #ifdef QUILLMERE_HAS_ANALYSIS
   if (args.right.empty()) {
     err << oneFileMessage(args.left.front()) << "\n";
-    return 2;
+    return exitCode(ExitStatus::Usage);
   }
   if (args.left.size() != args.right.size()) {
     err << "offset pairs the left and right clips in their order and needs as many of each, but "
         << args.left.size() << " left and " << args.right.size() << " right were given.\n";
-    return 2;
+    return exitCode(ExitStatus::Usage);
   }
-  int status = 0;
+  ExitStatus status = ExitStatus::Done;
   for (std::size_t i = 0; i < args.left.size(); ++i) {
     const OffsetFinding finding =
         analysis::findOffset(hostPathOf(args.left[i]).string(), hostPathOf(args.right[i]).string());
@@ -59,10 +60,10 @@ int runOffsetCommand(const OffsetArguments& args, std::ostream& out, std::ostrea
     if (!finding.found) {
       err << "Pair " << i + 1 << ": the offset of \"" << args.right[i] << "\" against \""
           << args.left[i] << "\" was not found.\n";
-      status = 1;
+      status = ExitStatus::Failed;
     }
   }
-  return status;
+  return exitCode(status);
 #else
   (void)args;
   (void)out;

@@ -63,6 +63,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     map.map(drive.letter, drive.folder);
   }
   const auto& args = *parsed.convert;
+  // Every key set on the command line was checked: applying it never fails for a range reason
+  // the parse let through (the preset count aside).
+  for (const auto& key : args.keys) {
+    qm::ConversionOptions options;
+    try {
+      qm::ApplyKeySetting(key, options, qm::SettingsContext{"C:\\prog", 1000});
+    } catch (const qm::UserError&) {
+      check(false, "a checked key setting applies");
+    }
+  }
   for (const std::string* path : {&args.settings, &args.presets}) {
     if (!path->empty()) {
       checkWindowsForm(*path, map);

@@ -15,7 +15,8 @@ namespace qm {
 // character.
 struct ConversionOptions {
   // Page "Input settings"
-  int RadioGroup_Input_Format = 0;   // Separate L and R files, Side-by-side LR, Over-under OU, Mono
+  int RadioGroup_Input_Format =
+      0; // Separate L and R files, Side-by-side (LR), Over-under (OU), Mono
   int RadioGroup_Import_Options = 0; // AVISource (AVI files), DirectShowSource, Pictures
   std::string Edit_import_picture_FR = "25";
   bool CheckBox_MVC_Ref = false;

@@ -7,15 +7,13 @@
 #include "platform/nativetext.h"
 
 #include <windows.h>
-#else
-#include <unistd.h>
 #endif
 
 namespace qm {
 
-SettingsFolder chooseSettingsFolder(const std::filesystem::path& exeFolder, bool exeFolderWritable,
+SettingsFolder chooseSettingsFolder(const std::filesystem::path& exeFolder, bool exeFolderPortable,
                                     const std::string& xdgConfigHome, const std::string& home) {
-  if (exeFolderWritable) {
+  if (exeFolderPortable) {
     return {exeFolder, true};
   }
   // A relative $XDG_CONFIG_HOME is invalid and to be ignored.
@@ -30,23 +28,25 @@ SettingsFolder chooseSettingsFolder(const std::filesystem::path& exeFolder, bool
   return {{}, false};
 }
 
-#ifdef _WIN32
+std::filesystem::path sampleDataFolder(const std::filesystem::path& exeFolder) {
+  return exeFolder.parent_path() / "share" / "quillmere";
+}
 
 namespace {
 
-// Windows tells whether a folder may be written to only by trying: the read-only attribute of a
-// folder means something else, and Program Files refuses files through its access list.
-bool folderWritable(const std::filesystem::path& folder) {
-  const std::filesystem::path probe =
-      folder / hostPathOf("~qm" + std::to_string(GetCurrentProcessId()) + "-probe.tmp");
-  HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    return false;
-  }
-  CloseHandle(file);
-  return true;
+// A copy is portable when its settings file or the marker already stands beside it; a writable
+// folder alone says nothing (a per-user install into ~/.local/bin is writable).
+bool markedPortable(const std::filesystem::path& exeFolder) {
+  std::error_code ec;
+  return std::filesystem::exists(exeFolder / "quillmere.ini", ec) ||
+         std::filesystem::exists(exeFolder / kPortableMarker, ec);
 }
+
+} // namespace
+
+#ifdef _WIN32
+
+namespace {
 
 std::string environmentText(const wchar_t* name) {
   const wchar_t* value = _wgetenv(name);
@@ -55,10 +55,10 @@ std::string environmentText(const wchar_t* name) {
 
 } // namespace
 
-// Beside the program when its folder may be written to, else in the user's application data
-// folder (%APPDATA%\quillmere).
+// Beside the program when it is a portable copy, else in the user's application data folder
+// (%APPDATA%\quillmere).
 SettingsFolder settingsFolderForThisUser(const std::filesystem::path& exeFolder) {
-  if (folderWritable(exeFolder)) {
+  if (markedPortable(exeFolder)) {
     return {exeFolder, true};
   }
   const std::filesystem::path appData = hostPathOf(environmentText(L"APPDATA"));
@@ -74,11 +74,10 @@ SettingsFolder settingsFolderForThisUser(const std::filesystem::path& exeFolder)
 #else
 
 SettingsFolder settingsFolderForThisUser(const std::filesystem::path& exeFolder) {
-  const bool writable = ::access(exeFolder.c_str(), W_OK) == 0;
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   const char* home = std::getenv("HOME");
   SettingsFolder chosen =
-      chooseSettingsFolder(exeFolder, writable, xdg ? xdg : "", home ? home : "");
+      chooseSettingsFolder(exeFolder, markedPortable(exeFolder), xdg ? xdg : "", home ? home : "");
   if (!chosen.besideExecutable && !chosen.folder.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(chosen.folder, ec);

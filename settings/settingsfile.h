@@ -44,4 +44,49 @@ std::vector<std::string> LoadSettings(const HostFiles& files, const std::string&
 // A value holding a line break cannot be stored and is refused the same way, naming its key.
 void SaveSettings(HostFiles& files, const std::string& path, const ConversionOptions& options);
 
+// A value for one stored key, checked against the key's range: `key` is the key's place in the
+// table of stored keys.
+struct KeySetting {
+  std::size_t key = 0;
+  std::string value;
+};
+
+// Parses "SECTION.KEY=VALUE" (section and key as the settings file spells them, letter case
+// aside) and checks VALUE against the key's range: an index is a whole number from 0 to its
+// last item, a flag 0 or 1, a frame rate or count a whole number, a text one line. Throws
+// UserError naming the key and its allowed values. The range of "Codec", the preset list, is
+// checked by ApplyKeySetting.
+KeySetting ParseKeySetting(const std::string& assignment);
+
+// Applies `setting` to `options` as a settings file holding only that value would. Throws
+// UserError when a "Codec" value lies beyond the `context.presetCount` presets.
+void ApplyKeySetting(const KeySetting& setting, ConversionOptions& options,
+                     const SettingsContext& context);
+
+// What LoadSettingsAndWarnings found besides the options: the messages of LoadSettings, and
+// one sentence for each value that the load clamps or ignores (an index out of range, a value
+// that is not a number, a flag other than 0 or 1, a key it does not know in one of its
+// sections), "[Output] Format=7 ...", in the order of the file. A frame rate that is not a
+// number is one of the messages, not a warning.
+struct LoadedSettings {
+  std::vector<std::string> messages;
+  std::vector<std::string> warnings;
+};
+
+// LoadSettings from one read of the file, with the warnings about the values it reads
+// otherwise; none for a missing file. Throws UserError when the file exists but cannot be read.
+LoadedSettings LoadSettingsAndWarnings(const HostFiles& files, const std::string& path,
+                                       ConversionOptions& options, const SettingsContext& context);
+
+// Every stored key, one block each: "[Section] Key", its type and allowed values, its default
+// and what it does; the text of `quillmere-cli keys` and of the man page's list of keys.
+std::string SettingsKeysText();
+
+// The item names of the stored index that the window's control `control` holds, in order;
+// empty for a control of no stored index, or one whose items are the preset list.
+std::vector<std::string> SettingsKeyItems(const std::string& control);
+
+// The controls and unit-level settings that the stored keys apply to, in the table's order.
+std::vector<std::string> SettingsKeyControls();
+
 } // namespace qm

@@ -7,3 +7,4 @@ int runCommandsTest(int argc, char** argv);
 int runDialogsTest(int argc, char** argv);
 int runSummaryTest(int argc, char** argv);
 int runOffsetTest(int argc, char** argv);
+int runFirstUseTest(int argc, char** argv);

@@ -56,7 +56,7 @@ const std::vector<Row>& catalogue() {
        "RadioGroup",
        "Input settings",
        "Input Format",
-       {"Separate L and R files", "Side-by-side LR", "Over-under OU", "Mono"},
+       {"Separate L and R files", "Side-by-side (LR)", "Over-under (OU)", "Mono"},
        1,
        "0",
        "",
@@ -64,7 +64,7 @@ const std::vector<Row>& catalogue() {
       {"RadioGroup_Import_Options",
        "RadioGroup",
        "Input settings",
-       "Import options",
+       "Import Options",
        {"AVISource (AVI files)", "DirectShowSource", "Pictures"},
        1,
        "0",
@@ -383,7 +383,7 @@ const std::vector<Row>& catalogue() {
       {"CheckBox_180",
        "QCheckBox",
        "Advanced",
-       "180o Shutter",
+       "180\u00B0 Shutter",
        {},
        0,
        "0",
@@ -756,9 +756,13 @@ void CatalogueTest::hintInStatusBar() {
   QWidget* w = f.find(expected.name);
   f.showPageOf(w);
   QTest::mouseMove(f.find("StatusBar"), QPoint(2, 2));
-  f.window().statusBar()->clearMessage();
+  auto* hint = f.window().findChild<QLabel*>("Label_Hint");
+  QVERIFY(hint != nullptr);
+  hint->clear();
   QTest::mouseMove(w, QPoint(w->width() / 2, 2));
-  QCOMPARE(f.window().statusBar()->currentMessage(), QString(expected.hint));
+  // Shown whole: the hint line wraps rather than cutting a long hint.
+  QCOMPARE(hint->text(), QString(expected.hint));
+  QVERIFY(hint->wordWrap());
 }
 
 void CatalogueTest::pagesAndTabOrder_data() {

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   const std::vector<std::pair<const char*, int (*)(int, char**)>> classes{
       {"catalogue", runCatalogueTest}, {"window", runWindowTest},   {"commands", runCommandsTest},
       {"dialogs", runDialogsTest},     {"summary", runSummaryTest}, {"offset", runOffsetTest},
+      {"firstuse", runFirstUseTest},
   };
   if (argc > 1) {
     for (const auto& [name, run] : classes) {

@@ -234,6 +234,36 @@ std::string everyIndexKey(int value) {
               "\nColourMatch=" + v + "\nColour=" + v + "\nCodec=" + v + "\n");
 }
 
+// The head of the warnings about the values of the settings file that are read otherwise.
+const std::string kSettingsWarning =
+    "Warning: \"C:\\cfg\\test.lay\" (<host C:\\cfg\\test.lay>) holds values that are read "
+    "otherwise:\n";
+
+// The warnings about the keys of everyIndexKey(`value`), in the order of the file, each read as
+// the matching text of `readAs`.
+std::string indexWarnings(const std::string& value, const std::vector<std::string>& readAs) {
+  const struct {
+    const char* key;
+    const char* range;
+  } keys[] = {{"[Input] Format", "outside 0 to 3"},
+              {"[Input] Import Options", "outside 0 to 2"},
+              {"[Frames] Progressive Frame Rates", "outside 0 to 9"},
+              {"[Frames] Pitch", "outside 0 to 1"},
+              {"[Frames] Repeat", "outside 0 to 8"},
+              {"[Frames] Blend", "outside 0 to 2"},
+              {"[Frames] BlendNumber", "outside 0 to 6"},
+              {"[Output] Format", "outside 0 to 3"},
+              {"[Output] ColourMatch", "outside 0 to 2"},
+              {"[Output] Colour", "outside 0 to 4"},
+              {"[Output] Codec", "outside 0 to 0"}};
+  std::string text;
+  for (std::size_t i = 0; i < readAs.size(); ++i) {
+    text += std::string("  ") + keys[i].key + "=" + value + " is " + keys[i].range +
+            "; it is read as " + readAs[i] + ".\n";
+  }
+  return text;
+}
+
 const std::string kSpecialFolder = "C:\\in %&^()!; \xC3\xA9";
 const std::string kSpecialName = "clip %1 & ^ (a) ! ; \xC3\xA9";
 // Two folder chains of well over 300 characters each, side by side below C:\deep.
@@ -355,7 +385,8 @@ const Row kRows[] = {
        return Invocation{"", {"--left", "C:\\v\\a_L.avi", "--right", "C:\\gone\\a_R.avi"}};
      },
      1,
-     "--right: Cannot open file \"C:\\gone\\a_R.avi\". No such file or directory\n",
+     "--right: Cannot open file \"C:\\gone\\a_R.avi\" (<host C:\\gone\\a_R.avi>). No such file "
+     "or directory\n",
      {}},
     {"PrefixNamingMissingFolder",
      [](TempDrives& temp) {
@@ -395,7 +426,8 @@ const Row kRows[] = {
                          pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
      },
      0,
-     "",
+     kSettingsWarning + "  [Output] " + everyByte().substr(0x0E, '=' - 0x0E) +
+         " is not a key Quillmere reads; it is ignored.\n",
      {"C:\\v\\a_LR.avs"},
      {{"C:\\v\\a_LR.avs",
        "AVISource(\"a_L.avi\")\na=last\nAVISource(\"a_R.avi\")\nb=last\nStackHorizontal(a,b)\n"}}},
@@ -513,7 +545,11 @@ const Row kRows[] = {
        return Invocation{everyIndexKey(-5), pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi")};
      },
      1,
-     "'-1' is not an item of \"Input Format\".\n",
+     kSettingsWarning +
+         indexWarnings("-5", {"-1 (no item)", "-1 (no item)", "-1 (no item)", "-1 (no item)",
+                              "-1 (no item)", "-1 (no item)", "-1 (no item)", "-1 (no item)",
+                              "-1 (no item)", "-1 (no item)", "-1 (no preset)"}) +
+         "'-1' is not an item of \"Input Format\".\n",
      {}},
     // BlendNumber past its list selects no item: time-lapse then merges nothing.
     {"IndexKeysAboveTheirLists",
@@ -522,7 +558,10 @@ const Row kRows[] = {
        return Invocation{everyIndexKey(99), {"--left", "C:\\v\\pic001.png"}};
      },
      0,
-     "",
+     kSettingsWarning +
+         indexWarnings("99", {"3 (Mono)", "2 (Pictures)", "9 (User defined)", "1 (Change pitch)",
+                              "8 (1/4 frames)", "2 (Time-lapse from video)", "-1 (no item)",
+                              "3 (Mono)", "2 (Right)", "-1 (no item)", "-1 (no preset)"}),
      {"C:\\v\\pic001.avs", "C:\\v\\Hist_pic001.avs"},
      {{"C:\\v\\pic001.avs", R"(ImageSource("C:\v\pic%03d.png", 1 , 1 , 25)
 colourlike("Hist_pic001.txt", "Hist_pic001.txt")
@@ -901,6 +940,13 @@ TEST_P(BadInput, RunEndsAsStatedAndTouchesNothingElse) {
   std::string err = row.err;
   if (const auto root = err.find("<root>"); root != std::string::npos) {
     err.replace(root, 6, temp.root().string());
+  }
+  // "<host C:\x>": the host path of a Windows path, as a message shows it after the Windows form.
+  for (auto at = err.find("<host "); at != std::string::npos; at = err.find("<host ", at)) {
+    const auto end = err.find('>', at);
+    const std::string host = utf8Of(temp.host(err.substr(at + 6, end - at - 6)));
+    err.replace(at, end + 1 - at, host);
+    at += host.size();
   }
   EXPECT_EQ(result.err, err);
   std::string expectedOut;

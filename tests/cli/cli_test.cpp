@@ -1,4 +1,5 @@
 #include "cli/clicommand.h"
+#include "cli/convertarguments.h"
 #include "clirun.h"
 #include "support/testsupport.h"
 
@@ -9,9 +10,9 @@
 #include <sstream>
 #include <thread>
 
-#ifdef _WIN32
 #include "platform/nativetext.h"
-#else
+
+#ifndef _WIN32
 #include <unistd.h>
 #endif
 
@@ -34,6 +35,8 @@ protected:
   }
 
   std::string hostC() const { return (temp.root() / "c").string(); }
+  // The host path of the Windows path `win`, as messages show it after the Windows form.
+  std::string host(const std::string& win) const { return utf8Of(temp.host(win)); }
 
   std::string layout(const std::string& text) {
     temp.put("C:\\layouts\\test.lay", crlf(text));
@@ -99,8 +102,8 @@ TEST_F(Cli, EncodeQueueUsage) {
       {{"--encode", "--no-launch"}, "--no-launch excludes --encode\n"},
       {{"--encode", "--wait"}, "--wait excludes --encode\n"},
       {{"--jobs", "2"}, "--jobs requires --encode\n"},
-      {{"--encode", "--jobs", "0"}, "--jobs: Value 0 not in range 1 to 1024\n"},
-      {{"--encode", "--jobs", "two"}, "--jobs: Value two not in range 1 to 1024\n"},
+      {{"--encode", "--jobs", "0"}, "--jobs: '0' is not a whole number from 1 to 1024\n"},
+      {{"--encode", "--jobs", "two"}, "--jobs: 'two' is not a whole number from 1 to 1024\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{"convert", "--drive", "C:=" + hostC()};
@@ -206,22 +209,177 @@ TEST_F(Cli, EmptyValuesAreValues) {
 TEST_F(Cli, ErrorsEndWithStatusOne) {
   temp.put("C:\\v\\a_L.avi");
   temp.put("C:\\v\\a_R.avi");
-  const auto result =
-      convert({"--offset", "x1", "--left", "C:\\v\\a_L.avi", "--right", "C:\\v\\a_R.avi"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "--offset: 'x1' is not a valid integer value\n");
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(temp.allFiles(), (std::vector<std::string>{"C:\\v\\a_L.avi", "C:\\v\\a_R.avi"}));
-
   const auto missing = convert({"--settings", hostC() + "/none.ini", "--left", "C:\\v\\a_L.avi"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err,
-            "--settings: Cannot open file \"C:\\none.ini\". No such file or directory\n");
+  EXPECT_EQ(missing.err, "--settings: Cannot open file \"C:\\none.ini\" (" + host("C:\\none.ini") +
+                             "). No such file or directory\n");
 
   const auto left = convert({"--left", "C:\\v\\gone_L.avi", "--right", "C:\\v\\a_R.avi"});
   EXPECT_EQ(left.status, 1);
-  EXPECT_EQ(left.err,
-            "--left: Cannot open file \"C:\\v\\gone_L.avi\". No such file or directory\n");
+  EXPECT_EQ(left.err, "--left: Cannot open file \"C:\\v\\gone_L.avi\" (" +
+                          host("C:\\v\\gone_L.avi") + "). No such file or directory\n");
+}
+
+// Every value the command line gets wrong is a usage error, decided before any file is read or
+// written, with a message that names the option and what it takes.
+TEST_F(Cli, UsageErrorsNameTheOptionAndEndWithStatusTwo) {
+  temp.put("C:\\v\\a_L.avi");
+  temp.put("C:\\v\\a_R.avi");
+  const struct {
+    std::vector<std::string> args;
+    std::string err; // the first line
+  } cases[] = {
+      {{"--offset", "abc"}, "--offset: 'abc' is not a valid integer value"},
+      {{"--offset", "1.5"}, "--offset: '1.5' is not a valid integer value"},
+      {{"--offset", "x1"}, "--offset: 'x1' is not a valid integer value"},
+      {{"--lefft", "C:\\v\\b_L.avi"},
+       "The following arguments were not expected: --lefft C:\\v\\b_L.avi"},
+      {{"--output", "sbs"},
+       "--output: 'sbs' is not a layout; the layouts are separate, side-by-side, over-under "
+       "and mono"},
+      {{"--input", "Side-by-side"},
+       "--input: 'Side-by-side' is not a layout; the layouts are separate, side-by-side, "
+       "over-under and mono"},
+      {{"--set", "Output.Format=7"},
+       "--set: [Output] Format takes 0 to 3 (0 Separate L and R files, 1 Side-by-side (LR), 2 "
+       "Over-under (OU), 3 Mono), not '7'"},
+      {{"--set", "output.format=x"},
+       "--set: [Output] Format takes 0 to 3 (0 Separate L and R files, 1 Side-by-side (LR), 2 "
+       "Over-under (OU), 3 Mono), not 'x'"},
+      {{"--set", "Output.Makeffmpeg=2"}, "--set: [Output] Makeffmpeg takes 0 or 1, not '2'"},
+      {{"--set", "Final.User FR Num=25.5"},
+       "--set: [Final] User FR Num takes a whole number, not '25.5'"},
+      {{"--set", "Output.Fromat=1"},
+       "--set: there is no key [Output] Fromat; quillmere-cli keys lists every key"},
+      {{"--set", "Format=1"},
+       "--set: 'Format=1' is not SECTION.KEY=VALUE (for example Output.Format=1); "
+       "quillmere-cli keys lists every key"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--left", "C:\\v\\a_L.avi", "--right", "C:\\v\\a_R.avi"});
+    const auto result = convert(args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')), c.err);
+    EXPECT_EQ(result.out, "");
+  }
+  EXPECT_EQ(temp.allFiles(), (std::vector<std::string>{"C:\\v\\a_L.avi", "C:\\v\\a_R.avi"}));
+}
+
+// The named options and --set give the run what a settings file would: the same files, the
+// same lines. Each row is checked against the run of the same keys from a layout file.
+TEST_F(Cli, NamedOptionsAndSetActLikeTheSettingsFile) {
+  temp.put("C:\\v\\a_L.avi");
+  temp.put("C:\\v\\a_R.avi");
+  temp.put("C:\\ff\\ffmpeg.exe");
+  temp.put("C:\\layouts\\empty.lay");
+  const std::string empty = hostC() + "/layouts/empty.lay";
+  const struct {
+    std::vector<std::string> args;
+    std::string settings;
+    std::string out;
+  } cases[] = {
+      {{"--output", "side-by-side", "--make-batch-file"},
+       "[Output]\nFormat=1\nMakeffmpeg=1\n",
+       "C:\\v\\a_LR.avs\nC:\\v\\a_LR.bat\n"},
+      {{"--set", "Output.Format=1", "--set", "output.makeffmpeg=1"},
+       "[Output]\nFormat=1\nMakeffmpeg=1\n",
+       "C:\\v\\a_LR.avs\nC:\\v\\a_LR.bat\n"},
+      {{"--output", "over-under", "--output-half-height", "--set", "Output.Format=1"},
+       "[Output]\nFormat=2\nHalf Height=1\n",
+       "C:\\v\\a_OU.avs\n"},
+      {{"--input", "mono", "--output", "mono", "--input-half-width", "--output-half-width"},
+       "[Input]\nFormat=3\nHalf Width=1\n[Output]\nFormat=3\nHalf Width=1\n",
+       "C:\\v\\a_L.avs\n"},
+      {{"--make-batch-file", "--ffmpeg", hostC() + "/ff/ffmpeg.exe", "--set", "File.Prefix=o_"},
+       "[Output]\nMakeffmpeg=1\n[File]\nffmpeg location=C:\\ff\\ffmpeg.exe\nPrefix=o_\n",
+       "C:\\v\\o_a_L.avs\nC:\\v\\o_a_R.avs\nC:\\v\\o_a_L.bat\n"},
+  };
+  const auto texts = [&](const std::string& out) {
+    std::vector<std::string> result;
+    for (const auto& path : namesOfList(out)) {
+      result.push_back(temp.read(path));
+    }
+    return result;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    std::vector<std::string> args{"--settings", empty};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.insert(args.end(), {"--left", "C:\\v\\a_L.avi", "--right", "C:\\v\\a_R.avi"});
+    const auto named = convert(args);
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.err, "");
+    EXPECT_EQ(named.out, c.out);
+    const auto namedTexts = texts(named.out);
+    const auto stored = convert({"--settings", layout(c.settings), "--left", "C:\\v\\a_L.avi",
+                                 "--right", "C:\\v\\a_R.avi"});
+    ASSERT_EQ(stored.status, 0) << stored.err;
+    EXPECT_EQ(stored.out, c.out);
+    EXPECT_EQ(texts(stored.out), namedTexts);
+  }
+  // The first row, in full: what a newcomer's command writes.
+  const auto newcomer =
+      convert({"--settings", empty, "--output", "side-by-side", "--make-batch-file",
+               "--ffmpeg-params", "-c:v utvideo", "--extension", ".avi", "--left", "C:\\v\\a_L.avi",
+               "--right", "C:\\v\\a_R.avi"});
+  ASSERT_EQ(newcomer.status, 0) << newcomer.err;
+  EXPECT_EQ(temp.read("C:\\v\\a_LR.avs"), crlf("AVISource(\"a_L.avi\")\na=last\n"
+                                               "AVISource(\"a_R.avi\")\nb=last\n"
+                                               "StackHorizontal(a,b)\n"));
+  EXPECT_EQ(temp.read("C:\\v\\a_LR.bat"),
+            crlf("@echo off\nREM Exact versions avisynth 2.5.8 and ffmpeg version 2.5.2 32-bit "
+                 "are required!\n\"ffmpeg.exe\" -i \"a_LR.avs\" -c:v utvideo \"a_LR.avi\"\n"));
+}
+
+// --save-layout writes the layout the options make, which loads back to the same run; without
+// input files it writes only that.
+TEST_F(Cli, SaveLayoutWritesWhatTheOptionsMake) {
+  temp.put("C:\\v\\a_L.avi");
+  temp.put("C:\\v\\a_R.avi");
+  const auto saved = convert({"--settings", layout(""), "--output", "side-by-side",
+                              "--make-batch-file", "--save-layout", hostC() + "/sbs.lay"});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  EXPECT_EQ(saved.out, "C:\\sbs.lay\n");
+  const std::string text = temp.read("C:\\sbs.lay");
+  EXPECT_NE(text.find("[Output]\r\nFormat=1\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\nMakeffmpeg=1\r\n"), std::string::npos) << text;
+  const auto run = convert({"--settings", hostC() + "/sbs.lay", "--left", "C:\\v\\a_L.avi",
+                            "--right", "C:\\v\\a_R.avi"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "C:\\v\\a_LR.avs\nC:\\v\\a_LR.bat\n");
+
+  // With a run, the layout comes after the run's files; a run that is refused writes none.
+  const auto both =
+      convert({"--settings", hostC() + "/sbs.lay", "--set", "File.Prefix=o_", "--save-layout",
+               hostC() + "/o.lay", "--left", "C:\\v\\a_L.avi", "--right", "C:\\v\\a_R.avi"});
+  EXPECT_EQ(both.status, 0) << both.err;
+  EXPECT_EQ(both.out, "C:\\v\\o_a_LR.avs\nC:\\v\\o_a_LR.bat\nC:\\o.lay\n");
+  const auto refused = convert({"--settings", hostC() + "/sbs.lay", "--save-layout",
+                                hostC() + "/refused.lay", "--left", "C:\\v\\a_L.avi"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_FALSE(temp.exists("C:\\refused.lay"));
+}
+
+// A value of a settings file that the load clamps or ignores is named on standard error; the
+// run goes on with the value as read.
+TEST_F(Cli, ValuesReadOtherwiseAreWarnedAbout) {
+  temp.put("C:\\v\\a_L.avi");
+  temp.put("C:\\v\\a_R.avi");
+  const auto result = convert(
+      {"--settings", layout("[Output]\nFormat=7\nMakeffmpeg=x\nExecute FFmpeg=3\nFromat=1\n"),
+       "--left", "C:\\v\\a_L.avi", "--right", "C:\\v\\a_R.avi"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "Warning: \"C:\\layouts\\test.lay\" (" + host("C:\\layouts\\test.lay") +
+                            ") holds values that are read otherwise:\n"
+                            "  [Output] Format=7 is outside 0 to 3; it is read as 3 (Mono).\n"
+                            "  [Output] Makeffmpeg=x is not a whole number; it is ignored and "
+                            "Makeffmpeg stays 0.\n"
+                            "  [Output] Execute FFmpeg=3 is neither 0 nor 1; it is read as 1.\n"
+                            "  [Output] Fromat is not a key Quillmere reads; it is ignored.\n");
+  EXPECT_EQ(result.out, "C:\\v\\a_L.avs\n");
 }
 
 TEST_F(Cli, MissingMvcFilesStopWithStatusThree) {
@@ -272,9 +430,17 @@ TEST_F(Cli, PresetsChooseParametersAndExtension) {
   EXPECT_EQ(batchLine({"--preset", "lossless", "--extension", ".mkv", "--ffmpeg-params", "-y"}),
             "\"ffmpeg.exe\" -i \"o_a.avs\" -y \"o_a.mkv\"");
 
+  const auto noFile = convert(
+      {"--presets", hostC() + "/p/none.prs", "--preset", "lossless", "--left", "C:\\v\\a.avi"});
+  EXPECT_EQ(noFile.status, 1);
+  EXPECT_EQ(noFile.err, "--preset: There is no preset file \"C:\\p\\none.prs\" (" +
+                            host("C:\\p\\none.prs") +
+                            ") to find \"lossless\" in; name one with --presets.\n");
+
   const auto unknown = convert({"--presets", prs, "--preset", "nope", "--left", "C:\\v\\a.avi"});
   EXPECT_EQ(unknown.status, 1);
-  EXPECT_EQ(unknown.err, "--preset: There is no preset \"nope\" in \"C:\\p\\my.prs\".\n");
+  EXPECT_EQ(unknown.err, "--preset: There is no preset \"nope\" in \"C:\\p\\my.prs\" (" +
+                             host("C:\\p\\my.prs") + ").\n");
 }
 
 TEST_F(Cli, AnEmptyInputPathIsAUsageError) {

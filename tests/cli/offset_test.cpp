@@ -179,7 +179,7 @@ TEST_F(CliOffset, UsageErrors) {
   EXPECT_EQ(fallbackAlone.err, "--offset-fallback needs --offset auto\n");
   const auto badFallback = convert({"--offset", "auto", "--offset-fallback", "x", "--left",
                                     "C:\\v\\a_L.mkv", "--right", "C:\\v\\a_R.mkv"});
-  EXPECT_EQ(badFallback.status, 1);
+  EXPECT_EQ(badFallback.status, 2);
   EXPECT_EQ(badFallback.err, "--offset-fallback: 'x' is not a valid integer value\n");
   const auto unreadable =
       test::runQuillmereCli({"offset", "--left", host("none.mkv"), "--right", host("a_R.mkv")});

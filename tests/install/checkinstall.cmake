@@ -1,8 +1,10 @@
 # cmake -DBUILD_DIR=... -DPREFIX=... -DWITH_APP=ON|OFF -DAPP_ID=... -DVERSION_TEXT=...
-#       -P checkinstall.cmake
+#       -DBUILD_TYPE=... -P checkinstall.cmake
 # Installs BUILD_DIR into the fresh folder PREFIX, then checks that exactly the expected files are
-# there, that the installed command line program runs, and, where the tools are on this system,
-# that the desktop entry and the AppStream data validate.
+# there, that the installed command line program runs, that a new user of it gets a side-by-side
+# batch file from one command with the installed sample presets, that the programs are stripped
+# as the build type and --strip say, and, where the tools are on this system, that the desktop
+# entry and the AppStream data validate.
 function(fail message)
   message(FATAL_ERROR "${message}")
 endfunction()
@@ -18,7 +20,8 @@ set(expected
   bin/quillmere-cli
   share/doc/quillmere/LICENSE
   share/doc/quillmere/README.md
-  share/man/man1/quillmere-cli.1)
+  share/man/man1/quillmere-cli.1
+  share/quillmere/quillmere.prs)
 if(WITH_APP)
   list(APPEND expected
     bin/quillmere
@@ -46,6 +49,70 @@ execute_process(COMMAND "${PREFIX}/bin/quillmere-cli" --version
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 if(NOT status EQUAL 0 OR NOT output STREQUAL "quillmere-cli ${VERSION_TEXT}\n")
   fail("installed quillmere-cli --version gave ${status}: ${output}${errors}")
+endif()
+
+# A new user of a per-user install: no settings, no presets of their own, an empty configuration
+# folder. The README's command gives a side-by-side script and a batch file with the first
+# sample preset, and nothing is written beside the programs.
+set(user "${PREFIX}-user")
+file(REMOVE_RECURSE "${user}")
+file(MAKE_DIRECTORY "${user}/clips")
+file(WRITE "${user}/clips/beach_L.avi" "")
+file(WRITE "${user}/clips/beach_R.avi" "")
+execute_process(
+  COMMAND "${CMAKE_COMMAND}" -E env "HOME=${user}/home" "XDG_CONFIG_HOME=${user}/config"
+          "${PREFIX}/bin/quillmere-cli" convert --output side-by-side --make-batch-file --no-launch
+          --left beach_L.avi --right beach_R.avi
+  WORKING_DIRECTORY "${user}/clips"
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+string(REPLACE "/" "\\" clips "Z:${user}/clips")
+if(NOT status EQUAL 0 OR NOT errors STREQUAL ""
+   OR NOT output STREQUAL "${clips}\\beach_LR.avs\n${clips}\\beach_LR.bat\n")
+  fail("the first conversion of a new user ended with ${status}:\n${output}${errors}")
+endif()
+# Read as bytes: a text read would not keep the CR of each line end.
+file(READ "${user}/clips/beach_LR.bat" batch HEX)
+set(expected_batch "@echo off\r\nREM Exact versions avisynth 2.5.8 and ffmpeg version 2.5.2 32-bit are required!\r\n\"ffmpeg.exe\" -i \"beach_LR.avs\" -c:v utvideo -c:a pcm_s16le \"beach_LR.avi\"\r\n")
+string(HEX "${expected_batch}" expected_batch)
+if(NOT batch STREQUAL expected_batch)
+  fail("the new user's batch file reads, in hexadecimal:\n${batch}")
+endif()
+if(EXISTS "${PREFIX}/bin/quillmere.ini" OR EXISTS "${PREFIX}/bin/quillmere.prs")
+  fail("the run wrote its settings or presets beside the installed programs")
+endif()
+file(REMOVE_RECURSE "${user}")
+
+# Stripped as the build type says (Release and MinSizeRel), and always with --strip.
+find_program(READELF readelf)
+if(READELF)
+  function(check_stripped program want)
+    execute_process(COMMAND "${READELF}" -S "${program}" OUTPUT_VARIABLE sections)
+    if(sections MATCHES "\\.symtab|\\.debug_info")
+      set(stripped FALSE)
+    else()
+      set(stripped TRUE)
+    endif()
+    if(NOT stripped STREQUAL want)
+      fail("${program}: stripped is ${stripped}, expected ${want}")
+    endif()
+  endfunction()
+  if(BUILD_TYPE MATCHES "^(Release|MinSizeRel)$")
+    check_stripped("${PREFIX}/bin/quillmere-cli" TRUE)
+  else()
+    check_stripped("${PREFIX}/bin/quillmere-cli" FALSE)
+  endif()
+  set(stripped_prefix "${PREFIX}-stripped")
+  file(REMOVE_RECURSE "${stripped_prefix}")
+  execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${stripped_prefix}"
+                          --strip
+                  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT status EQUAL 0)
+    fail("cmake --install --strip failed:\n${output}")
+  endif()
+  check_stripped("${stripped_prefix}/bin/quillmere-cli" TRUE)
+  file(REMOVE_RECURSE "${stripped_prefix}")
+else()
+  message(STATUS "readelf is not installed: stripping is not checked")
 endif()
 
 # The man page covers every option of the help and has no markup faults.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -16,14 +17,14 @@
 namespace qm {
 namespace {
 
-TEST(SettingsFolder, BesideAWritableProgramElseInTheUsersConfigurationFolder) {
+TEST(SettingsFolder, BesideAPortableProgramElseInTheUsersConfigurationFolder) {
 #ifdef _WIN32
   GTEST_SKIP() << "These are the Linux rules ($XDG_CONFIG_HOME, $HOME); on Windows the folder is "
                   "%APPDATA%\\quillmere, checked by TheConfigurationFolderIsCreatedForThisUser.";
 #endif
   const struct {
     const char* name;
-    bool writable;
+    bool portable;
     std::string xdg;
     std::string home;
     std::string folder;
@@ -39,7 +40,7 @@ TEST(SettingsFolder, BesideAWritableProgramElseInTheUsersConfigurationFolder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const SettingsFolder chosen = chooseSettingsFolder("/opt/q/bin", c.writable, c.xdg, c.home);
+    const SettingsFolder chosen = chooseSettingsFolder("/opt/q/bin", c.portable, c.xdg, c.home);
     EXPECT_EQ(chosen.folder, std::filesystem::path(c.folder));
     EXPECT_EQ(chosen.besideExecutable, c.beside);
   }
@@ -92,12 +93,26 @@ TEST(SettingsFolder, TheConfigurationFolderIsCreatedForThisUser) {
 #else
     const ScopedEnv xdg("XDG_CONFIG_HOME", (root / "cfg").string());
 #endif
-    const SettingsFolder beside = settingsFolderForThisUser(root / "bin");
-    EXPECT_TRUE(beside.besideExecutable);
-    EXPECT_EQ(beside.folder, root / "bin");
-    EXPECT_FALSE(std::filesystem::exists(root / "cfg"));
+    // A writable folder without a settings file or the marker is a per-user install
+    // (~/.local/bin): the settings go to the user's folder.
+    const SettingsFolder installed = settingsFolderForThisUser(root / "bin");
+    EXPECT_FALSE(installed.besideExecutable);
+    EXPECT_EQ(installed.folder, root / "cfg" / "quillmere");
+    std::filesystem::remove_all(root / "cfg");
 
-    // A folder the process cannot write to, as good as one that is not there at all.
+    // A settings file or the marker beside the program makes it a portable copy.
+    for (const char* mark : {"quillmere.ini", kPortableMarker}) {
+      SCOPED_TRACE(mark);
+      const auto file = root / "bin" / mark;
+      { std::ofstream(file).put('\n'); }
+      const SettingsFolder beside = settingsFolderForThisUser(root / "bin");
+      EXPECT_TRUE(beside.besideExecutable);
+      EXPECT_EQ(beside.folder, root / "bin");
+      EXPECT_FALSE(std::filesystem::exists(root / "cfg"));
+      std::filesystem::remove(file);
+    }
+
+    // A folder with nothing beside the program, or none at all.
     const SettingsFolder user = settingsFolderForThisUser(root / "no-such-folder");
     EXPECT_FALSE(user.besideExecutable);
     EXPECT_EQ(user.folder, root / "cfg" / "quillmere");
