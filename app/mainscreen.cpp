@@ -436,6 +436,11 @@ void TSDIAppForm::M1Click() {
     // The run must not write over the files the window keeps its settings and presets in.
     services.filesRead = {qm::SettingsPath(settingsFolder()), m_presets.path()};
     services.encodeQueue = queued;
+    services.replaceOutputs = [this](const std::vector<std::string>& existing) {
+      return m_services.prompts.ask(
+          this, toQ(qm::existingOutputsMessage(existing) + " Replace what is there?"));
+    };
+    services.keepOutputsHint = "What was there is kept.";
     m_services.files.setWriteListener(
         [&report](const std::string& path) { report.written.push_back(path); });
     try {

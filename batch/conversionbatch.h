@@ -35,6 +35,11 @@ struct RunServices {
   int batchCodePage = 0;
   // Plan the encodes for the encode queue (RunOutcome::encodeJobs) instead of starting anything.
   bool encodeQueue = false;
+  // With encodeQueue, when outputs of the encodes exist: asked once, before the first file is
+  // written, with their Windows paths; true lets the encoders replace them. Unset or false: the
+  // run stops there, naming them, with `keepOutputsHint` after the message.
+  std::function<bool(const std::vector<std::string>&)> replaceOutputs = {};
+  std::string keepOutputsHint = "Move or rename what is there, or choose another video extension.";
 };
 
 struct RunOutcome {
@@ -60,6 +65,10 @@ struct RunOutcome {
 
 // The message for a run that stopped at a pair whose MVC-separated file `missingFile` is missing.
 std::string mvcMissingMessage(const std::string& missingFile);
+
+// "The encode queue would write over files that exist: \"<first>\", \"<second>\"." (one file:
+// "a file that exists").
+std::string existingOutputsMessage(const std::vector<std::string>& outputs);
 
 // One "Convert files" run over `options`: the input dialogs, the pairing, every pair's scripts,
 // then the batch file, the job lists, the histogram script and the starts. Every step runs

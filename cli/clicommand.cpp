@@ -233,6 +233,8 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
                          args.wait ? StartedPrograms::KeepForWaiting : StartedPrograms::Detach);
   RunServices services{dialogs, files, args.noLaunch ? nullptr : &launcher, {}};
   services.encodeQueue = args.encode;
+  services.replaceOutputs = [&args](const std::vector<std::string>&) { return args.replace; };
+  services.keepOutputsHint = "Move or rename what is there, or give --replace to replace it.";
   // The run must not write over what it was configured from.
   for (const std::string* read : {&settingsWin, &presets.path()}) {
     if (files.exists(*read)) {

@@ -56,12 +56,21 @@ std::optional<double> clockTime(std::string_view text) {
 }
 
 EncodeJob ffmpegJob(const ConversionOptions& options, const std::string& folder,
-                    const EncoderCall& call) {
+                    const EncoderCall& call, bool replaceOutputs) {
   EncodeJob job;
   job.script = call.Input;
   job.request.file = ffmpegProgram(options);
   job.request.arguments = kProgressArguments;
-  for (std::string& argument : ffmpegCallArguments(options, folder, call)) {
+  std::vector<std::string> arguments = ffmpegCallArguments(options, folder, call);
+  // ffmpeg asks before it writes over a file, and without a terminal to ask on it gives up: the
+  // queue says what was decided before the start. Parameters that decide it already keep their
+  // choice (ffmpeg refuses both flags at once).
+  if (std::find_if(arguments.begin(), arguments.end(), [](const std::string& argument) {
+        return argument == "-y" || argument == "-n";
+      }) == arguments.end()) {
+    job.request.arguments.push_back(replaceOutputs ? "-y" : "-n");
+  }
+  for (std::string& argument : arguments) {
     job.request.arguments.push_back(std::move(argument));
   }
   job.request.workingFolder = folder;
@@ -169,6 +178,16 @@ const char* encoderName(const EncodeJob& job) {
   return job.jobScript.empty() ? "ffmpeg" : "VirtualDub";
 }
 
+std::vector<std::string> encodeOutputs(const std::vector<EncodeJob>& jobs) {
+  std::vector<std::string> outputs;
+  for (const EncodeJob& job : jobs) {
+    if (!job.output.empty()) {
+      outputs.push_back(job.output);
+    }
+  }
+  return outputs;
+}
+
 std::vector<std::string> encodeQueueFiles(const std::vector<EncodeJob>& jobs) {
   std::vector<std::string> files;
   for (const EncodeJob& job : jobs) {
@@ -181,7 +200,7 @@ std::vector<std::string> encodeQueueFiles(const std::vector<EncodeJob>& jobs) {
 }
 
 std::vector<EncodeJob> planEncodeJobs(const ConversionOptions& options, const ClipPair& last,
-                                      const RunBuffers& run) {
+                                      const RunBuffers& run, bool replaceOutputs) {
   if (run.PairCount <= 0) {
     return {};
   }
@@ -241,11 +260,12 @@ std::vector<EncodeJob> planEncodeJobs(const ConversionOptions& options, const Cl
   if (run.BatWanted) {
     const std::string folder = Folder(batchFilePath(last));
     if (matched) {
-      order.add(ffmpegJob(options, folder, {histogramScriptPath(last), "", false, 0}),
-                allDeinterlaced, {histograms});
+      order.add(
+          ffmpegJob(options, folder, {histogramScriptPath(last), "", false, 0}, replaceOutputs),
+          allDeinterlaced, {histograms});
     }
     for (const EncoderCall& call : run.FfmpegCalls) {
-      order.add(ffmpegJob(options, folder, call), reads(call), writes(call));
+      order.add(ffmpegJob(options, folder, call, replaceOutputs), reads(call), writes(call));
     }
   }
   addListJobs(false);
@@ -388,7 +408,7 @@ bool endedBadly(JobState state) {
 
 EncodeQueue::EncodeQueue(std::vector<EncodeJob> jobs, JobStarter& starter, int slots)
     : m_jobs(std::move(jobs)), m_status(m_jobs.size()), m_processes(m_jobs.size()),
-      m_starter(starter), m_slots(std::max(slots, 1)) {}
+      m_outputsBefore(m_jobs.size()), m_starter(starter), m_slots(std::max(slots, 1)) {}
 
 EncodeQueue::~EncodeQueue() {
   cancelAll();
@@ -410,9 +430,22 @@ void EncodeQueue::end(std::size_t index, JobState state, std::string message) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - *status.started).count();
   }
   if (m_processes[index]) {
-    // What a failed or cancelled encode wrote is a fragment, never a result.
     if (state != JobState::Done && !job.output.empty()) {
-      m_starter.removeFile(job.output);
+      // What a failed or cancelled encode wrote is a fragment, never a result; a file that was
+      // there before and that the job did not touch is the user's, and stays.
+      const auto now = m_starter.stamp(job.output);
+      const auto& before = m_outputsBefore[index];
+      if (now && now->regular && (!before || *now != *before)) {
+        m_starter.removeFile(job.output);
+      } else if (before) {
+        const std::string kept = "\"" + job.output + "\" was there before it started and is kept.";
+        const std::size_t first = status.message.find(". ");
+        if (first == std::string::npos) {
+          status.message += " " + kept;
+        } else {
+          status.message.insert(first + 2, kept + " ");
+        }
+      }
     }
     // The log ends with how the job ended (the end of the log itself is in the message).
     const std::size_t sentence = status.message.find(". ");
@@ -463,8 +496,16 @@ bool EncodeQueue::step() {
     if (!exit) {
       continue;
     }
-    if (*exit == 0) {
+    const EncodeJob& job = m_jobs[i];
+    const auto written = job.output.empty() ? std::nullopt : m_starter.stamp(job.output);
+    if (*exit == 0 && (job.output.empty() || (written && written->regular))) {
       end(i, JobState::Done, "ended with exit status 0.");
+    } else if (*exit == 0) {
+      // A name that Windows reads as a device, or an encoder that wrote elsewhere: no result.
+      end(i, JobState::Failed,
+          "ended with exit status 0, but its output \"" + job.output +
+              "\" is not there. The end of its log \"" + job.request.logFile +
+              "\":" + lastLines(process.logTail(4096), 5));
     } else {
       end(i, JobState::Failed,
           "ended with exit status " + std::to_string(*exit) + ". The end of its log \"" +
@@ -487,6 +528,8 @@ bool EncodeQueue::step() {
       continue;
     }
     try {
+      m_outputsBefore[i] =
+          m_jobs[i].output.empty() ? std::nullopt : m_starter.stamp(m_jobs[i].output);
       m_processes[i] = m_starter.start(m_jobs[i].request, m_jobs[i].reportsProgress);
     } catch (const UserError& error) {
       end(i, JobState::Failed, error.what());

@@ -21,7 +21,9 @@ namespace qm {
 struct EncodeJob {
   std::string script;    // what it encodes
   LaunchRequest request; // the program, its arguments, the folder it runs in and its log file
-  std::string output;    // the file it writes, removed when it fails or is cancelled; empty: none
+  // The file it writes; empty: none. A job that ends well without it there has failed; one that
+  // fails or is cancelled leaves it only when it was there before and the job did not touch it.
+  std::string output;
   // A VirtualDub job: the script file that the run writes for it (the job's entry of its job list
   // as a script of its own, see writeEncodeScripts) and the index of its call in run.JobCalls.
   std::string jobScript;
@@ -49,12 +51,17 @@ const char* encoderName(const EncodeJob& job);
 //   of the batch file, started in the batch file's folder with the arguments of its line and
 //   "-progress pipe:1" in front;
 // - with job lists, the other jobs of the lists.
+// Each ffmpeg job says whether it may write over a file that exists: "-y" with `replaceOutputs`,
+// else "-n" (neither when the parameters hold one).
 // A job waits for the jobs that write what it reads and for those that read what it overwrites:
 // the deinterlaced files of its pair (the histogram pass: of every pair), the histograms (every
 // encode with colour matching) and the Deshaker log of its view (pass 1 writes it, pass 2 reads
 // it; with both eyes stabilised alike, the right view's pass 2 reads the left view's log).
 std::vector<EncodeJob> planEncodeJobs(const ConversionOptions& options, const ClipPair& last,
-                                      const RunBuffers& run);
+                                      const RunBuffers& run, bool replaceOutputs);
+
+// The outputs of `jobs`, in their order.
+std::vector<std::string> encodeOutputs(const std::vector<EncodeJob>& jobs);
 
 // Writes the script file of every VirtualDub job of `jobs`, a plan of the finished run `run`.
 void writeEncodeScripts(const std::vector<EncodeJob>& jobs, const RunBuffers& run,
@@ -153,6 +160,8 @@ private:
   std::vector<EncodeJob> m_jobs;
   std::vector<JobStatus> m_status;
   std::vector<std::unique_ptr<JobProcess>> m_processes;
+  // What was at each started job's output right before its start.
+  std::vector<std::optional<FileStamp>> m_outputsBefore;
   JobStarter& m_starter;
   int m_slots;
 };

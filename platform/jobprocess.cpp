@@ -162,11 +162,43 @@ void HostJobStarter::noteInLog(const std::string& logFile, const std::string& te
   out << text;
 }
 
-void HostJobStarter::removeFile(const std::string& winPath) {
+std::optional<FileStamp> HostJobStarter::stamp(const std::string& winPath) const {
   const auto host = m_driveMap.toHost(winPath);
-  if (host) {
+  if (!host) {
+    return std::nullopt;
+  }
+  FileStamp stamp;
+#ifdef _WIN32
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(*host, ec);
+  if (ec || !std::filesystem::exists(status)) {
+    return std::nullopt;
+  }
+  stamp.regular = std::filesystem::is_regular_file(status);
+  if (stamp.regular) {
+    stamp.size = std::filesystem::file_size(*host, ec);
+    stamp.written = static_cast<std::int64_t>(
+        std::filesystem::last_write_time(*host, ec).time_since_epoch().count());
+  }
+#else
+  struct stat info {};
+  if (::lstat(host->c_str(), &info) != 0) {
+    return std::nullopt;
+  }
+  stamp.regular = S_ISREG(info.st_mode);
+  stamp.id = static_cast<std::uint64_t>(info.st_ino);
+  stamp.size = static_cast<std::uint64_t>(info.st_size);
+  stamp.written = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
+                  static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+#endif
+  return stamp;
+}
+
+void HostJobStarter::removeFile(const std::string& winPath) {
+  const auto found = stamp(winPath);
+  if (found && found->regular) {
     std::error_code ec;
-    std::filesystem::remove(*host, ec);
+    std::filesystem::remove(*m_driveMap.toHost(winPath), ec);
   }
 }
 

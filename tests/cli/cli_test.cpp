@@ -88,7 +88,8 @@ TEST_F(Cli, NothingToConvertOrUnequalCountsEndWithStatusOneBeforeAnyFile) {
 }
 
 // --encode runs the queue, so it cannot go with starting nothing or with waiting for what the
-// batch file started; --jobs counts the queue's encodes. All refused before any file.
+// batch file started; --jobs counts the queue's encodes and --replace lets them replace outputs.
+// All refused before any file.
 TEST_F(Cli, EncodeQueueUsage) {
   temp.put("C:\\v\\a_L.avi");
   temp.put("C:\\v\\a_R.avi");
@@ -99,6 +100,7 @@ TEST_F(Cli, EncodeQueueUsage) {
       {{"--encode", "--no-launch"}, "--no-launch excludes --encode\n"},
       {{"--encode", "--wait"}, "--wait excludes --encode\n"},
       {{"--jobs", "2"}, "--jobs requires --encode\n"},
+      {{"--replace"}, "--replace requires --encode\n"},
       {{"--encode", "--jobs", "0"}, "--jobs: Value 0 not in range 1 to 1024\n"},
       {{"--encode", "--jobs", "two"}, "--jobs: Value two not in range 1 to 1024\n"},
   };

@@ -263,34 +263,34 @@ TEST(EncodeJobs, FollowTheBatchFileInAnOrderThatRespectsWhatEachReads) {
   script C:\v\DI_c_R.avs.vdub.vcf
   in C:\v\, log C:\v\DI_c_R.avs.vdub.log, writes C:\v\DI_c_R.avi, after
 6 C:\v\Hist_c_L.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Hist_c_L.avs] [-f] [null] [/dev/null]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Hist_c_L.avs] [-f] [null] [/dev/null]
   in C:\v\, log C:\v\Hist_c_L.avs.log, writes -, after 0 1 2 3 4 5
 7 C:\v\Deshake_1_a_L.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_1_a_L.avs] [-f] [null] [/dev/null]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Deshake_1_a_L.avs] [-f] [null] [/dev/null]
   in C:\v\, log C:\v\Deshake_1_a_L.avs.log, writes -, after 0 1 6
 8 C:\v\Deshake_2_a_L.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_2_a_L.avs] [-c:v] [libx264] [-metadata] [title=a b] [a_L.mp4]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Deshake_2_a_L.avs] [-c:v] [libx264] [-metadata] [title=a b] [a_L.mp4]
   in C:\v\, log C:\v\Deshake_2_a_L.avs.log, writes C:\v\a_L.mp4, after 0 1 6 7
 9 C:\v\Deshake_2_a_R.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_2_a_R.avs] [-c:v] [libx264] [-metadata] [title=a b] [a_R.mp4]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Deshake_2_a_R.avs] [-c:v] [libx264] [-metadata] [title=a b] [a_R.mp4]
   in C:\v\, log C:\v\Deshake_2_a_R.avs.log, writes C:\v\a_R.mp4, after 0 1 6 7
 10 C:\v\Deshake_1_b_L.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_1_b_L.avs] [-f] [null] [/dev/null]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Deshake_1_b_L.avs] [-f] [null] [/dev/null]
   in C:\v\, log C:\v\Deshake_1_b_L.avs.log, writes -, after 2 3 6
 11 C:\v\Deshake_2_b_L.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_2_b_L.avs] [-c:v] [libx264] [-metadata] [title=a b] [b_L.mp4]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Deshake_2_b_L.avs] [-c:v] [libx264] [-metadata] [title=a b] [b_L.mp4]
   in C:\v\, log C:\v\Deshake_2_b_L.avs.log, writes C:\v\b_L.mp4, after 2 3 6 10
 12 C:\v\Deshake_2_b_R.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_2_b_R.avs] [-c:v] [libx264] [-metadata] [title=a b] [b_R.mp4]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Deshake_2_b_R.avs] [-c:v] [libx264] [-metadata] [title=a b] [b_R.mp4]
   in C:\v\, log C:\v\Deshake_2_b_R.avs.log, writes C:\v\b_R.mp4, after 2 3 6 10
 13 C:\v\Deshake_1_c_L.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_1_c_L.avs] [-f] [null] [/dev/null]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Deshake_1_c_L.avs] [-f] [null] [/dev/null]
   in C:\v\, log C:\v\Deshake_1_c_L.avs.log, writes -, after 4 5 6
 14 C:\v\Deshake_2_c_L.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_2_c_L.avs] [-c:v] [libx264] [-metadata] [title=a b] [c_L.mp4]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Deshake_2_c_L.avs] [-c:v] [libx264] [-metadata] [title=a b] [c_L.mp4]
   in C:\v\, log C:\v\Deshake_2_c_L.avs.log, writes C:\v\c_L.mp4, after 4 5 6 13
 15 C:\v\Deshake_2_c_R.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_2_c_R.avs] [-c:v] [libx264] [-metadata] [title=a b] [c_R.mp4]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Deshake_2_c_R.avs] [-c:v] [libx264] [-metadata] [title=a b] [c_R.mp4]
   in C:\v\, log C:\v\Deshake_2_c_R.avs.log, writes C:\v\c_R.mp4, after 4 5 6 13
 )");
 }
@@ -306,10 +306,10 @@ TEST(EncodeJobs, JobListOutputsAfterTheHistogramPass) {
   const RunOutcome outcome =
       runWith(drives, o, {{"C:\\v\\a_L.avi"}, {"C:\\v\\a_R.avi"}}, nullptr, written, true);
   EXPECT_EQ(describe(outcome.encodeJobs), R"(0 C:\v\Hist_a_L.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Hist_a_L.avs] [-f] [null] [/dev/null]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Hist_a_L.avs] [-f] [null] [/dev/null]
   in C:\v\, log C:\v\Hist_a_L.avs.log, writes -, after
 1 C:\v\a_LR.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [a_LR.avs] [-c:v] [libx264] [-crf] [18] [a_LR.mp4]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [a_LR.avs] [-c:v] [libx264] [-crf] [18] [a_LR.mp4]
   in C:\v\, log C:\v\a_LR.avs.log, writes C:\v\a_LR.mp4, after 0
 2 C:\v\a_LR.avs
   C:\vd\VirtualDub.exe [/s] [a_LR.avs.vdub.vcf] [/x]
@@ -337,16 +337,16 @@ TEST(EncodeJobs, EachJobOfTheListsWaitsForWhatItReads) {
   script C:\v\DI_a_R.avs.vdub.vcf
   in C:\v\, log C:\v\DI_a_R.avs.vdub.log, writes C:\v\DI_a_R.avi, after
 2 C:\v\Hist_a_L.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Hist_a_L.avs] [-f] [null] [/dev/null]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Hist_a_L.avs] [-f] [null] [/dev/null]
   in C:\v\, log C:\v\Hist_a_L.avs.log, writes -, after 0 1
 3 C:\v\Deshake_1_out_a_L.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_1_out_a_L.avs] [-f] [null] [/dev/null]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Deshake_1_out_a_L.avs] [-f] [null] [/dev/null]
   in C:\v\, log C:\v\Deshake_1_out_a_L.avs.log, writes -, after 0 1 2
 4 C:\v\Deshake_2_out_a_L.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_2_out_a_L.avs] [-c:v] [libx264] [-metadata] [title=a b] [out_a_L.mp4]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Deshake_2_out_a_L.avs] [-c:v] [libx264] [-metadata] [title=a b] [out_a_L.mp4]
   in C:\v\, log C:\v\Deshake_2_out_a_L.avs.log, writes C:\v\out_a_L.mp4, after 0 1 2 3
 5 C:\v\Deshake_2_out_a_R.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_2_out_a_R.avs] [-c:v] [libx264] [-metadata] [title=a b] [out_a_R.mp4]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Deshake_2_out_a_R.avs] [-c:v] [libx264] [-metadata] [title=a b] [out_a_R.mp4]
   in C:\v\, log C:\v\Deshake_2_out_a_R.avs.log, writes C:\v\out_a_R.mp4, after 0 1 2 3
 6 C:\v\Deshake_1_out_a_L.avs
   C:\vd\VirtualDub.exe [/s] [Deshake_1_out_a_L.avs.vdub.vcf] [/x]
@@ -734,6 +734,188 @@ TEST(EncodeQueue, CancelOfAVirtualDubJobRemovesItsAvi) {
     EXPECT_FALSE(fixture.drives.exists(job.output)) << job.output;
   }
 }
+
+// --- what the user owns -------------------------------------------------------------------------
+
+// What is at a path: "absent", "folder", or the file's text.
+std::string whatIsAt(const TempDrives& drives, const std::string& path) {
+  std::error_code error;
+  const auto host = drives.host(path);
+  if (!std::filesystem::exists(host, error)) {
+    return "absent";
+  }
+  return std::filesystem::is_directory(host, error) ? "folder" : drives.read(path);
+}
+
+struct OwnedCase {
+  std::string name;
+  std::string before; // at the output before the run: "", "mine" (a file) or "folder"
+  bool appearsLater;  // put there after the run's check, before the queue starts
+  bool replace;       // the answer when the run asks
+  std::vector<std::pair<std::string, std::string>> env; // for the stand-in
+  bool cancel;                                          // cancelled once it runs
+  std::optional<JobState> state;                        // nothing: the run refused
+  std::string message;
+  std::string after; // what is at the output in the end
+  friend void PrintTo(const OwnedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OwnedOutputTest : public ::testing::TestWithParam<OwnedCase> {};
+
+const char* const kOwnedOutput = "C:\\v\\a_LR.mp4";
+const char* const kOwnedLogHead = "The end of its log \"C:\\v\\a_LR.avs.log\":\n"
+                                  "  ffmpeg version N-standin\n"
+                                  "  Input #0, avisynth, from 'a_LR.avs':\n"
+                                  "    Duration: 00:00:10.00, start: 0.000000, bitrate: 0 kb/s";
+const char* const kKept = "\"C:\\v\\a_LR.mp4\" was there before it started and is kept.";
+const char* const kWhole = "header\nquarter\nquarter\nquarter\nquarter\n";
+
+// One encode of a pair with a file, a folder or nothing at its output: the run decides before
+// its first file whether it may be replaced; a job that fails or is cancelled removes only what
+// it wrote; a job is done only when its output is there.
+TEST_P(OwnedOutputTest, NothingTheUserOwnsIsLost) {
+  const OwnedCase& c = GetParam();
+  TempDrives drives;
+  putStandIns(drives);
+  ScopedEnv length("QM_STANDIN_SECONDS", c.cancel ? "30" : "0.3");
+  std::vector<std::unique_ptr<ScopedEnv>> env;
+  for (const auto& [name, value] : c.env) {
+    env.push_back(std::make_unique<ScopedEnv>(name.c_str(), value));
+  }
+  const auto put = [&] {
+    if (c.before == "folder") {
+      drives.makeFolder(kOwnedOutput);
+    } else if (!c.before.empty()) {
+      drives.put(kOwnedOutput, c.before);
+    }
+  };
+  if (!c.appearsLater) {
+    put();
+  }
+  ConversionOptions o = handoffOptions();
+  o.RadioGroup_Output_Format = 1;
+  o.CheckBox_ffmpeg_make = true;
+  RunHarness harness(drives);
+  harness.encodeQueue = true;
+  harness.answer(std::vector<std::string>{"C:\\v\\a_L.avi"}, "clip");
+  harness.answer(std::vector<std::string>{"C:\\v\\a_R.avi"}, "clip");
+  std::vector<std::string> asked;
+  harness.replaceOutputs = [&](const std::vector<std::string>& existing) {
+    asked = existing;
+    return c.replace;
+  };
+  std::optional<JobState> state;
+  std::string message;
+  try {
+    const RunOutcome outcome = harness.run(o);
+    if (c.appearsLater) {
+      put();
+    }
+    HostJobStarter starter(drives.driveMap(), ProgramHost::Native);
+    EncodeQueue queue(outcome.encodeJobs, starter, 1);
+    if (c.cancel) {
+      for (int i = 0; i < 20; ++i) {
+        queue.step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      }
+      queue.cancelAll();
+    }
+    EXPECT_EQ(runQueue(queue), "");
+    ASSERT_EQ(queue.status().size(), 1u);
+    state = queue.status()[0].state;
+    message = queue.status()[0].message;
+  } catch (const UserError& error) {
+    message = error.what();
+    EXPECT_EQ(harness.writes, std::vector<std::string>{});
+  }
+  EXPECT_EQ(asked, c.before.empty() || c.appearsLater ? std::vector<std::string>{}
+                                                      : std::vector<std::string>{kOwnedOutput});
+  EXPECT_EQ(state, c.state);
+  EXPECT_EQ(message, c.message);
+  EXPECT_EQ(whatIsAt(drives, kOwnedOutput), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queue, OwnedOutputTest,
+    ::testing::Values(
+        // An output that exists stops the run before its first file unless replacing it is
+        // allowed.
+        OwnedCase{"ExistingOutputRefused",
+                  "mine",
+                  false,
+                  false,
+                  {},
+                  false,
+                  std::nullopt,
+                  "The encode queue would write over a file that exists: \"C:\\v\\a_LR.mp4\". "
+                  "Nothing was written. Move or rename what is there, or choose another video "
+                  "extension.",
+                  "mine"},
+        OwnedCase{"ReplaceAllowed",
+                  "mine",
+                  false,
+                  true,
+                  {},
+                  false,
+                  JobState::Done,
+                  "ended with exit status 0.",
+                  kWhole},
+        // A file that comes after the check: ffmpeg refuses it, and the failed job leaves it.
+        OwnedCase{"AppearsAfterTheCheck",
+                  "mine",
+                  true,
+                  false,
+                  {},
+                  false,
+                  JobState::Failed,
+                  std::string("ended with exit status 1. ") + kKept + " " + kOwnedLogHead +
+                      "\n  File 'a_LR.mp4' already exists. Overwrite? [y/N] Not overwriting - "
+                      "exiting",
+                  "mine"},
+        // Cancelled before the encoder opened its output: the user's file is untouched.
+        OwnedCase{"CancelBeforeTheOutputIsOpened",
+                  "mine",
+                  false,
+                  true,
+                  {{"QM_STANDIN_OPEN_AFTER", "30"}},
+                  true,
+                  JobState::Cancelled,
+                  std::string("was cancelled. ") + kKept,
+                  "mine"},
+        // A folder of the output's name is never removed.
+        OwnedCase{"FolderOfThatName",
+                  "folder",
+                  false,
+                  true,
+                  {},
+                  true,
+                  JobState::Cancelled,
+                  std::string("was cancelled. ") + kKept,
+                  "folder"},
+        // What a failed job wrote is a fragment, and goes.
+        OwnedCase{"FragmentOfAFailedJob",
+                  "",
+                  false,
+                  false,
+                  {{"QM_STANDIN_FAIL", "a_LR"}},
+                  false,
+                  JobState::Failed,
+                  std::string("ended with exit status 3. ") + kOwnedLogHead +
+                      "\n  a_LR.avs: Invalid data found when processing input",
+                  "absent"},
+        // Exit status 0 and no output (as when Windows reads the name as a device): failed.
+        OwnedCase{"DoneOnlyWithItsOutput",
+                  "",
+                  false,
+                  false,
+                  {{"QM_STANDIN_NO_OUTPUT", "1"}},
+                  false,
+                  JobState::Failed,
+                  std::string("ended with exit status 0, but its output \"C:\\v\\a_LR.mp4\" is "
+                              "not there. ") +
+                      kOwnedLogHead,
+                  "absent"}),
+    [](const auto& info) { return info.param.name; });
 
 } // namespace
 } // namespace qm::test

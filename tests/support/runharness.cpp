@@ -26,6 +26,7 @@ RunOutcome RunHarness::run(const ConversionOptions& options, Launcher* launcher)
       {},       batchCodePage};
   services.encodeQueue = encodeQueue;
   services.filesRead = filesRead;
+  services.replaceOutputs = replaceOutputs;
   return runConversion(options, services, folders);
 }
 

@@ -266,7 +266,7 @@ TEST(WineQueue, EncodesEveryCallOfTheBatchFileThroughWine) {
   SaveSettings(files, settings, options);
 
   ScopedEnv toStandardError("QM_STANDIN_STDERR", "1");
-  const auto run = [&] {
+  const auto run = [&](bool replace) {
     std::vector<std::string> args{"quillmere-cli",
                                   "convert",
                                   "--settings",
@@ -284,16 +284,19 @@ TEST(WineQueue, EncodesEveryCallOfTheBatchFileThroughWine) {
     for (const char* name : {"a_R.mov", "b_R.mov"}) {
       args.insert(args.end(), {"--right", (clips / name).string()});
     }
+    if (replace) {
+      args.push_back("--replace");
+    }
     return runCliWith(std::move(args));
   };
 
-  const CliEnd done = run();
+  const CliEnd done = run(false);
   EXPECT_EQ(done.status, 0) << done.err;
   const std::string folder = map.toWindows(clips).value_or("");
   for (const char* stem : {"a_L", "a_R", "b_L", "b_R"}) {
     const std::string script = std::string(stem) + ".avs";
     EXPECT_EQ(readText(clips / (script + ".log")),
-              "cwd=" + folder + "\narg=-progress\narg=pipe:1\narg=-i\narg=" + script +
+              "cwd=" + folder + "\narg=-progress\narg=pipe:1\narg=-n\narg=-i\narg=" + script +
                   "\narg=-c:v\narg=utvideo\narg=-metadata\narg=title=a b\narg=" + stem +
                   ".mkv\nfound=" + script + "\ncreated=" + stem + ".mkv\n\nquillmere: \"" + folder +
                   "\\" + script + "\" ended with exit status 0.\n");
@@ -301,8 +304,15 @@ TEST(WineQueue, EncodesEveryCallOfTheBatchFileThroughWine) {
   }
   EXPECT_NE(done.err.find("4 of 4 done"), std::string::npos) << done.err;
 
+  // The outputs of the first run are there now: a second run replaces them only when told to.
+  const CliEnd refused = run(false);
+  EXPECT_EQ(refused.status, 1) << refused.err;
+  EXPECT_NE(refused.err.find("The encode queue would write over files that exist: \"" + folder +
+                             "\\a_L.mkv\""),
+            std::string::npos)
+      << refused.err;
   ScopedEnv failing("QM_STANDIN_STATUS", "3");
-  const CliEnd failed = run();
+  const CliEnd failed = run(true);
   EXPECT_EQ(failed.status, 6) << failed.err;
   EXPECT_NE(failed.err.find("\"" + folder + "\\a_L.avs\" failed: ended with exit status 3."),
             std::string::npos)
