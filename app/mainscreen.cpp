@@ -480,7 +480,7 @@ void TSDIAppForm::M1Click() {
   report.stop = failure.value_or(std::string());
   m_runSummary->show(report);
   if (queued && !outcome.encodeJobs.empty()) {
-    m_queuePanel->start(std::move(outcome.encodeJobs), *m_services.jobStarter,
+    m_queuePanel->start(std::move(outcome.encodeJobs), outcome.encodeLocks, *m_services.jobStarter,
                         qm::encodeSlots(options));
     m_queuePanel->show();
   }

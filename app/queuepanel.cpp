@@ -62,9 +62,9 @@ TEncodeQueuePanel::TEncodeQueuePanel(
 
 TEncodeQueuePanel::~TEncodeQueuePanel() = default;
 
-void TEncodeQueuePanel::start(std::vector<qm::EncodeJob> jobs, qm::JobStarter& starter,
-                              int atOnce) {
-  m_queue = std::make_unique<qm::EncodeQueue>(std::move(jobs), starter, atOnce);
+void TEncodeQueuePanel::start(std::vector<qm::EncodeJob> jobs, std::shared_ptr<qm::FileLocks> locks,
+                              qm::JobStarter& starter, int atOnce) {
+  m_queue = std::make_unique<qm::EncodeQueue>(std::move(jobs), starter, atOnce, std::move(locks));
   m_active = true;
   m_table->setRowCount(static_cast<int>(m_queue->jobs().size()));
   for (int row = 0; row < m_table->rowCount(); ++row) {

@@ -357,6 +357,7 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
   }
 
   bool replaceOutputs = false;
+  std::shared_ptr<FileLocks> locks;
   {
     // Every step once without writing: each refusal decided by the options and the names alone
     // comes here, before the first file of the run.
@@ -366,11 +367,13 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
     if (!runPairs(options, services, *selections, plan, inputs, planned, last)) {
       // With the queue the encoders are not started the usual way, and their logs are its own.
       std::vector<std::string> queueFiles;
+      std::vector<std::string> queueOutputs;
       std::vector<std::string> existing;
       if (services.encodeQueue) {
         const std::vector<EncodeJob> jobs = planEncodeJobs(options, last, planned, false);
         queueFiles = encodeQueueFiles(jobs);
-        for (const std::string& output : encodeOutputs(jobs)) {
+        queueOutputs = encodeOutputs(jobs);
+        for (const std::string& output : queueOutputs) {
           if (files.present(output)) {
             existing.push_back(output);
           }
@@ -378,6 +381,16 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
       }
       checkPlannedRun(options, last, planned, files, otherReads,
                       services.launcher != nullptr && !services.encodeQueue, queueFiles);
+      // One queue per output: a second run stops here while another one encodes to its files.
+      if (services.encodeQueue) {
+        std::vector<FileLocks::File> locked;
+        for (const auto* list : {&queueOutputs, &queueFiles}) {
+          for (const std::string& path : *list) {
+            locked.push_back({path, files.lockKey(path)});
+          }
+        }
+        locks = std::make_shared<FileLocks>(locked);
+      }
       replaceOutputs = !existing.empty();
       if (replaceOutputs && !(services.replaceOutputs && services.replaceOutputs(existing))) {
         throw UserError(existingOutputsMessage(existing) + " Nothing was written. " +
@@ -396,6 +409,7 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
     outcome.launchFailures = finishRun(options, last, run, files, launcher).launchFailures;
     if (services.encodeQueue) {
       outcome.encodeJobs = planEncodeJobs(options, last, run, replaceOutputs);
+      outcome.encodeLocks = locks;
       writeEncodeScripts(outcome.encodeJobs, run, files);
     }
   }

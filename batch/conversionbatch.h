@@ -3,10 +3,12 @@
 #include "handoff/encodequeue.h"
 #include "model/conversionoptions.h"
 #include "platform/dialogs.h"
+#include "platform/filelocks.h"
 #include "platform/hostfiles.h"
 #include "platform/launcher.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,8 +61,10 @@ struct RunOutcome {
   // Windows paths of the video files the written scripts open: the inputs of both views (the
   // selected pictures for picture import) and, with deinterlacing, the DI_ intermediates.
   std::vector<std::string> filesOpenedByScripts;
-  // With RunServices::encodeQueue: the encodes of the files written, for an EncodeQueue.
+  // With RunServices::encodeQueue: the encodes of the files written, for an EncodeQueue, and the
+  // locks of their outputs and logs, taken before the first file (for the queue to hold).
   std::vector<EncodeJob> encodeJobs;
+  std::shared_ptr<FileLocks> encodeLocks;
 };
 
 // The message for a run that stopped at a pair whose MVC-separated file `missingFile` is missing.

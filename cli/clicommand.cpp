@@ -270,7 +270,8 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
     HostJobStarter starter(map);
     const int slots = args.jobs.value_or(encodeSlots(options));
     const bool terminal = &err == &std::cerr && standardErrorIsTerminal();
-    if (!runEncodeQueue(std::move(outcome.encodeJobs), starter, slots, terminal, err)) {
+    if (!runEncodeQueue(std::move(outcome.encodeJobs), outcome.encodeLocks, starter, slots,
+                        terminal, err)) {
       return 6;
     }
   }

@@ -83,10 +83,10 @@ std::string summary(const EncodeQueue& queue) {
 
 } // namespace
 
-bool runEncodeQueue(std::vector<EncodeJob> jobs, JobStarter& starter, int slots, bool terminal,
-                    std::ostream& err) {
+bool runEncodeQueue(std::vector<EncodeJob> jobs, std::shared_ptr<FileLocks> locks,
+                    JobStarter& starter, int slots, bool terminal, std::ostream& err) {
   InterruptGuard guard;
-  EncodeQueue queue(std::move(jobs), starter, slots);
+  EncodeQueue queue(std::move(jobs), starter, slots, std::move(locks));
   std::vector<JobState> shown(queue.jobs().size(), JobState::Waiting);
   bool cancelled = false;
   std::size_t lastWidth = 0;

@@ -406,9 +406,11 @@ bool endedBadly(JobState state) {
   return state == JobState::Failed || state == JobState::Cancelled || state == JobState::NotRun;
 }
 
-EncodeQueue::EncodeQueue(std::vector<EncodeJob> jobs, JobStarter& starter, int slots)
+EncodeQueue::EncodeQueue(std::vector<EncodeJob> jobs, JobStarter& starter, int slots,
+                         std::shared_ptr<FileLocks> locks)
     : m_jobs(std::move(jobs)), m_status(m_jobs.size()), m_processes(m_jobs.size()),
-      m_outputsBefore(m_jobs.size()), m_starter(starter), m_slots(std::max(slots, 1)) {}
+      m_outputsBefore(m_jobs.size()), m_starter(starter), m_slots(std::max(slots, 1)),
+      m_locks(std::move(locks)) {}
 
 EncodeQueue::~EncodeQueue() {
   cancelAll();
@@ -538,6 +540,9 @@ bool EncodeQueue::step() {
     m_status[i].state = JobState::Running;
     m_status[i].started = std::chrono::steady_clock::now();
     ++busy;
+  }
+  if (!active) {
+    m_locks.reset();
   }
   return active;
 }

@@ -3,6 +3,7 @@
 #include "model/clippair.h"
 #include "model/conversionoptions.h"
 #include "model/runbuffers.h"
+#include "platform/filelocks.h"
 #include "platform/hostfiles.h"
 #include "platform/jobprocess.h"
 #include "platform/launcher.h"
@@ -130,8 +131,10 @@ struct JobStatus {
 // step() every few tenths of a second.
 class EncodeQueue {
 public:
-  // `starter` outlives the queue; `slots` below 1 counts as 1.
-  EncodeQueue(std::vector<EncodeJob> jobs, JobStarter& starter, int slots);
+  // `starter` outlives the queue; `slots` below 1 counts as 1. The queue holds `locks` (those of
+  // its outputs and logs) until no job waits or runs.
+  EncodeQueue(std::vector<EncodeJob> jobs, JobStarter& starter, int slots,
+              std::shared_ptr<FileLocks> locks = nullptr);
   ~EncodeQueue();
   EncodeQueue(const EncodeQueue&) = delete;
   EncodeQueue& operator=(const EncodeQueue&) = delete;
@@ -164,6 +167,7 @@ private:
   std::vector<std::optional<FileStamp>> m_outputsBefore;
   JobStarter& m_starter;
   int m_slots;
+  std::shared_ptr<FileLocks> m_locks;
 };
 
 } // namespace qm

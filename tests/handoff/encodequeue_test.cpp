@@ -23,6 +23,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace qm::test {
@@ -916,6 +920,103 @@ INSTANTIATE_TEST_SUITE_P(
                       kOwnedLogHead,
                   "absent"}),
     [](const auto& info) { return info.param.name; });
+
+// --- one queue per output ------------------------------------------------------------------------
+
+// One run of a pair that plans its encode for the queue (outputs that exist are replaced).
+RunOutcome plannedPair(TempDrives& drives, std::vector<std::string>& writes) {
+  ConversionOptions o = handoffOptions();
+  o.RadioGroup_Output_Format = 1;
+  o.CheckBox_ffmpeg_make = true;
+  RunHarness harness(drives);
+  harness.encodeQueue = true;
+  harness.answer(std::vector<std::string>{"C:\\v\\a_L.avi"}, "clip");
+  harness.answer(std::vector<std::string>{"C:\\v\\a_R.avi"}, "clip");
+  harness.replaceOutputs = [](const std::vector<std::string>&) { return true; };
+  try {
+    return harness.run(o);
+  } catch (...) {
+    writes = harness.writes;
+    throw;
+  }
+}
+
+std::string heldMessage(long pid) {
+  return "Cannot encode to \"C:\\v\\a_LR.mp4\": another run of Quillmere (process " +
+         std::to_string(pid) +
+         ") encodes to it now. Nothing was written. Wait until that run has ended, or cancel it.";
+}
+
+// What a second run says while the first holds the locks of its queue; empty: it went on.
+std::string secondRun(TempDrives& drives) {
+  std::vector<std::string> writes;
+  try {
+    plannedPair(drives, writes);
+  } catch (const UserError& error) {
+    EXPECT_EQ(writes, std::vector<std::string>{});
+    return error.what();
+  }
+  return "";
+}
+
+long thisProcess() {
+#ifdef _WIN32
+  return static_cast<long>(::GetCurrentProcessId());
+#else
+  return static_cast<long>(::getpid());
+#endif
+}
+
+// A run whose queue would write what another run's queue writes stops before its first file,
+// naming the file and the other run, from the other run's planning until its queue has ended.
+TEST(OneQueuePerOutput, ASecondRunStopsWhileTheFirstQueueLives) {
+  TempDrives drives;
+  putStandIns(drives);
+  ScopedEnv length("QM_STANDIN_SECONDS", "0.2");
+  std::vector<std::string> writes;
+  RunOutcome first = plannedPair(drives, writes);
+  ASSERT_EQ(first.encodeJobs.size(), 1u);
+  // Planned, nothing started yet.
+  EXPECT_EQ(secondRun(drives), heldMessage(thisProcess()));
+  HostJobStarter starter(drives.driveMap(), ProgramHost::Native);
+  {
+    EncodeQueue queue(first.encodeJobs, starter, 1, std::move(first.encodeLocks));
+    queue.step();
+    EXPECT_EQ(queue.status()[0].state, JobState::Running);
+    EXPECT_EQ(secondRun(drives), heldMessage(thisProcess()));
+    ASSERT_EQ(runQueue(queue), "");
+    EXPECT_EQ(queue.status()[0].state, JobState::Done);
+    // Ended, the queue (still shown) holds nothing.
+    EXPECT_EQ(secondRun(drives), "");
+  }
+  EXPECT_EQ(drives.read("C:\\v\\a_LR.mp4"), kWhole);
+}
+
+#ifndef _WIN32
+// The system ends the locks of a process that is killed.
+TEST(OneQueuePerOutput, TheLocksOfAKilledRunEndWithIt) {
+  TempDrives drives;
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    std::vector<std::string> writes;
+    const RunOutcome planned = plannedPair(drives, writes);
+    (void)!::write(ready[1], "x", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  EXPECT_EQ(secondRun(drives), heldMessage(static_cast<long>(holder)));
+  ::kill(holder, SIGKILL);
+  int status = 0;
+  ::waitpid(holder, &status, 0);
+  EXPECT_EQ(secondRun(drives), "");
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+#endif
 
 } // namespace
 } // namespace qm::test
