@@ -138,10 +138,43 @@ bool isControl(char c) {
                   why + " Rename the file or choose another name.");
 }
 
+// The device Windows opens for the file name `name`, as Wine's RtlIsDosDeviceName_U reads it:
+// the part before the first dot, without the blanks that end it, one of the reserved names in
+// any case; empty for a name of a file.
+std::string deviceOf(const std::string& name) {
+  std::string base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') {
+    base.pop_back();
+  }
+  std::string upper;
+  for (const char c : base) {
+    upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+    if (upper == device) {
+      return upper;
+    }
+  }
+  if (upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
+      upper[3] >= '1' && upper[3] <= '9') {
+    return upper;
+  }
+  return "";
+}
+
 // Checks every name of `path` after its first `skip` characters; `forbidden` are the characters
-// no name may hold.
+// no name may hold. The last name must not be a device's.
 void checkNames(const std::string& path, std::size_t skip, const std::string& separators,
                 const std::string& forbidden) {
+  const std::size_t last = path.find_last_of(separators);
+  const std::string fileName =
+      path.substr(last == std::string::npos || last < skip ? skip : last + 1);
+  if (const std::string device = deviceOf(fileName); !device.empty()) {
+    refuse(path, "the name \"" + Shown(fileName) + "\"",
+           "which Windows reads as the device " + device +
+               " whatever follows its first dot, so Windows would read or write the device, "
+               "never a file.");
+  }
   std::size_t start = skip;
   while (start <= path.size()) {
     auto end = path.find_first_of(separators, start);

@@ -20,12 +20,14 @@ std::string Shown(const std::string& name);
 void CheckQuotable(const std::string& path);
 
 // Throws UserError naming `path` and the character when Windows would read a name of `path`
-// otherwise than it is written: one of : * ? < > | " after the drive, or a name ending in a dot
-// or a blank.
+// otherwise than it is written: one of : * ? < > | " after the drive, a name ending in a dot
+// or a blank, or a last name that Windows reads as a device (CON, PRN, AUX, NUL, COM1 to COM9,
+// LPT1 to LPT9, CONIN$, CONOUT$, in any case, with any extension, with blanks before the dot).
 void CheckWindowsName(const std::string& path);
 
 // Throws UserError naming the host path `hostPath` when one of its names holds a character that
-// the Windows form would read differently (\ : * ? < > | ") or ends in a dot or a blank.
+// the Windows form would read differently (\ : * ? < > | "), ends in a dot or a blank, or is a
+// device's (as for CheckWindowsName).
 void CheckHostName(const std::string& hostPath);
 
 } // namespace qm::filenames

@@ -401,6 +401,48 @@ TEST(FileNames, RefusesNamesThatBreakTheirLinesOrThatWindowsReadsOtherwise) {
   }
 }
 
+// A last name that Windows reads as a device is no file: Wine would read or write the device.
+TEST(FileNames, RefusesTheNamesOfDevices) {
+  const struct {
+    std::string name;
+    bool device;
+  } cases[] = {
+      {"NUL.x_L.avi", true},   {"NUL.x_LR.avs.log", true},
+      {"COM1.a_LR.avi", true}, {"aux.b_L.avs", true},
+      {"Con.Air_L.mkv", true}, {"con", true},
+      {"PRN .txt", true},      {"lpt9.avs", true},
+      {"CONIN$.avs", true},    {"conout$", true},
+      {"Nul", true},           {"COM0.avi", false},
+      {"COM10.avi", false},    {"LPT.avi", false},
+      {"console.avi", false},  {"a.NUL.avi", false},
+      {"NULL.avi", false},     {"Deshaker_NUL.x_L.log", false},
+      {"_NUL.x_L.avs", false}, {"CONX.avi", false},
+  };
+  const auto refuses = [](void (*check)(const std::string&), const std::string& path) {
+    try {
+      check(path);
+      return false;
+    } catch (const UserError&) {
+      return true;
+    }
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(refuses(filenames::CheckWindowsName, "C:\\v\\" + c.name), c.device) << c.name;
+    EXPECT_EQ(refuses(filenames::CheckHostName, "/v/" + c.name), c.device) << c.name;
+  }
+  // A folder of a device's name is a folder.
+  EXPECT_FALSE(refuses(filenames::CheckWindowsName, "C:\\nul\\a_L.avi"));
+  try {
+    filenames::CheckWindowsName("C:\\v\\Con.Air_LR.avs");
+    FAIL();
+  } catch (const UserError& e) {
+    EXPECT_STREQ(e.what(), "Cannot use the file name \"C:\\v\\Con.Air_LR.avs\": it holds the name "
+                           "\"Con.Air_LR.avs\", which Windows reads as the device CON whatever "
+                           "follows its first dot, so Windows would read or write the device, "
+                           "never a file. Rename the file or choose another name.");
+  }
+}
+
 // Reads never wait for a pipe, never run into a device and never take more than their limit.
 TEST(HostFiles, ReadsOnlyRegularFilesWithinTheLimit) {
   test::TempDrives temp;
