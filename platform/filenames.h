@@ -8,8 +8,9 @@ namespace qm::filenames {
 
 // `winPath` as Windows resolves it, as a key: "." and ".." resolved, repeated separators
 // ("\" or "/") merged, the dots and blanks that end a name dropped, and every letter in upper
-// case as Windows compares names (Latin, Greek and Cyrillic letters included). Text that is not
-// UTF-8 is read as Windows-1252.
+// case as Windows and Wine compare names: every letter of the Basic Multilingual Plane with an
+// upper-case form in Unicode (fullwidth forms, Greek with tonos, Roman numerals, circled
+// letters...). Text that is not UTF-8 is read as Windows-1252.
 std::string WindowsKey(const std::string& winPath);
 
 // `name` with every control character shown as <CR>, <LF> or <0xNN>, for a message.

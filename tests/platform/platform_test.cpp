@@ -351,6 +351,45 @@ TEST(FileNames, WindowsKeyFoldsAsWindowsCompares) {
   EXPECT_EQ(filenames::WindowsKey("C:\\\x9C\xFF"), "C:\\\xC5\x92\xC5\xB8"); // Windows-1252
 }
 
+// Windows and Wine compare names with their upper-case table, which maps every letter of the
+// Basic Multilingual Plane that Unicode gives an upper-case form; nothing beyond it, and never a
+// letter to two (no "SS" for "\xC3\x9F").
+TEST(FileNames, WindowsKeyFoldsEveryLetterWindowsFolds) {
+  const struct {
+    const char* name;
+    std::string a;
+    std::string b;
+    bool same;
+  } cases[] = {
+      {"fullwidth",
+       "\xEF\xBD\x81"
+       "b_LR.avi",
+       "\xEF\xBC\xA1"
+       "b_LR.avi",
+       true},
+      {"Greek with tonos",
+       "\xCE\xAC"
+       "b.avi",
+       "\xCE\x86"
+       "b.avi",
+       true},
+      {"Greek final sigma", "\xCF\x82.avi", "\xCE\xA3.avi", true},
+      {"Roman numeral", "\xE2\x85\xB0.avi", "\xE2\x85\xA0.avi", true},
+      {"circled letter", "\xE2\x93\x90.avi", "\xE2\x92\xB6.avi", true},
+      {"Cyrillic ghe with upturn", "\xD2\x91.avi", "\xD2\x90.avi", true},
+      {"Armenian", "\xD5\xA1.avi", "\xD4\xB1.avi", true},
+      {"Latin Extended-B", "\xC6\x80.avi", "\xC9\x83.avi", true},
+      {"dz digraph, title case", "\xC7\x85.avi", "\xC7\x84.avi", true},
+      {"Latin Extended Additional", "\xE1\xBA\xA1.avi", "\xE1\xBA\xA0.avi", true},
+      {"sharp s is not SS", "\xC3\x9F.avi", "SS.avi", false},
+      {"beyond the BMP", "\xF0\x90\x90\xA8.avi", "\xF0\x90\x90\x80.avi", false},
+      {"fullwidth against ASCII", "\xEF\xBD\x81.avi", "A.avi", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(winpath::SamePath("C:\\v\\" + c.a, "C:\\v\\" + c.b), c.same) << c.name;
+  }
+}
+
 TEST(FileNames, RefusesNamesThatBreakTheirLinesOrThatWindowsReadsOtherwise) {
   const struct {
     std::string path;
