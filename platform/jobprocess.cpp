@@ -1,6 +1,7 @@
 #include "platform/jobprocess.h"
 
 #include "platform/error.h"
+#include "platform/jobwatch.h"
 #include "platform/nativetext.h"
 #include "platform/shelllauncher.h"
 
@@ -120,23 +121,17 @@ public:
     if (m_status) {
       return;
     }
-    // A polite request first, so that a program can close its files; then no choice.
-    ::kill(-m_pid, SIGTERM);
-    for (int i = 0; i < 40 && !poll(); ++i) {
+    // The watcher asks the job to end, and ends it and what it started after its deadline.
+    ::kill(m_pid, SIGTERM);
+    for (int i = 0; i < 3 * kTermMilliseconds / 25 && !poll(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
-    ::kill(-m_pid, SIGKILL);
     if (!m_status) {
+      ::kill(-m_pid, SIGKILL);
       int status = 0;
       while (::waitpid(m_pid, &status, 0) == -1 && errno == EINTR) {
       }
       m_status = exitStatusOf(status);
-    }
-    // The group may outlive its leader for a moment. (A member that ended but that nobody has
-    // collected yet still counts here, hence the short limit.)
-    for (int i = 0; i < 20 && ::kill(-m_pid, 0) == 0; ++i) {
-      ::kill(-m_pid, SIGKILL);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
 
@@ -256,7 +251,9 @@ public:
       GetExitCodeProcess(m_process, &code);
       m_status = static_cast<int>(code);
       // What it started and left behind ends with it.
-      TerminateJobObject(m_job, 1);
+      if (m_job != nullptr) {
+        TerminateJobObject(m_job, 1);
+      }
     }
     return m_status;
   }
@@ -264,8 +261,11 @@ public:
     if (m_status) {
       return;
     }
-    TerminateJobObject(m_job, 1);
-    WaitForSingleObject(m_process, INFINITE);
+    if (m_job == nullptr || !TerminateJobObject(m_job, 1)) {
+      TerminateProcess(m_process, 1);
+    }
+    // Termination is asynchronous, but never refused to the process's own starter.
+    WaitForSingleObject(m_process, 5000);
     DWORD code = 1;
     GetExitCodeProcess(m_process, &code);
     m_status = static_cast<int>(code);
@@ -310,6 +310,12 @@ std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request, 
   HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                OPEN_EXISTING, 0, nullptr);
   HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job != nullptr) {
+    // The job's processes end when its last handle closes: when this program ends in any way.
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  }
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -344,7 +350,12 @@ std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request, 
     }
     cannotStart(request.file, why);
   }
-  AssignProcessToJobObject(job, process.hProcess);
+  // Without its job (a job of its own is refused where this program runs in a job that allows no
+  // other), the process itself is ended: what it started may then outlive it.
+  if (!AssignProcessToJobObject(job, process.hProcess)) {
+    CloseHandle(job);
+    job = nullptr;
+  }
   ResumeThread(process.hThread);
   CloseHandle(process.hThread);
   return std::make_unique<WindowsJobProcess>(job, process.hProcess, readEnd, logPath);
@@ -387,20 +398,11 @@ std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request, 
   const std::vector<char*> envp = execList(environment);
   const std::string folderText = folder.string();
 
+  const pid_t self = ::getpid();
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::setpgid(0, 0);
-    // The default reaction to Ctrl+C and a closed reader, whatever this program chose.
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGPIPE, SIG_DFL);
-    ::dup2(nullFd == -1 ? logFd : nullFd, 0);
-    ::dup2(readOutput ? pipeFds[1] : logFd, 1);
-    ::dup2(logFd, 2);
-    if (::chdir(folderText.c_str()) != 0) {
-      ::_exit(126);
-    }
-    ::execve(program.c_str(), argv.data(), envp.data());
-    ::_exit(127);
+    watchJob(self, program.c_str(), argv.data(), envp.data(), folderText.c_str(),
+             nullFd == -1 ? logFd : nullFd, readOutput ? pipeFds[1] : logFd, logFd);
   }
   const int forkErrno = errno;
   ::close(logFd);

@@ -993,6 +993,98 @@ TEST(OneQueuePerOutput, ASecondRunStopsWhileTheFirstQueueLives) {
 }
 
 #ifndef _WIN32
+// --- nothing outlives its job
+// ---------------------------------------------------------------------
+
+struct OrphanCase {
+  std::string name;
+  std::string child;  // QM_STANDIN_CHILD
+  std::string ending; // "end": the job ends; "cancel"; or the signal the program is killed by
+  friend void PrintTo(const OrphanCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class NoOrphanTest : public ::testing::TestWithParam<OrphanCase> {};
+
+// Every process a job starts ends with the job, when it ends, when it is cancelled and when the
+// program that runs the queue ends in any way, a child in a session of its own (as Wine starts a
+// detached process) included.
+TEST_P(NoOrphanTest, EveryProcessOfAJobEndsWithIt) {
+  const OrphanCase& c = GetParam();
+  ConversionOptions o = handoffOptions();
+  o.RadioGroup_Output_Format = 1;
+  o.CheckBox_ffmpeg_make = true;
+  TempDrives drives;
+  putStandIns(drives);
+  const std::filesystem::path record = drives.root() / "record.txt";
+  ScopedEnv recording("QM_STANDIN_RECORD", record.string());
+  ScopedEnv length("QM_STANDIN_SECONDS", c.ending == "end" ? "0.3" : "30");
+  ScopedEnv child("QM_STANDIN_CHILD", c.child);
+  std::vector<std::string> writes;
+  RunOutcome planned = plannedPair(drives, writes);
+  const auto recorded = [&] {
+    std::vector<std::string> pids;
+    for (const std::string& line : recordLines(record)) {
+      for (const char* tag : {"child ", "self "}) {
+        if (line.starts_with(tag)) {
+          pids.push_back(line.substr(std::strlen(tag)));
+        }
+      }
+    }
+    return pids;
+  };
+  const auto waitForBoth = [&] {
+    for (int i = 0; i < 400 && recorded().size() < 2; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  HostJobStarter starter(drives.driveMap(), ProgramHost::Native);
+  if (c.ending == "end" || c.ending == "cancel") {
+    EncodeQueue queue(planned.encodeJobs, starter, 1, std::move(planned.encodeLocks));
+    queue.step();
+    waitForBoth();
+    if (c.ending == "cancel") {
+      queue.cancelAll();
+    }
+    EXPECT_EQ(runQueue(queue), "");
+    EXPECT_EQ(queue.status()[0].state, c.ending == "end" ? JobState::Done : JobState::Cancelled);
+  } else {
+    // The queue runs in a process of its own, which is then killed.
+    const pid_t runner = ::fork();
+    if (runner == 0) {
+      EncodeQueue queue(planned.encodeJobs, starter, 1);
+      while (queue.step()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      ::_exit(0);
+    }
+    waitForBoth();
+    ::kill(runner, c.ending == "SIGKILL" ? SIGKILL : SIGTERM);
+    int status = 0;
+    ::waitpid(runner, &status, 0);
+  }
+  const std::vector<std::string> pids = recorded();
+  ASSERT_EQ(pids.size(), 2u);
+  for (const std::string& pid : pids) {
+    bool gone = false;
+    for (int i = 0; i < 300 && !(gone = processGone(pid)); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(gone) << pid;
+    if (!gone) {
+      ::kill(static_cast<pid_t>(std::stol(pid)), SIGKILL);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queue, NoOrphanTest,
+    ::testing::Values(OrphanCase{"DetachedChildEndsWithItsJob", "detached", "end"},
+                      OrphanCase{"DetachedChildEndsWithACancel", "detached", "cancel"},
+                      OrphanCase{"ProgramKilled", "1", "SIGKILL"},
+                      OrphanCase{"ProgramKilledDetachedChild", "detached", "SIGKILL"},
+                      OrphanCase{"ProgramTerminated", "detached", "SIGTERM"}),
+    [](const auto& info) { return info.param.name; });
+
 // The system ends the locks of a process that is killed.
 TEST(OneQueuePerOutput, TheLocksOfAKilledRunEndWithIt) {
   TempDrives drives;

@@ -15,7 +15,8 @@
 // with QM_STANDIN_NO_OUTPUT it writes no OUTPUT at all and still ends with exit status 0.
 // When INPUT contains QM_STANDIN_FAIL it stops after the first step with exit status 3.
 // With QM_STANDIN_CHILD it starts a child that sleeps a minute and appends "child PID" to the
-// record (on Windows the child is the stand-in itself, started with --sleep-a-minute).
+// record (on Windows the child is the stand-in itself, started with --sleep-a-minute); with
+// QM_STANDIN_CHILD=detached the child runs in a session of its own (not on Windows).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +100,11 @@ long startSleepingChild() {
 #else
   const pid_t child = ::fork();
   if (child == 0) {
+    // "detached": in a session of its own, as Wine starts a detached process.
+    const char* how = std::getenv("QM_STANDIN_CHILD");
+    if (how != nullptr && std::strcmp(how, "detached") == 0) {
+      ::setsid();
+    }
     ::sleep(60);
     ::_exit(0);
   }
