@@ -109,7 +109,8 @@ bool runEncodeQueue(std::vector<EncodeJob> jobs, std::shared_ptr<FileLocks> lock
   const auto report = [&] {
     for (std::size_t i = 0; i < shown.size(); ++i) {
       const JobStatus& status = queue.status()[i];
-      if (status.state == shown[i]) {
+      // A cancelling job gets its line once it has ended.
+      if (status.state == shown[i] || status.state == JobState::Cancelling) {
         continue;
       }
       shown[i] = status.state;

@@ -390,6 +390,8 @@ const char* stateName(JobState state) {
     return "waiting";
   case JobState::Running:
     return "running";
+  case JobState::Cancelling:
+    return "cancelling";
   case JobState::Done:
     return "done";
   case JobState::Failed:
@@ -409,17 +411,37 @@ bool endedBadly(JobState state) {
 EncodeQueue::EncodeQueue(std::vector<EncodeJob> jobs, JobStarter& starter, int slots,
                          std::shared_ptr<FileLocks> locks)
     : m_jobs(std::move(jobs)), m_status(m_jobs.size()), m_processes(m_jobs.size()),
-      m_outputsBefore(m_jobs.size()), m_starter(starter), m_slots(std::max(slots, 1)),
-      m_locks(std::move(locks)) {}
+      m_outputsBefore(m_jobs.size()), m_cancelDeadlines(m_jobs.size()), m_starter(starter),
+      m_slots(std::max(slots, 1)), m_locks(std::move(locks)) {}
 
 EncodeQueue::~EncodeQueue() {
   cancelAll();
+  // The queue goes (the program ends): its cancelled jobs end now, so that their half-written
+  // outputs can be removed.
+  for (std::size_t i = 0; i < m_jobs.size(); ++i) {
+    while (m_status[i].state == JobState::Cancelling) {
+      endCancelled(i);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
 }
 
 std::size_t EncodeQueue::running() const {
   return static_cast<std::size_t>(
       std::count_if(m_status.begin(), m_status.end(),
                     [](const auto& s) { return s.state == JobState::Running; }));
+}
+
+void EncodeQueue::endCancelled(std::size_t index) {
+  if (m_status[index].state != JobState::Cancelling) {
+    return;
+  }
+  if (m_processes[index]->poll()) {
+    end(index, JobState::Cancelled, "was cancelled.");
+  } else if (std::chrono::steady_clock::now() >= m_cancelDeadlines[index]) {
+    m_processes[index]->kill();
+    end(index, JobState::Cancelled, "was cancelled.");
+  }
 }
 
 void EncodeQueue::end(std::size_t index, JobState state, std::string message) {
@@ -468,8 +490,9 @@ void EncodeQueue::markDependants(std::size_t index) {
       continue;
     }
     const auto& deps = m_jobs[j].dependsOn;
-    const bool blocked = std::any_of(deps.begin(), deps.end(),
-                                     [&](std::size_t d) { return endedBadly(m_status[d].state); });
+    const bool blocked = std::any_of(deps.begin(), deps.end(), [&](std::size_t d) {
+      return endedBadly(m_status[d].state) || m_status[d].state == JobState::Cancelling;
+    });
     if (blocked) {
       m_status[j].state = JobState::NotRun;
       m_status[j].message = "not run: \"" + m_jobs[index].script + "\" did not end well.";
@@ -480,6 +503,7 @@ void EncodeQueue::markDependants(std::size_t index) {
 bool EncodeQueue::step() {
   const auto now = std::chrono::steady_clock::now();
   for (std::size_t i = 0; i < m_jobs.size(); ++i) {
+    endCancelled(i);
     JobStatus& status = m_status[i];
     if (status.state != JobState::Running) {
       continue;
@@ -514,7 +538,12 @@ bool EncodeQueue::step() {
               m_jobs[i].request.logFile + "\":" + lastLines(process.logTail(4096), 5));
     }
   }
-  std::size_t busy = running();
+  // A cancelling job's processes still hold its slot.
+  std::size_t busy =
+      running() +
+      static_cast<std::size_t>(std::count_if(m_status.begin(), m_status.end(), [](const auto& s) {
+        return s.state == JobState::Cancelling;
+      }));
   bool active = busy > 0;
   for (std::size_t i = 0; i < m_jobs.size(); ++i) {
     if (m_status[i].state != JobState::Waiting) {
@@ -553,8 +582,14 @@ void EncodeQueue::cancel(std::size_t index) {
   }
   JobStatus& status = m_status[index];
   if (status.state == JobState::Running) {
-    m_processes[index]->kill();
-    end(index, JobState::Cancelled, "was cancelled.");
+    m_processes[index]->terminate();
+    status.state = JobState::Cancelling;
+    m_cancelDeadlines[index] = std::chrono::steady_clock::now() +
+                               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                   std::chrono::duration<double>(kCancelSeconds));
+    // What waits for it will not run.
+    markDependants(index);
+    endCancelled(index); // a program that ended at once
   } else if (status.state == JobState::Waiting) {
     end(index, JobState::Cancelled, "was cancelled before it started.");
   }

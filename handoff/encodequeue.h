@@ -109,9 +109,11 @@ private:
 // second.
 std::string clockText(double seconds);
 
-enum class JobState { Waiting, Running, Done, Failed, Cancelled, NotRun };
+// Cancelling: asked to end, its processes not yet ended.
+enum class JobState { Waiting, Running, Cancelling, Done, Failed, Cancelled, NotRun };
 
-// The word a state is shown with: "waiting", "running", "done", "failed", "cancelled", "not run".
+// The word a state is shown with: "waiting", "running", "cancelling", "done", "failed",
+// "cancelled", "not run".
 const char* stateName(JobState state);
 
 // True for the states of a job that did not end well: failed, cancelled or not run.
@@ -142,10 +144,16 @@ public:
   // Notes the jobs that ended, reads progress, starts what may start. Returns false once no job
   // waits or runs.
   bool step();
-  // Ends job `index` (and every process it started) when it runs, removes its half-written
-  // output and marks it and its dependants; a waiting job is only marked.
+  // Asks job `index` (and every process it started) to end when it runs: it is "cancelling" until
+  // they have ended, then cancelled, its half-written output removed and its dependants marked;
+  // the queue's steps end them for good once kCancelSeconds have passed. A waiting job is only
+  // marked. Never waits.
   void cancel(std::size_t index);
   void cancelAll();
+
+  // How long a cancelled job's processes have to end before the queue ends them at once (their
+  // own deadline is shorter).
+  static constexpr double kCancelSeconds = 3.0;
 
   const std::vector<EncodeJob>& jobs() const { return m_jobs; }
   const std::vector<JobStatus>& status() const { return m_status; }
@@ -158,6 +166,8 @@ public:
 
 private:
   void end(std::size_t index, JobState state, std::string message);
+  // Ends a cancelling job once its processes have ended or its deadline has passed.
+  void endCancelled(std::size_t index);
   void markDependants(std::size_t index);
 
   std::vector<EncodeJob> m_jobs;
@@ -165,6 +175,8 @@ private:
   std::vector<std::unique_ptr<JobProcess>> m_processes;
   // What was at each started job's output right before its start.
   std::vector<std::optional<FileStamp>> m_outputsBefore;
+  // When each cancelling job's processes are ended at once.
+  std::vector<std::chrono::steady_clock::time_point> m_cancelDeadlines;
   JobStarter& m_starter;
   int m_slots;
   std::shared_ptr<FileLocks> m_locks;

@@ -69,9 +69,8 @@ public:
   PosixJobProcess(pid_t pid, int output, std::filesystem::path log)
       : LoggedJobProcess(std::move(log)), m_pid(pid), m_output(output) {}
   ~PosixJobProcess() override {
-    if (!m_status) {
-      kill();
-    }
+    // Its watcher ends it and what it started, without this program waiting for it.
+    terminate();
     if (m_output != -1) {
       ::close(m_output);
     }
@@ -117,22 +116,21 @@ public:
     return m_status;
   }
 
+  void terminate() override {
+    if (!m_status) {
+      ::kill(m_pid, SIGTERM); // to the watcher, which ends the job
+    }
+  }
+
   void kill() override {
     if (m_status) {
       return;
     }
-    // The watcher asks the job to end, and ends it and what it started after its deadline.
-    ::kill(m_pid, SIGTERM);
-    for (int i = 0; i < 3 * kTermMilliseconds / 25 && !poll(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ::kill(-m_pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(m_pid, &status, 0) == -1 && errno == EINTR) {
     }
-    if (!m_status) {
-      ::kill(-m_pid, SIGKILL);
-      int status = 0;
-      while (::waitpid(m_pid, &status, 0) == -1 && errno == EINTR) {
-      }
-      m_status = exitStatusOf(status);
-    }
+    m_status = exitStatusOf(status);
   }
 
 private:
@@ -211,9 +209,7 @@ public:
   WindowsJobProcess(HANDLE job, HANDLE process, HANDLE output, std::filesystem::path log)
       : LoggedJobProcess(std::move(log)), m_job(job), m_process(process), m_output(output) {}
   ~WindowsJobProcess() override {
-    if (!m_status) {
-      kill();
-    }
+    terminate();
     for (HANDLE handle : {m_output, m_process, m_job}) {
       if (handle != nullptr) {
         CloseHandle(handle);
@@ -257,13 +253,17 @@ public:
     }
     return m_status;
   }
+  void terminate() override {
+    // Windows programs get no polite request: the job object ends them at once.
+    if (!m_status && (m_job == nullptr || !TerminateJobObject(m_job, 1))) {
+      TerminateProcess(m_process, 1);
+    }
+  }
   void kill() override {
     if (m_status) {
       return;
     }
-    if (m_job == nullptr || !TerminateJobObject(m_job, 1)) {
-      TerminateProcess(m_process, 1);
-    }
+    terminate();
     // Termination is asynchronous, but never refused to the process's own starter.
     WaitForSingleObject(m_process, 5000);
     DWORD code = 1;

@@ -24,7 +24,10 @@ public:
   // Its exit status once it has ended (128 plus the signal when a signal ended it); nothing
   // while it runs. Never waits.
   virtual std::optional<int> poll() = 0;
-  // Ends the program and every process it started, and waits until they have ended.
+  // Asks the program and every process it started to end, and ends them after a short deadline;
+  // never waits (poll() tells when it has ended).
+  virtual void terminate() = 0;
+  // Ends the program and every process it started at once, and waits until it has ended.
   virtual void kill() = 0;
 };
 
@@ -60,8 +63,8 @@ public:
 enum class ProgramHost { Wine, Native };
 
 // The real starter. Each program runs in a process group of its own (on Windows: a job object),
-// so that kill() reaches every process it started; through Wine, WINEDEBUG is "-all" unless the
-// user set it.
+// so that terminate() and kill() reach every process it started; through Wine, WINEDEBUG is "-all"
+// unless the user set it.
 class HostJobStarter : public JobStarter {
 public:
   explicit HostJobStarter(DriveMap driveMap, ProgramHost host = ProgramHost::Wine);

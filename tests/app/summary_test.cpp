@@ -128,6 +128,7 @@ public:
     }
     std::string logTail(std::size_t) const override { return "the end\n"; }
     std::optional<int> poll() override { return m_state->exitStatus; }
+    void terminate() override { kill(); }
     void kill() override {
       m_state->killed = true;
       m_state->exitStatus = 137;

@@ -667,13 +667,15 @@ TEST(EncodeQueue, CancelEndsEveryProcessAndRemovesHalfWrittenOutput) {
   ASSERT_TRUE(waitFor([&] { return wroteSomething(0) && wroteSomething(1); }));
   const auto cancelStart = std::chrono::steady_clock::now();
   queue.cancel(0);
-  EXPECT_EQ(queue.status()[0].state, JobState::Cancelled);
+  // Asked to end; the queue's next steps see it end.
+  EXPECT_EQ(queue.status()[0].state, JobState::Cancelling);
+  ASSERT_TRUE(waitFor([&] { return queue.status()[0].state == JobState::Cancelled; }));
   EXPECT_FALSE(fixture.drives.exists(fixture.jobs[0].output));
   // The freed slot goes to the next job.
   ASSERT_TRUE(waitFor([&] { return wroteSomething(2); }));
   queue.cancelAll();
+  EXPECT_EQ(runQueue(queue), "");
   EXPECT_LT(std::chrono::steady_clock::now() - cancelStart, std::chrono::seconds(15));
-  EXPECT_FALSE(queue.step());
   const std::vector<JobState> expected{JobState::Cancelled, JobState::Cancelled,
                                        JobState::Cancelled, JobState::Cancelled,
                                        JobState::Cancelled, JobState::Cancelled};
@@ -725,6 +727,11 @@ TEST(EncodeQueue, CancelOfAVirtualDubJobRemovesItsAvi) {
   }
   ASSERT_TRUE(fixture.drives.exists(first.output));
   queue.cancel(0);
+  for (int i = 0; i < 400 && queue.status()[0].state == JobState::Cancelling; ++i) {
+    queue.step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(queue.status()[0].state, JobState::Cancelled);
   EXPECT_FALSE(fixture.drives.exists(first.output));
   std::vector<std::string> notRun;
   for (std::size_t i = 0; i < fixture.jobs.size(); ++i) {
@@ -734,10 +741,59 @@ TEST(EncodeQueue, CancelOfAVirtualDubJobRemovesItsAvi) {
   }
   EXPECT_EQ(notRun, std::vector<std::string>{"C:\\v\\a_LR.avs"});
   queue.cancelAll();
+  EXPECT_EQ(runQueue(queue), "");
   for (const EncodeJob& job : fixture.jobs) {
     EXPECT_FALSE(fixture.drives.exists(job.output)) << job.output;
   }
 }
+
+#ifndef _WIN32
+// Cancel never waits for the encoders: four that ignore the request to end are cancelling at once,
+// and the queue's own steps see them ended after the deadline.
+TEST(EncodeQueue, CancelNeverWaits) {
+  ConversionOptions o = handoffOptions();
+  o.RadioGroup_Output_Format = 0;
+  o.CheckBox_ffmpeg_make = true;
+  QueueFixture fixture(o);
+  ScopedEnv slow("QM_STANDIN_SECONDS", "30");
+  ScopedEnv stubborn("QM_STANDIN_IGNORE_TERM", "1");
+  HostJobStarter starter(fixture.drives.driveMap(), ProgramHost::Native);
+  EncodeQueue queue(fixture.jobs, starter, 4);
+  for (int i = 0; i < 400 && recordLines(fixture.record).size() < 8; ++i) {
+    queue.step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(queue.running(), 4u);
+  const auto start = std::chrono::steady_clock::now();
+  queue.cancelAll();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  std::vector<JobState> states;
+  for (const JobStatus& status : queue.status()) {
+    states.push_back(status.state);
+  }
+  EXPECT_EQ(states, (std::vector<JobState>{JobState::Cancelling, JobState::Cancelling,
+                                           JobState::Cancelling, JobState::Cancelling,
+                                           JobState::Cancelled, JobState::Cancelled}));
+  // Each step is short too.
+  auto longestStep = std::chrono::steady_clock::duration::zero();
+  while (true) {
+    const auto before = std::chrono::steady_clock::now();
+    const bool active = queue.step();
+    longestStep = std::max(longestStep, std::chrono::steady_clock::now() - before);
+    if (!active) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_LT(longestStep, std::chrono::milliseconds(200));
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            std::chrono::duration<double>(EncodeQueue::kCancelSeconds + 1));
+  for (std::size_t i = 0; i < fixture.jobs.size(); ++i) {
+    EXPECT_EQ(queue.status()[i].state, JobState::Cancelled) << i;
+    EXPECT_FALSE(fixture.drives.exists(fixture.jobs[i].output)) << fixture.jobs[i].output;
+  }
+}
+#endif
 
 // --- what the user owns -------------------------------------------------------------------------
 

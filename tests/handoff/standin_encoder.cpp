@@ -13,6 +13,7 @@
 // -y: else it says "Not overwriting - exiting" and ends with exit status 1 (VirtualDub always
 // writes over it). QM_STANDIN_OPEN_AFTER delays the opening of OUTPUT by that many seconds;
 // with QM_STANDIN_NO_OUTPUT it writes no OUTPUT at all and still ends with exit status 0.
+// With QM_STANDIN_IGNORE_TERM it ignores SIGTERM (not on Windows).
 // When INPUT contains QM_STANDIN_FAIL it stops after the first step with exit status 3.
 // With QM_STANDIN_CHILD it starts a child that sleeps a minute and appends "child PID" to the
 // record (on Windows the child is the stand-in itself, started with --sleep-a-minute); with
@@ -30,6 +31,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <csignal>
+
 #include <sys/types.h>
 #include <unistd.h>
 #endif
@@ -132,6 +135,11 @@ std::string quotedText(const std::string& line) {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+  if (std::getenv("QM_STANDIN_IGNORE_TERM") != nullptr) {
+    ::signal(SIGTERM, SIG_IGN);
+  }
+#endif
   if (argc == 2 && std::strcmp(argv[1], kSleepArgument) == 0) {
 #ifdef _WIN32
     ::Sleep(60000);
