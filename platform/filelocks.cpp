@@ -38,7 +38,9 @@ std::string hashName(const std::string& key) {
   throw UserError("Cannot use the folder of the encode locks \"" + folder.string() + "\". " + why);
 }
 
-[[noreturn]] void refuseHeld(const std::string& shown, const std::string& holder) {
+// `text`: what the lock file holds, the holder's process id first.
+[[noreturn]] void refuseHeld(const std::string& shown, const std::string& text) {
+  const std::string holder = text.substr(0, text.find_first_not_of("0123456789"));
   throw UserError("Cannot encode to \"" + shown + "\": another run of Quillmere" +
                   (holder.empty() ? std::string() : " (process " + holder + ")") +
                   " encodes to it now. Nothing was written. Wait until that run has ended, or "
@@ -103,39 +105,28 @@ OVERLAPPED pastTheEnd() {
 }
 } // namespace
 
-FileLocks::FileLocks(const std::vector<File>& files) {
-  const std::filesystem::path folder = lockFolder();
-  std::set<std::string> names;
-  for (const File& file : files) {
-    const std::string name = hashName(file.key);
-    if (!names.insert(name).second) {
-      continue;
-    }
-    auto held = std::make_unique<Held>();
-    const std::wstring path = (folder / name).wstring();
-    held->file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (held->file == INVALID_HANDLE_VALUE) {
-      refuseFolder(folder, "Its lock file cannot be opened.");
-    }
-    OVERLAPPED at = pastTheEnd();
-    if (!LockFileEx(held->file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                    &at)) {
-      char text[32] = {};
-      DWORD read = 0;
-      ReadFile(held->file, text, sizeof text - 1, &read, nullptr);
-      std::string holder(text, read);
-      holder = holder.substr(0, holder.find_first_not_of("0123456789"));
-      refuseHeld(file.shown, holder);
-    }
-    const std::string pid = std::to_string(GetCurrentProcessId()) + "\n";
-    DWORD written = 0;
-    SetFilePointer(held->file, 0, nullptr, FILE_BEGIN);
-    SetEndOfFile(held->file);
-    WriteFile(held->file, pid.data(), static_cast<DWORD>(pid.size()), &written, nullptr);
-    m_held.push_back(std::move(held));
+std::unique_ptr<FileLocks::Held> FileLocks::lock(const std::filesystem::path& file,
+                                                 const std::string& shown) {
+  auto held = std::make_unique<Held>();
+  held->file = CreateFileW(file.wstring().c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (held->file == INVALID_HANDLE_VALUE) {
+    refuseFolder(file.parent_path(), "Its lock file cannot be opened.");
   }
+  OVERLAPPED at = pastTheEnd();
+  if (!LockFileEx(held->file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    char text[32] = {};
+    DWORD read = 0;
+    ReadFile(held->file, text, sizeof text - 1, &read, nullptr);
+    refuseHeld(shown, std::string(text, read));
+  }
+  const std::string pid = std::to_string(GetCurrentProcessId()) + "\n";
+  DWORD written = 0;
+  SetFilePointer(held->file, 0, nullptr, FILE_BEGIN);
+  SetEndOfFile(held->file);
+  WriteFile(held->file, pid.data(), static_cast<DWORD>(pid.size()), &written, nullptr);
+  return held;
 }
 
 #else
@@ -149,36 +140,38 @@ struct FileLocks::Held {
   }
 };
 
+std::unique_ptr<FileLocks::Held> FileLocks::lock(const std::filesystem::path& file,
+                                                 const std::string& shown) {
+  auto held = std::make_unique<Held>();
+  held->fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (held->fd == -1) {
+    refuseFolder(file.parent_path(),
+                 std::string("Its lock file cannot be opened: ") + std::strerror(errno));
+  }
+  if (::flock(held->fd, LOCK_EX | LOCK_NB) != 0) {
+    char text[32] = {};
+    const ssize_t n = ::pread(held->fd, text, sizeof text - 1, 0);
+    refuseHeld(shown, std::string(text, n > 0 ? static_cast<std::size_t>(n) : 0));
+  }
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(held->fd, 0) != 0 || ::pwrite(held->fd, pid.data(), pid.size(), 0) < 0) {
+    // The lock holds without the process id; only the message would lack it.
+  }
+  return held;
+}
+
+#endif
+
 FileLocks::FileLocks(const std::vector<File>& files) {
   const std::filesystem::path folder = lockFolder();
   std::set<std::string> names;
   for (const File& file : files) {
     const std::string name = hashName(file.key);
-    if (!names.insert(name).second) {
-      continue;
+    if (names.insert(name).second) {
+      m_held.push_back(lock(folder / name, file.shown));
     }
-    auto held = std::make_unique<Held>();
-    const std::filesystem::path path = folder / name;
-    held->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (held->fd == -1) {
-      refuseFolder(folder, std::string("Its lock file cannot be opened: ") + std::strerror(errno));
-    }
-    if (::flock(held->fd, LOCK_EX | LOCK_NB) != 0) {
-      char text[32] = {};
-      const ssize_t n = ::pread(held->fd, text, sizeof text - 1, 0);
-      std::string holder(text, n > 0 ? static_cast<std::size_t>(n) : 0);
-      holder = holder.substr(0, holder.find_first_not_of("0123456789"));
-      refuseHeld(file.shown, holder);
-    }
-    const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(held->fd, 0) != 0 || ::pwrite(held->fd, pid.data(), pid.size(), 0) < 0) {
-      // The lock holds without the process id; only the message would lack it.
-    }
-    m_held.push_back(std::move(held));
   }
 }
-
-#endif
 
 FileLocks::~FileLocks() = default;
 

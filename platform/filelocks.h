@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ public:
 
 private:
   struct Held;
+  // Locks the lock file `file` of the file the user knows as `shown`.
+  static std::unique_ptr<Held> lock(const std::filesystem::path& file, const std::string& shown);
+
   std::vector<std::unique_ptr<Held>> m_held;
 };
 

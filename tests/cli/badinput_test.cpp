@@ -43,6 +43,10 @@ CliResult runUnprivileged(const std::vector<std::string>& args, const fs::path&)
 // The rows whose input cannot be made on Windows, with the reason; what Windows does instead is
 // checked by the platform tests named.
 const std::map<std::string, std::string> kNotOnWindows{
+    {"DeviceNameInputs", "Windows itself opens the device for that name, so no such input "
+                         "exists (FileNames.RefusesTheNamesOfDevices checks the name)"},
+    {"DeviceNameOfARealTitle", "Windows itself opens the device for that name, so no such input "
+                               "exists (FileNames.RefusesTheNamesOfDevices checks the name)"},
     {"PipeAsVcf", "a folder on Windows holds no fifo (HostFiles.NeverReadsAWindowsDevice)"},
     {"PipeAsInput", "a folder on Windows holds no fifo (HostFiles.NeverReadsAWindowsDevice)"},
     {"PipeAsSettings", "a folder on Windows holds no fifo (HostFiles.NeverReadsAWindowsDevice)"},

@@ -643,11 +643,16 @@ bool processGone(const std::string& pid) {
 #endif
 }
 
-TEST(EncodeQueue, CancelEndsEveryProcessAndRemovesHalfWrittenOutput) {
+// Separate output through the batch file: one job a view of a pair.
+ConversionOptions separateWithBatch() {
   ConversionOptions o = handoffOptions();
   o.RadioGroup_Output_Format = 0;
   o.CheckBox_ffmpeg_make = true;
-  QueueFixture fixture(o);
+  return o;
+}
+
+TEST(EncodeQueue, CancelEndsEveryProcessAndRemovesHalfWrittenOutput) {
+  QueueFixture fixture(separateWithBatch());
   ScopedEnv slow("QM_STANDIN_SECONDS", "30");
   ScopedEnv child("QM_STANDIN_CHILD", "1");
   HostJobStarter starter(fixture.drives.driveMap(), ProgramHost::Native);
@@ -667,8 +672,9 @@ TEST(EncodeQueue, CancelEndsEveryProcessAndRemovesHalfWrittenOutput) {
   ASSERT_TRUE(waitFor([&] { return wroteSomething(0) && wroteSomething(1); }));
   const auto cancelStart = std::chrono::steady_clock::now();
   queue.cancel(0);
-  // Asked to end; the queue's next steps see it end.
-  EXPECT_EQ(queue.status()[0].state, JobState::Cancelling);
+  // Asked to end (on Windows ended at once); the queue's next steps see it end.
+  EXPECT_TRUE(queue.status()[0].state == JobState::Cancelling ||
+              queue.status()[0].state == JobState::Cancelled);
   ASSERT_TRUE(waitFor([&] { return queue.status()[0].state == JobState::Cancelled; }));
   EXPECT_FALSE(fixture.drives.exists(fixture.jobs[0].output));
   // The freed slot goes to the next job.
@@ -751,10 +757,7 @@ TEST(EncodeQueue, CancelOfAVirtualDubJobRemovesItsAvi) {
 // Cancel never waits for the encoders: four that ignore the request to end are cancelling at once,
 // and the queue's own steps see them ended after the deadline.
 TEST(EncodeQueue, CancelNeverWaits) {
-  ConversionOptions o = handoffOptions();
-  o.RadioGroup_Output_Format = 0;
-  o.CheckBox_ffmpeg_make = true;
-  QueueFixture fixture(o);
+  QueueFixture fixture(separateWithBatch());
   ScopedEnv slow("QM_STANDIN_SECONDS", "30");
   ScopedEnv stubborn("QM_STANDIN_IGNORE_TERM", "1");
   HostJobStarter starter(fixture.drives.driveMap(), ProgramHost::Native);
@@ -837,6 +840,7 @@ TEST_P(OwnedOutputTest, NothingTheUserOwnsIsLost) {
   const OwnedCase& c = GetParam();
   TempDrives drives;
   putStandIns(drives);
+  ScopedEnv asks("QM_STANDIN_ASKS", "1");
   ScopedEnv length("QM_STANDIN_SECONDS", c.cancel ? "30" : "0.3");
   std::vector<std::unique_ptr<ScopedEnv>> env;
   for (const auto& [name, value] : c.env) {

@@ -9,15 +9,15 @@
 // "start INPUT", "self PID" and "end INPUT"; called with neither -i nor /s (as VirtualDub working
 // through its job list), INPUT is "VirtualDub" and its working folder, and it writes no output
 // (its last argument is an option).
-// As ffmpeg without a terminal to ask on, it writes over an OUTPUT that exists only when given
-// -y: else it says "Not overwriting - exiting" and ends with exit status 1 (VirtualDub always
-// writes over it). QM_STANDIN_OPEN_AFTER delays the opening of OUTPUT by that many seconds;
-// with QM_STANDIN_NO_OUTPUT it writes no OUTPUT at all and still ends with exit status 0.
-// With QM_STANDIN_IGNORE_TERM it ignores SIGTERM (not on Windows).
-// When INPUT contains QM_STANDIN_FAIL it stops after the first step with exit status 3.
-// With QM_STANDIN_CHILD it starts a child that sleeps a minute and appends "child PID" to the
-// record (on Windows the child is the stand-in itself, started with --sleep-a-minute); with
-// QM_STANDIN_CHILD=detached the child runs in a session of its own (not on Windows).
+// With QM_STANDIN_ASKS, as ffmpeg without a terminal to ask on, it writes over an OUTPUT that
+// exists only when given -y: else it says "Not overwriting - exiting" and ends with exit status 1
+// (VirtualDub always writes over it). QM_STANDIN_OPEN_AFTER delays the opening of OUTPUT by that
+// many seconds; with QM_STANDIN_NO_OUTPUT it writes no OUTPUT at all and still ends with exit
+// status 0. With QM_STANDIN_IGNORE_TERM it ignores SIGTERM (not on Windows). When INPUT contains
+// QM_STANDIN_FAIL it stops after the first step with exit status 3. With QM_STANDIN_CHILD it starts
+// a child that sleeps a minute and appends "child PID" to the record (on Windows the child is the
+// stand-in itself, started with --sleep-a-minute); with QM_STANDIN_CHILD=detached the child runs in
+// a session of its own (not on Windows).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -203,8 +203,8 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(
         std::chrono::duration<double>(std::atof(std::getenv("QM_STANDIN_OPEN_AFTER"))));
   }
-  if (!output.empty() && output != "/dev/null" && !overwrite &&
-      std::filesystem::exists(output, error)) {
+  if (std::getenv("QM_STANDIN_ASKS") != nullptr && !output.empty() && output != "/dev/null" &&
+      !overwrite && std::filesystem::exists(output, error)) {
     std::fprintf(stderr, "File '%s' already exists. Overwrite? [y/N] Not overwriting - exiting\n",
                  output.c_str());
     return 1;
