@@ -514,6 +514,11 @@ void TSDIAppForm::M1Click() {
             {});
       };
     }
+    services.replaceOutputs = [this](const std::vector<std::string>& existing) {
+      return m_services.prompts.ask(
+          this, toQ(qm::existingOutputsMessage(existing) + " Replace what is there?"));
+    };
+    services.keepOutputsHint = "What was there is kept.";
     m_services.files.setWriteListener(
         [&report](const std::string& path) { report.written.push_back(path); });
     try {
@@ -553,7 +558,7 @@ void TSDIAppForm::M1Click() {
   report.stop = failure.value_or(std::string());
   m_runSummary->show(report);
   if (queued && !outcome.encodeJobs.empty()) {
-    m_queuePanel->start(std::move(outcome.encodeJobs), *m_services.jobStarter,
+    m_queuePanel->start(std::move(outcome.encodeJobs), outcome.encodeLocks, *m_services.jobStarter,
                         qm::encodeSlots(options));
     m_queuePanel->show();
   }

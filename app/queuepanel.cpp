@@ -62,9 +62,9 @@ TEncodeQueuePanel::TEncodeQueuePanel(
 
 TEncodeQueuePanel::~TEncodeQueuePanel() = default;
 
-void TEncodeQueuePanel::start(std::vector<qm::EncodeJob> jobs, qm::JobStarter& starter,
-                              int atOnce) {
-  m_queue = std::make_unique<qm::EncodeQueue>(std::move(jobs), starter, atOnce);
+void TEncodeQueuePanel::start(std::vector<qm::EncodeJob> jobs, std::shared_ptr<qm::FileLocks> locks,
+                              qm::JobStarter& starter, int atOnce) {
+  m_queue = std::make_unique<qm::EncodeQueue>(std::move(jobs), starter, atOnce, std::move(locks));
   m_active = true;
   m_table->setRowCount(static_cast<int>(m_queue->jobs().size()));
   for (int row = 0; row < m_table->rowCount(); ++row) {
@@ -115,8 +115,9 @@ void TEncodeQueuePanel::refresh() {
     const qm::JobStatus& status = m_queue->status()[static_cast<std::size_t>(row)];
     m_table->item(row, 1)->setText(qm::stateName(status.state));
     auto* bar = static_cast<QProgressBar*>(m_table->cellWidget(row, 2));
-    const bool ended =
-        status.state != qm::JobState::Waiting && status.state != qm::JobState::Running;
+    const bool ended = status.state != qm::JobState::Waiting &&
+                       status.state != qm::JobState::Running &&
+                       status.state != qm::JobState::Cancelling;
     const auto fraction = status.progress.fraction();
     if (status.state == qm::JobState::Done) {
       bar->setRange(0, 1000);

@@ -29,8 +29,10 @@ public:
                     QWidget* parent = nullptr);
   ~TEncodeQueuePanel() override;
 
-  // Runs `jobs`, at most `atOnce` at once, through `starter` (which outlives the queue).
-  void start(std::vector<qm::EncodeJob> jobs, qm::JobStarter& starter, int atOnce);
+  // Runs `jobs`, at most `atOnce` at once, through `starter` (which outlives the queue), holding
+  // `locks` while the queue runs.
+  void start(std::vector<qm::EncodeJob> jobs, std::shared_ptr<qm::FileLocks> locks,
+             qm::JobStarter& starter, int atOnce);
   // True while a job waits or runs.
   bool running() const;
   // Whether a queue was started in it (it stays, ended, until the next one starts).

@@ -253,6 +253,16 @@ std::string mvcMissingMessage(const std::string& missingFile) {
   return "The separated files of an MVC clip are missing: \"" + missingFile + "\" was not found.";
 }
 
+std::string existingOutputsMessage(const std::vector<std::string>& outputs) {
+  std::string text = "The encode queue would write over " +
+                     std::string(outputs.size() == 1 ? "a file that exists" : "files that exist") +
+                     ":";
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    text += (i == 0 ? " \"" : ", \"") + outputs[i] + "\"";
+  }
+  return text + ".";
+}
+
 RunOutcome runConversion(const ConversionOptions& options, RunServices& services,
                          RememberedFolders& folders) {
   validateHandoffSettings(options);
@@ -362,6 +372,8 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
     }
   }
 
+  bool replaceOutputs = false;
+  std::shared_ptr<FileLocks> locks;
   {
     // Every step once without writing: each refusal decided by the options and the names alone
     // comes here, before the first file of the run.
@@ -375,11 +387,35 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
     if (!runPairs(options, services, *selections, plan, inputs, planned, last)) {
       // With the queue the encoders are not started the usual way, and their logs are its own.
       std::vector<std::string> queueFiles;
+      std::vector<std::string> queueOutputs;
+      std::vector<std::string> existing;
       if (services.encodeQueue) {
-        queueFiles = encodeQueueFiles(planEncodeJobs(options, last, planned));
+        const std::vector<EncodeJob> jobs = planEncodeJobs(options, last, planned, false);
+        queueFiles = encodeQueueFiles(jobs);
+        queueOutputs = encodeOutputs(jobs);
+        for (const std::string& output : queueOutputs) {
+          if (files.present(output)) {
+            existing.push_back(output);
+          }
+        }
       }
       checkPlannedRun(options, last, planned, files, otherReads,
                       services.launcher != nullptr && !services.encodeQueue, queueFiles);
+      // One queue per output: a second run stops here while another one encodes to its files.
+      if (services.encodeQueue) {
+        std::vector<FileLocks::File> locked;
+        for (const auto* list : {&queueOutputs, &queueFiles}) {
+          for (const std::string& path : *list) {
+            locked.push_back({path, files.lockKey(path)});
+          }
+        }
+        locks = std::make_shared<FileLocks>(locked);
+      }
+      replaceOutputs = !existing.empty();
+      if (replaceOutputs && !(services.replaceOutputs && services.replaceOutputs(existing))) {
+        throw UserError(existingOutputsMessage(existing) + " Nothing was written. " +
+                        services.keepOutputsHint);
+      }
     }
   }
   RunOutcome outcome;
@@ -392,7 +428,8 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
     Launcher* launcher = services.encodeQueue ? nullptr : services.launcher;
     outcome.launchFailures = finishRun(options, last, run, files, launcher).launchFailures;
     if (services.encodeQueue) {
-      outcome.encodeJobs = planEncodeJobs(options, last, run);
+      outcome.encodeJobs = planEncodeJobs(options, last, run, replaceOutputs);
+      outcome.encodeLocks = locks;
       writeEncodeScripts(outcome.encodeJobs, run, files);
     }
   }

@@ -4,10 +4,12 @@
 #include "model/clippair.h"
 #include "model/conversionoptions.h"
 #include "platform/dialogs.h"
+#include "platform/filelocks.h"
 #include "platform/hostfiles.h"
 #include "platform/launcher.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,11 @@ struct RunServices {
   // once per pair, with the pair's input files known, before the first file of the run is
   // written; a UserError it throws stops the run there.
   std::function<std::string(const ClipPair& pair)> pairOffset = {};
+  // With encodeQueue, when outputs of the encodes exist: asked once, before the first file is
+  // written, with their Windows paths; true lets the encoders replace them. Unset or false: the
+  // run stops there, naming them, with `keepOutputsHint` after the message.
+  std::function<bool(const std::vector<std::string>&)> replaceOutputs = {};
+  std::string keepOutputsHint = "Move or rename what is there, or choose another video extension.";
 };
 
 struct RunOutcome {
@@ -62,12 +69,18 @@ struct RunOutcome {
   // Windows paths of the video files the written scripts open: the inputs of both views (the
   // selected pictures for picture import) and, with deinterlacing, the DI_ intermediates.
   std::vector<std::string> filesOpenedByScripts;
-  // With RunServices::encodeQueue: the encodes of the files written, for an EncodeQueue.
+  // With RunServices::encodeQueue: the encodes of the files written, for an EncodeQueue, and the
+  // locks of their outputs and logs, taken before the first file (for the queue to hold).
   std::vector<EncodeJob> encodeJobs;
+  std::shared_ptr<FileLocks> encodeLocks;
 };
 
 // The message for a run that stopped at a pair whose MVC-separated file `missingFile` is missing.
 std::string mvcMissingMessage(const std::string& missingFile);
+
+// "The encode queue would write over files that exist: \"<first>\", \"<second>\"." (one file:
+// "a file that exists").
+std::string existingOutputsMessage(const std::vector<std::string>& outputs);
 
 // One "Convert files" run over `options`: the input dialogs, the pairing, every pair's scripts,
 // then the batch file, the job lists, the histogram script and the starts. Every step runs

@@ -301,6 +301,8 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
   if (autoOffset) {
     services.pairOffset = autoPairOffsets(map, args.offsetFallback, err);
   }
+  services.replaceOutputs = [&args](const std::vector<std::string>&) { return args.replace; };
+  services.keepOutputsHint = "Move or rename what is there, or give --replace to replace it.";
   // The run must not write over what it was configured from.
   for (const std::string* read : {&settingsWin, &presets.path()}) {
     if (files.exists(*read)) {
@@ -339,7 +341,8 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
     HostJobStarter starter(map);
     const int slots = args.jobs.value_or(encodeSlots(options));
     const bool terminal = &err == &std::cerr && standardErrorIsTerminal();
-    if (!runEncodeQueue(std::move(outcome.encodeJobs), starter, slots, terminal, err)) {
+    if (!runEncodeQueue(std::move(outcome.encodeJobs), outcome.encodeLocks, starter, slots,
+                        terminal, err)) {
       return exitCode(ExitStatus::EncodeFailed);
     }
   }

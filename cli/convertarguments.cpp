@@ -252,6 +252,11 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostre
           },
           "1..1024"))
       ->needs(encode);
+  convertCommand
+      ->add_flag("--replace", args.replace,
+                 "Let the encodes of --encode replace outputs that exist (without it the run "
+                 "stops before writing anything, naming them)")
+      ->needs(encode);
   convertCommand->add_option("--left", args.left,
                              "The left (or only) input files, as the left dialog returns them");
   convertCommand->add_option("--right", args.right,

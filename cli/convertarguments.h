@@ -37,6 +37,9 @@ struct ConvertArguments {
   // as the machine has cores).
   bool encode = false;
   std::optional<int> jobs;
+  // --replace: the encodes of --encode may write over outputs that exist (else the run stops
+  // before its first file, naming them).
+  bool replace = false;
   std::vector<std::string> left;
   std::vector<std::string> right;
   // --left-from / --right-from: files of further input names, one a line; "-" is standard

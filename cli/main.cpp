@@ -1,6 +1,7 @@
 #include "cli/clicommand.h"
 #include "cli/exitstatus.h"
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -15,6 +16,11 @@
 #endif
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+  // A reader that went away (quillmere-cli ... | head) makes a write fail, which the run reports
+  // with exit status 1, instead of ending the program on the spot with the encodes left behind.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
 #ifdef _WIN32
   // The arguments as Windows holds them, in UTF-16, turned into UTF-8: the narrow ones have
   // passed through the ANSI code page, which loses every character it lacks.

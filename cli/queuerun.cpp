@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstddef>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -15,19 +17,33 @@ extern "C" void onInterrupt(int) {
   g_interrupted = 1;
 }
 
-// Sets the Ctrl+C handler for its lifetime.
+// The signals that cancel the queue: Ctrl+C, and where the system has them, a request to end
+// (kill, timeout) and the end of the terminal.
+#ifdef _WIN32
+constexpr int kCancelSignals[] = {SIGINT, SIGTERM};
+#else
+constexpr int kCancelSignals[] = {SIGINT, SIGTERM, SIGHUP};
+#endif
+
+// Sets the handler of the cancelling signals for its lifetime.
 class InterruptGuard {
 public:
   InterruptGuard() {
     g_interrupted = 0;
-    m_previous = std::signal(SIGINT, onInterrupt);
+    for (std::size_t i = 0; i < std::size(kCancelSignals); ++i) {
+      m_previous[i] = std::signal(kCancelSignals[i], onInterrupt);
+    }
   }
-  ~InterruptGuard() { std::signal(SIGINT, m_previous == SIG_ERR ? SIG_DFL : m_previous); }
+  ~InterruptGuard() {
+    for (std::size_t i = 0; i < std::size(kCancelSignals); ++i) {
+      std::signal(kCancelSignals[i], m_previous[i] == SIG_ERR ? SIG_DFL : m_previous[i]);
+    }
+  }
   InterruptGuard(const InterruptGuard&) = delete;
   InterruptGuard& operator=(const InterruptGuard&) = delete;
 
 private:
-  void (*m_previous)(int) = SIG_DFL;
+  void (*m_previous[std::size(kCancelSignals)])(int) = {};
 };
 
 std::string percent(double fraction) {
@@ -83,17 +99,18 @@ std::string summary(const EncodeQueue& queue) {
 
 } // namespace
 
-bool runEncodeQueue(std::vector<EncodeJob> jobs, JobStarter& starter, int slots, bool terminal,
-                    std::ostream& err) {
+bool runEncodeQueue(std::vector<EncodeJob> jobs, std::shared_ptr<FileLocks> locks,
+                    JobStarter& starter, int slots, bool terminal, std::ostream& err) {
   InterruptGuard guard;
-  EncodeQueue queue(std::move(jobs), starter, slots);
+  EncodeQueue queue(std::move(jobs), starter, slots, std::move(locks));
   std::vector<JobState> shown(queue.jobs().size(), JobState::Waiting);
   bool cancelled = false;
   std::size_t lastWidth = 0;
   const auto report = [&] {
     for (std::size_t i = 0; i < shown.size(); ++i) {
       const JobStatus& status = queue.status()[i];
-      if (status.state == shown[i]) {
+      // A cancelling job gets its line once it has ended.
+      if (status.state == shown[i] || status.state == JobState::Cancelling) {
         continue;
       }
       shown[i] = status.state;

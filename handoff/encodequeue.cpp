@@ -56,12 +56,21 @@ std::optional<double> clockTime(std::string_view text) {
 }
 
 EncodeJob ffmpegJob(const ConversionOptions& options, const std::string& folder,
-                    const EncoderCall& call) {
+                    const EncoderCall& call, bool replaceOutputs) {
   EncodeJob job;
   job.script = call.Input;
   job.request.file = ffmpegProgram(options);
   job.request.arguments = kProgressArguments;
-  for (std::string& argument : ffmpegCallArguments(options, folder, call)) {
+  std::vector<std::string> arguments = ffmpegCallArguments(options, folder, call);
+  // ffmpeg asks before it writes over a file, and without a terminal to ask on it gives up: the
+  // queue says what was decided before the start. Parameters that decide it already keep their
+  // choice (ffmpeg refuses both flags at once).
+  if (std::find_if(arguments.begin(), arguments.end(), [](const std::string& argument) {
+        return argument == "-y" || argument == "-n";
+      }) == arguments.end()) {
+    job.request.arguments.push_back(replaceOutputs ? "-y" : "-n");
+  }
+  for (std::string& argument : arguments) {
     job.request.arguments.push_back(std::move(argument));
   }
   job.request.workingFolder = folder;
@@ -169,6 +178,16 @@ const char* encoderName(const EncodeJob& job) {
   return job.jobScript.empty() ? "ffmpeg" : "VirtualDub";
 }
 
+std::vector<std::string> encodeOutputs(const std::vector<EncodeJob>& jobs) {
+  std::vector<std::string> outputs;
+  for (const EncodeJob& job : jobs) {
+    if (!job.output.empty()) {
+      outputs.push_back(job.output);
+    }
+  }
+  return outputs;
+}
+
 std::vector<std::string> encodeQueueFiles(const std::vector<EncodeJob>& jobs) {
   std::vector<std::string> files;
   for (const EncodeJob& job : jobs) {
@@ -181,7 +200,7 @@ std::vector<std::string> encodeQueueFiles(const std::vector<EncodeJob>& jobs) {
 }
 
 std::vector<EncodeJob> planEncodeJobs(const ConversionOptions& options, const ClipPair& last,
-                                      const RunBuffers& run) {
+                                      const RunBuffers& run, bool replaceOutputs) {
   if (run.PairCount <= 0) {
     return {};
   }
@@ -241,11 +260,12 @@ std::vector<EncodeJob> planEncodeJobs(const ConversionOptions& options, const Cl
   if (run.BatWanted) {
     const std::string folder = Folder(batchFilePath(last));
     if (matched) {
-      order.add(ffmpegJob(options, folder, {histogramScriptPath(last), "", false, 0}),
-                allDeinterlaced, {histograms});
+      order.add(
+          ffmpegJob(options, folder, {histogramScriptPath(last), "", false, 0}, replaceOutputs),
+          allDeinterlaced, {histograms});
     }
     for (const EncoderCall& call : run.FfmpegCalls) {
-      order.add(ffmpegJob(options, folder, call), reads(call), writes(call));
+      order.add(ffmpegJob(options, folder, call, replaceOutputs), reads(call), writes(call));
     }
   }
   addListJobs(false);
@@ -370,6 +390,8 @@ const char* stateName(JobState state) {
     return "waiting";
   case JobState::Running:
     return "running";
+  case JobState::Cancelling:
+    return "cancelling";
   case JobState::Done:
     return "done";
   case JobState::Failed:
@@ -386,18 +408,40 @@ bool endedBadly(JobState state) {
   return state == JobState::Failed || state == JobState::Cancelled || state == JobState::NotRun;
 }
 
-EncodeQueue::EncodeQueue(std::vector<EncodeJob> jobs, JobStarter& starter, int slots)
+EncodeQueue::EncodeQueue(std::vector<EncodeJob> jobs, JobStarter& starter, int slots,
+                         std::shared_ptr<FileLocks> locks)
     : m_jobs(std::move(jobs)), m_status(m_jobs.size()), m_processes(m_jobs.size()),
-      m_starter(starter), m_slots(std::max(slots, 1)) {}
+      m_outputsBefore(m_jobs.size()), m_cancelDeadlines(m_jobs.size()), m_starter(starter),
+      m_slots(std::max(slots, 1)), m_locks(std::move(locks)) {}
 
 EncodeQueue::~EncodeQueue() {
   cancelAll();
+  // The queue goes (the program ends): its cancelled jobs end now, so that their half-written
+  // outputs can be removed.
+  for (std::size_t i = 0; i < m_jobs.size(); ++i) {
+    while (m_status[i].state == JobState::Cancelling) {
+      endCancelled(i);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
 }
 
 std::size_t EncodeQueue::running() const {
   return static_cast<std::size_t>(
       std::count_if(m_status.begin(), m_status.end(),
                     [](const auto& s) { return s.state == JobState::Running; }));
+}
+
+void EncodeQueue::endCancelled(std::size_t index) {
+  if (m_status[index].state != JobState::Cancelling) {
+    return;
+  }
+  if (m_processes[index]->poll()) {
+    end(index, JobState::Cancelled, "was cancelled.");
+  } else if (std::chrono::steady_clock::now() >= m_cancelDeadlines[index]) {
+    m_processes[index]->kill();
+    end(index, JobState::Cancelled, "was cancelled.");
+  }
 }
 
 void EncodeQueue::end(std::size_t index, JobState state, std::string message) {
@@ -410,9 +454,22 @@ void EncodeQueue::end(std::size_t index, JobState state, std::string message) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - *status.started).count();
   }
   if (m_processes[index]) {
-    // What a failed or cancelled encode wrote is a fragment, never a result.
     if (state != JobState::Done && !job.output.empty()) {
-      m_starter.removeFile(job.output);
+      // What a failed or cancelled encode wrote is a fragment, never a result; a file that was
+      // there before and that the job did not touch is the user's, and stays.
+      const auto now = m_starter.stamp(job.output);
+      const auto& before = m_outputsBefore[index];
+      if (now && now->regular && (!before || *now != *before)) {
+        m_starter.removeFile(job.output);
+      } else if (before) {
+        const std::string kept = "\"" + job.output + "\" was there before it started and is kept.";
+        const std::size_t first = status.message.find(". ");
+        if (first == std::string::npos) {
+          status.message += " " + kept;
+        } else {
+          status.message.insert(first + 2, kept + " ");
+        }
+      }
     }
     // The log ends with how the job ended (the end of the log itself is in the message).
     const std::size_t sentence = status.message.find(". ");
@@ -433,8 +490,9 @@ void EncodeQueue::markDependants(std::size_t index) {
       continue;
     }
     const auto& deps = m_jobs[j].dependsOn;
-    const bool blocked = std::any_of(deps.begin(), deps.end(),
-                                     [&](std::size_t d) { return endedBadly(m_status[d].state); });
+    const bool blocked = std::any_of(deps.begin(), deps.end(), [&](std::size_t d) {
+      return endedBadly(m_status[d].state) || m_status[d].state == JobState::Cancelling;
+    });
     if (blocked) {
       m_status[j].state = JobState::NotRun;
       m_status[j].message = "not run: \"" + m_jobs[index].script + "\" did not end well.";
@@ -445,6 +503,7 @@ void EncodeQueue::markDependants(std::size_t index) {
 bool EncodeQueue::step() {
   const auto now = std::chrono::steady_clock::now();
   for (std::size_t i = 0; i < m_jobs.size(); ++i) {
+    endCancelled(i);
     JobStatus& status = m_status[i];
     if (status.state != JobState::Running) {
       continue;
@@ -463,15 +522,28 @@ bool EncodeQueue::step() {
     if (!exit) {
       continue;
     }
-    if (*exit == 0) {
+    const EncodeJob& job = m_jobs[i];
+    const auto written = job.output.empty() ? std::nullopt : m_starter.stamp(job.output);
+    if (*exit == 0 && (job.output.empty() || (written && written->regular))) {
       end(i, JobState::Done, "ended with exit status 0.");
+    } else if (*exit == 0) {
+      // A name that Windows reads as a device, or an encoder that wrote elsewhere: no result.
+      end(i, JobState::Failed,
+          "ended with exit status 0, but its output \"" + job.output +
+              "\" is not there. The end of its log \"" + job.request.logFile +
+              "\":" + lastLines(process.logTail(4096), 5));
     } else {
       end(i, JobState::Failed,
           "ended with exit status " + std::to_string(*exit) + ". The end of its log \"" +
               m_jobs[i].request.logFile + "\":" + lastLines(process.logTail(4096), 5));
     }
   }
-  std::size_t busy = running();
+  // A cancelling job's processes still hold its slot.
+  std::size_t busy =
+      running() +
+      static_cast<std::size_t>(std::count_if(m_status.begin(), m_status.end(), [](const auto& s) {
+        return s.state == JobState::Cancelling;
+      }));
   bool active = busy > 0;
   for (std::size_t i = 0; i < m_jobs.size(); ++i) {
     if (m_status[i].state != JobState::Waiting) {
@@ -487,6 +559,8 @@ bool EncodeQueue::step() {
       continue;
     }
     try {
+      m_outputsBefore[i] =
+          m_jobs[i].output.empty() ? std::nullopt : m_starter.stamp(m_jobs[i].output);
       m_processes[i] = m_starter.start(m_jobs[i].request, m_jobs[i].reportsProgress);
     } catch (const UserError& error) {
       end(i, JobState::Failed, error.what());
@@ -495,6 +569,9 @@ bool EncodeQueue::step() {
     m_status[i].state = JobState::Running;
     m_status[i].started = std::chrono::steady_clock::now();
     ++busy;
+  }
+  if (!active) {
+    m_locks.reset();
   }
   return active;
 }
@@ -505,8 +582,14 @@ void EncodeQueue::cancel(std::size_t index) {
   }
   JobStatus& status = m_status[index];
   if (status.state == JobState::Running) {
-    m_processes[index]->kill();
-    end(index, JobState::Cancelled, "was cancelled.");
+    m_processes[index]->terminate();
+    status.state = JobState::Cancelling;
+    m_cancelDeadlines[index] = std::chrono::steady_clock::now() +
+                               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                   std::chrono::duration<double>(kCancelSeconds));
+    // What waits for it will not run.
+    markDependants(index);
+    endCancelled(index); // a program that ended at once
   } else if (status.state == JobState::Waiting) {
     end(index, JobState::Cancelled, "was cancelled before it started.");
   }

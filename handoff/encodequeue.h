@@ -3,6 +3,7 @@
 #include "model/clippair.h"
 #include "model/conversionoptions.h"
 #include "model/runbuffers.h"
+#include "platform/filelocks.h"
 #include "platform/hostfiles.h"
 #include "platform/jobprocess.h"
 #include "platform/launcher.h"
@@ -21,7 +22,9 @@ namespace qm {
 struct EncodeJob {
   std::string script;    // what it encodes
   LaunchRequest request; // the program, its arguments, the folder it runs in and its log file
-  std::string output;    // the file it writes, removed when it fails or is cancelled; empty: none
+  // The file it writes; empty: none. A job that ends well without it there has failed; one that
+  // fails or is cancelled leaves it only when it was there before and the job did not touch it.
+  std::string output;
   // A VirtualDub job: the script file that the run writes for it (the job's entry of its job list
   // as a script of its own, see writeEncodeScripts) and the index of its call in run.JobCalls.
   std::string jobScript;
@@ -49,12 +52,17 @@ const char* encoderName(const EncodeJob& job);
 //   of the batch file, started in the batch file's folder with the arguments of its line and
 //   "-progress pipe:1" in front;
 // - with job lists, the other jobs of the lists.
+// Each ffmpeg job says whether it may write over a file that exists: "-y" with `replaceOutputs`,
+// else "-n" (neither when the parameters hold one).
 // A job waits for the jobs that write what it reads and for those that read what it overwrites:
 // the deinterlaced files of its pair (the histogram pass: of every pair), the histograms (every
 // encode with colour matching) and the Deshaker log of its view (pass 1 writes it, pass 2 reads
 // it; with both eyes stabilised alike, the right view's pass 2 reads the left view's log).
 std::vector<EncodeJob> planEncodeJobs(const ConversionOptions& options, const ClipPair& last,
-                                      const RunBuffers& run);
+                                      const RunBuffers& run, bool replaceOutputs);
+
+// The outputs of `jobs`, in their order.
+std::vector<std::string> encodeOutputs(const std::vector<EncodeJob>& jobs);
 
 // Writes the script file of every VirtualDub job of `jobs`, a plan of the finished run `run`.
 void writeEncodeScripts(const std::vector<EncodeJob>& jobs, const RunBuffers& run,
@@ -101,9 +109,11 @@ private:
 // second.
 std::string clockText(double seconds);
 
-enum class JobState { Waiting, Running, Done, Failed, Cancelled, NotRun };
+// Cancelling: asked to end, its processes not yet ended.
+enum class JobState { Waiting, Running, Cancelling, Done, Failed, Cancelled, NotRun };
 
-// The word a state is shown with: "waiting", "running", "done", "failed", "cancelled", "not run".
+// The word a state is shown with: "waiting", "running", "cancelling", "done", "failed",
+// "cancelled", "not run".
 const char* stateName(JobState state);
 
 // True for the states of a job that did not end well: failed, cancelled or not run.
@@ -123,8 +133,10 @@ struct JobStatus {
 // step() every few tenths of a second.
 class EncodeQueue {
 public:
-  // `starter` outlives the queue; `slots` below 1 counts as 1.
-  EncodeQueue(std::vector<EncodeJob> jobs, JobStarter& starter, int slots);
+  // `starter` outlives the queue; `slots` below 1 counts as 1. The queue holds `locks` (those of
+  // its outputs and logs) until no job waits or runs.
+  EncodeQueue(std::vector<EncodeJob> jobs, JobStarter& starter, int slots,
+              std::shared_ptr<FileLocks> locks = nullptr);
   ~EncodeQueue();
   EncodeQueue(const EncodeQueue&) = delete;
   EncodeQueue& operator=(const EncodeQueue&) = delete;
@@ -132,10 +144,16 @@ public:
   // Notes the jobs that ended, reads progress, starts what may start. Returns false once no job
   // waits or runs.
   bool step();
-  // Ends job `index` (and every process it started) when it runs, removes its half-written
-  // output and marks it and its dependants; a waiting job is only marked.
+  // Asks job `index` (and every process it started) to end when it runs: it is "cancelling" until
+  // they have ended, then cancelled, its half-written output removed and its dependants marked;
+  // the queue's steps end them for good once kCancelSeconds have passed. A waiting job is only
+  // marked. Never waits.
   void cancel(std::size_t index);
   void cancelAll();
+
+  // How long a cancelled job's processes have to end before the queue ends them at once (their
+  // own deadline is shorter).
+  static constexpr double kCancelSeconds = 3.0;
 
   const std::vector<EncodeJob>& jobs() const { return m_jobs; }
   const std::vector<JobStatus>& status() const { return m_status; }
@@ -148,13 +166,20 @@ public:
 
 private:
   void end(std::size_t index, JobState state, std::string message);
+  // Ends a cancelling job once its processes have ended or its deadline has passed.
+  void endCancelled(std::size_t index);
   void markDependants(std::size_t index);
 
   std::vector<EncodeJob> m_jobs;
   std::vector<JobStatus> m_status;
   std::vector<std::unique_ptr<JobProcess>> m_processes;
+  // What was at each started job's output right before its start.
+  std::vector<std::optional<FileStamp>> m_outputsBefore;
+  // When each cancelling job's processes are ended at once.
+  std::vector<std::chrono::steady_clock::time_point> m_cancelDeadlines;
   JobStarter& m_starter;
   int m_slots;
+  std::shared_ptr<FileLocks> m_locks;
 };
 
 } // namespace qm

@@ -1,8 +1,10 @@
 #include "platform/filenames.h"
 
+#include "platform/casetable.h"
 #include "platform/error.h"
 #include "platform/winpath.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -68,30 +70,18 @@ std::vector<char32_t> codePoints(const std::string& text) {
   return points;
 }
 
-// The upper-case letter Windows compares `cp` as.
+// The upper-case letter Windows compares `cp` as: the simple uppercase mapping of the Unicode
+// Character Database for a letter of the Basic Multilingual Plane (Windows compares names by
+// UTF-16 code unit), else `cp` itself.
 char32_t upper(char32_t cp) {
-  if ((cp >= 'a' && cp <= 'z') || (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7) ||
-      (cp >= 0x3B1 && cp <= 0x3C9 && cp != 0x3C2) || (cp >= 0x430 && cp <= 0x44F)) {
-    return cp - 0x20;
+  if (cp > 0xFFFF) {
+    return cp;
   }
-  if (cp == 0xFF) {
-    return 0x178;
-  }
-  if (cp == 0x3C2) {
-    return 0x3A3;
-  }
-  if (cp >= 0x450 && cp <= 0x45F) {
-    return cp - 0x50;
-  }
-  // Latin Extended-A: pairs of capital and small letter, the capital first, except in the two
-  // runs where the small letter comes first.
-  const bool oddPairs = (cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E);
-  const bool evenPairs =
-      (cp >= 0x100 && cp <= 0x12F) || (cp >= 0x132 && cp <= 0x137) || (cp >= 0x14A && cp <= 0x177);
-  if ((evenPairs && cp % 2 == 1) || (oddPairs && cp % 2 == 0)) {
-    return cp - 1;
-  }
-  return cp;
+  const CaseMapping* begin = kUpperCase;
+  const CaseMapping* end = kUpperCase + kUpperCaseCount;
+  const CaseMapping* found = std::lower_bound(
+      begin, end, cp, [](const CaseMapping& m, char32_t letter) { return m.letter < letter; });
+  return found != end && found->letter == cp ? found->upper : cp;
 }
 
 void appendUtf8(std::string& out, char32_t cp) {
@@ -138,10 +128,43 @@ bool isControl(char c) {
                   why + " Rename the file or choose another name.");
 }
 
+// The device Windows opens for the file name `name`, as Wine's RtlIsDosDeviceName_U reads it:
+// the part before the first dot, without the blanks that end it, one of the reserved names in
+// any case; empty for a name of a file.
+std::string deviceOf(const std::string& name) {
+  std::string base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') {
+    base.pop_back();
+  }
+  std::string upper;
+  for (const char c : base) {
+    upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+    if (upper == device) {
+      return upper;
+    }
+  }
+  if (upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
+      upper[3] >= '1' && upper[3] <= '9') {
+    return upper;
+  }
+  return "";
+}
+
 // Checks every name of `path` after its first `skip` characters; `forbidden` are the characters
-// no name may hold.
+// no name may hold. The last name must not be a device's.
 void checkNames(const std::string& path, std::size_t skip, const std::string& separators,
                 const std::string& forbidden) {
+  const std::size_t last = path.find_last_of(separators);
+  const std::string fileName =
+      path.substr(last == std::string::npos || last < skip ? skip : last + 1);
+  if (const std::string device = deviceOf(fileName); !device.empty()) {
+    refuse(path, "the name \"" + Shown(fileName) + "\"",
+           "which Windows reads as the device " + device +
+               " whatever follows its first dot, so Windows would read or write the device, "
+               "never a file.");
+  }
   std::size_t start = skip;
   while (start <= path.size()) {
     auto end = path.find_first_of(separators, start);

@@ -337,6 +337,16 @@ std::vector<std::string> HostFiles::identityKeys(const std::string& winPath) con
   return keys;
 }
 
+std::string HostFiles::lockKey(const std::string& winPath) const {
+  const std::vector<std::string> keys = identityKeys(winPath);
+  for (const std::string& key : keys) {
+    if (key.starts_with("H")) {
+      return key;
+    }
+  }
+  return keys.front();
+}
+
 void HostFiles::removeStaleTemporaries(const std::filesystem::path& folder) {
   if (!m_foldersCleaned.insert(folder).second) {
     return;

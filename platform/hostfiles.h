@@ -45,6 +45,11 @@ public:
   // remembered, so calling this for many files of one folder stays cheap.
   std::vector<std::string> identityKeys(const std::string& winPath) const;
 
+  // The key under which FileLocks knows `winPath`: its host folder with links resolved and its
+  // name as Windows compares names (the Windows form as Windows resolves it when no drive holds
+  // it).
+  std::string lockKey(const std::string& winPath) const;
+
   // Throws UserError "Cannot create file \"<winPath>\". <reason>" and leaves no temporary file.
   void writeText(const std::string& winPath, const std::string& text);
   // The buffer's lines, each ending in CR LF.

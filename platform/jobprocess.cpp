@@ -1,6 +1,7 @@
 #include "platform/jobprocess.h"
 
 #include "platform/error.h"
+#include "platform/jobwatch.h"
 #include "platform/nativetext.h"
 #include "platform/shelllauncher.h"
 
@@ -68,9 +69,8 @@ public:
   PosixJobProcess(pid_t pid, int output, std::filesystem::path log)
       : LoggedJobProcess(std::move(log)), m_pid(pid), m_output(output) {}
   ~PosixJobProcess() override {
-    if (!m_status) {
-      kill();
-    }
+    // Its watcher ends it and what it started, without this program waiting for it.
+    terminate();
     if (m_output != -1) {
       ::close(m_output);
     }
@@ -116,28 +116,21 @@ public:
     return m_status;
   }
 
+  void terminate() override {
+    if (!m_status) {
+      ::kill(m_pid, SIGTERM); // to the watcher, which ends the job
+    }
+  }
+
   void kill() override {
     if (m_status) {
       return;
     }
-    // A polite request first, so that a program can close its files; then no choice.
-    ::kill(-m_pid, SIGTERM);
-    for (int i = 0; i < 40 && !poll(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
     ::kill(-m_pid, SIGKILL);
-    if (!m_status) {
-      int status = 0;
-      while (::waitpid(m_pid, &status, 0) == -1 && errno == EINTR) {
-      }
-      m_status = exitStatusOf(status);
+    int status = 0;
+    while (::waitpid(m_pid, &status, 0) == -1 && errno == EINTR) {
     }
-    // The group may outlive its leader for a moment. (A member that ended but that nobody has
-    // collected yet still counts here, hence the short limit.)
-    for (int i = 0; i < 20 && ::kill(-m_pid, 0) == 0; ++i) {
-      ::kill(-m_pid, SIGKILL);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    m_status = exitStatusOf(status);
   }
 
 private:
@@ -162,11 +155,43 @@ void HostJobStarter::noteInLog(const std::string& logFile, const std::string& te
   out << text;
 }
 
-void HostJobStarter::removeFile(const std::string& winPath) {
+std::optional<FileStamp> HostJobStarter::stamp(const std::string& winPath) const {
   const auto host = m_driveMap.toHost(winPath);
-  if (host) {
+  if (!host) {
+    return std::nullopt;
+  }
+  FileStamp stamp;
+#ifdef _WIN32
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(*host, ec);
+  if (ec || !std::filesystem::exists(status)) {
+    return std::nullopt;
+  }
+  stamp.regular = std::filesystem::is_regular_file(status);
+  if (stamp.regular) {
+    stamp.size = std::filesystem::file_size(*host, ec);
+    stamp.written = static_cast<std::int64_t>(
+        std::filesystem::last_write_time(*host, ec).time_since_epoch().count());
+  }
+#else
+  struct stat info {};
+  if (::lstat(host->c_str(), &info) != 0) {
+    return std::nullopt;
+  }
+  stamp.regular = S_ISREG(info.st_mode);
+  stamp.id = static_cast<std::uint64_t>(info.st_ino);
+  stamp.size = static_cast<std::uint64_t>(info.st_size);
+  stamp.written = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
+                  static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+#endif
+  return stamp;
+}
+
+void HostJobStarter::removeFile(const std::string& winPath) {
+  const auto found = stamp(winPath);
+  if (found && found->regular) {
     std::error_code ec;
-    std::filesystem::remove(*host, ec);
+    std::filesystem::remove(*m_driveMap.toHost(winPath), ec);
   }
 }
 
@@ -184,9 +209,7 @@ public:
   WindowsJobProcess(HANDLE job, HANDLE process, HANDLE output, std::filesystem::path log)
       : LoggedJobProcess(std::move(log)), m_job(job), m_process(process), m_output(output) {}
   ~WindowsJobProcess() override {
-    if (!m_status) {
-      kill();
-    }
+    terminate();
     for (HANDLE handle : {m_output, m_process, m_job}) {
       if (handle != nullptr) {
         CloseHandle(handle);
@@ -224,16 +247,25 @@ public:
       GetExitCodeProcess(m_process, &code);
       m_status = static_cast<int>(code);
       // What it started and left behind ends with it.
-      TerminateJobObject(m_job, 1);
+      if (m_job != nullptr) {
+        TerminateJobObject(m_job, 1);
+      }
     }
     return m_status;
+  }
+  void terminate() override {
+    // Windows programs get no polite request: the job object ends them at once.
+    if (!m_status && (m_job == nullptr || !TerminateJobObject(m_job, 1))) {
+      TerminateProcess(m_process, 1);
+    }
   }
   void kill() override {
     if (m_status) {
       return;
     }
-    TerminateJobObject(m_job, 1);
-    WaitForSingleObject(m_process, INFINITE);
+    terminate();
+    // Termination is asynchronous, but never refused to the process's own starter.
+    WaitForSingleObject(m_process, 5000);
     DWORD code = 1;
     GetExitCodeProcess(m_process, &code);
     m_status = static_cast<int>(code);
@@ -278,6 +310,12 @@ std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request, 
   HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                OPEN_EXISTING, 0, nullptr);
   HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job != nullptr) {
+    // The job's processes end when its last handle closes: when this program ends in any way.
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  }
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -312,7 +350,12 @@ std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request, 
     }
     cannotStart(request.file, why);
   }
-  AssignProcessToJobObject(job, process.hProcess);
+  // Without its job (a job of its own is refused where this program runs in a job that allows no
+  // other), the process itself is ended: what it started may then outlive it.
+  if (!AssignProcessToJobObject(job, process.hProcess)) {
+    CloseHandle(job);
+    job = nullptr;
+  }
   ResumeThread(process.hThread);
   CloseHandle(process.hThread);
   return std::make_unique<WindowsJobProcess>(job, process.hProcess, readEnd, logPath);
@@ -355,20 +398,11 @@ std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request, 
   const std::vector<char*> envp = execList(environment);
   const std::string folderText = folder.string();
 
+  const pid_t self = ::getpid();
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::setpgid(0, 0);
-    // The default reaction to Ctrl+C and a closed reader, whatever this program chose.
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGPIPE, SIG_DFL);
-    ::dup2(nullFd == -1 ? logFd : nullFd, 0);
-    ::dup2(readOutput ? pipeFds[1] : logFd, 1);
-    ::dup2(logFd, 2);
-    if (::chdir(folderText.c_str()) != 0) {
-      ::_exit(126);
-    }
-    ::execve(program.c_str(), argv.data(), envp.data());
-    ::_exit(127);
+    watchJob(self, program.c_str(), argv.data(), envp.data(), folderText.c_str(),
+             nullFd == -1 ? logFd : nullFd, readOutput ? pipeFds[1] : logFd, logFd);
   }
   const int forkErrno = errno;
   ::close(logFd);

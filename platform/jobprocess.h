@@ -4,6 +4,7 @@
 #include "platform/launcher.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,8 +24,21 @@ public:
   // Its exit status once it has ended (128 plus the signal when a signal ended it); nothing
   // while it runs. Never waits.
   virtual std::optional<int> poll() = 0;
-  // Ends the program and every process it started, and waits until they have ended.
+  // Asks the program and every process it started to end, and ends them after a short deadline;
+  // never waits (poll() tells when it has ended).
+  virtual void terminate() = 0;
+  // Ends the program and every process it started at once, and waits until it has ended.
   virtual void kill() = 0;
+};
+
+// What a file is at one moment, to tell whether a program wrote it since: a regular file's
+// identity, size and last write.
+struct FileStamp {
+  bool regular = false; // false: a folder, a device or anything else that is not a file
+  std::uint64_t id = 0; // the inode (0 where the system gives none)
+  std::uint64_t size = 0;
+  std::int64_t written = 0; // the last write, in the file system's own ticks
+  bool operator==(const FileStamp&) const = default;
 };
 
 // Starts the programs of an encode queue and removes what a cancelled job left.
@@ -38,7 +52,9 @@ public:
   virtual std::unique_ptr<JobProcess> start(const LaunchRequest& request, bool readOutput) = 0;
   // Appends `text` to the end of the log file `logFile`; a failure is ignored.
   virtual void noteInLog(const std::string& logFile, const std::string& text) = 0;
-  // Removes the file `winPath` when it is there; a failure is ignored.
+  // What is at `winPath` now; nothing when nothing is there.
+  virtual std::optional<FileStamp> stamp(const std::string& winPath) const = 0;
+  // Removes the regular file `winPath` when it is there (never a folder); a failure is ignored.
   virtual void removeFile(const std::string& winPath) = 0;
 };
 
@@ -47,13 +63,14 @@ public:
 enum class ProgramHost { Wine, Native };
 
 // The real starter. Each program runs in a process group of its own (on Windows: a job object),
-// so that kill() reaches every process it started; through Wine, WINEDEBUG is "-all" unless the
-// user set it.
+// so that terminate() and kill() reach every process it started; through Wine, WINEDEBUG is "-all"
+// unless the user set it.
 class HostJobStarter : public JobStarter {
 public:
   explicit HostJobStarter(DriveMap driveMap, ProgramHost host = ProgramHost::Wine);
   std::unique_ptr<JobProcess> start(const LaunchRequest& request, bool readOutput) override;
   void noteInLog(const std::string& logFile, const std::string& text) override;
+  std::optional<FileStamp> stamp(const std::string& winPath) const override;
   void removeFile(const std::string& winPath) override;
 
 private:

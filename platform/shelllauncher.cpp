@@ -1,6 +1,7 @@
 #include "platform/shelllauncher.h"
 
 #include "platform/error.h"
+#include "platform/jobwatch.h"
 #include "platform/winpath.h"
 
 #include <algorithm>
@@ -22,6 +23,8 @@
 #include <shellapi.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -593,6 +596,8 @@ void ShellLauncher::start(const LaunchRequest& request, bool afterEarlier) {
   }
   const int gateFd = afterEarlier ? m_gateRead : m_gateWrite;
 
+  const bool waited = m_mode == StartedPrograms::KeepForWaiting;
+  const pid_t self = ::getpid();
   const pid_t monitor = ::fork();
   if (monitor == -1) {
     const std::string why = std::strerror(errno);
@@ -602,6 +607,14 @@ void ShellLauncher::start(const LaunchRequest& request, bool afterEarlier) {
     cannotStart(request.file, why);
   }
   if (monitor == 0) {
+    if (waited) {
+      // A program waited for does not outlive this program, a kill included: the monitor ends
+      // with it, and its watcher then ends the program.
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (::getppid() != self) {
+        ::_exit(128 + SIGTERM);
+      }
+    }
     // The monitor: runs Wine, waits for it, removes the link and notes the end in the log. It
     // keeps nothing of this program open (its terminal, a pipe it writes to), so that a reader
     // of this program's output sees its end when this program ends.
@@ -623,8 +636,14 @@ void ShellLauncher::start(const LaunchRequest& request, bool afterEarlier) {
       }
       ::close(3);
     }
+    const pid_t monitorSelf = ::getpid();
     const pid_t child = ::fork();
     if (child == 0) {
+      if (waited) {
+        // Waited for: what it starts ends with it, and with this program.
+        watchJob(monitorSelf, wine.c_str(), argv.data(), envp.data(),
+                 folderText.empty() ? "." : folderText.c_str(), 0, 1, 2);
+      }
       if (!folderText.empty() && ::chdir(folderText.c_str()) != 0) {
         ::_exit(126);
       }

@@ -128,6 +128,7 @@ public:
     }
     std::string logTail(std::size_t) const override { return "the end\n"; }
     std::optional<int> poll() override { return m_state->exitStatus; }
+    void terminate() override { kill(); }
     void kill() override {
       m_state->killed = true;
       m_state->exitStatus = 137;
@@ -143,10 +144,16 @@ public:
     return std::make_unique<Process>(started.back());
   }
   void noteInLog(const std::string&, const std::string&) override {}
+  std::optional<qm::FileStamp> stamp(const std::string& winPath) const override {
+    const auto found = files.find(winPath);
+    return found == files.end() ? std::nullopt : std::optional<qm::FileStamp>(found->second);
+  }
   void removeFile(const std::string& winPath) override { removed.push_back(winPath); }
 
   std::vector<std::shared_ptr<State>> started;
   std::vector<std::string> removed;
+  // What the programs wrote, by Windows path.
+  std::map<std::string, qm::FileStamp> files;
 };
 
 QStringList columnOf(const QTableWidget* table, int column) {
@@ -193,7 +200,7 @@ void SummaryTest::encodeQueueWindow() {
   QCOMPARE(first.workingFolder, std::string("C:\\v\\"));
   QCOMPARE(first.logFile, std::string("C:\\v\\a_L.avs.log"));
   QCOMPARE(std::vector<std::string>(first.arguments.begin(), first.arguments.begin() + 4),
-           (std::vector<std::string>{"-progress", "pipe:1", "-i", "a_L.avs"}));
+           (std::vector<std::string>{"-progress", "pipe:1", "-n", "-i"}));
 
   // Closed, the queue's window comes back from the File menu.
   panel.close();
@@ -203,6 +210,8 @@ void SummaryTest::encodeQueueWindow() {
   QVERIFY(panel.isVisible());
 
   starter.started[0]->output = "out_time_us=2500000\nspeed=0.5x\nprogress=continue\n";
+  // The encoder has written part of its output.
+  starter.files[panel.queue()->jobs()[0].output] = qm::FileStamp{true, 1, 100, 1};
   panel.tick();
   QCOMPARE(static_cast<QProgressBar*>(table->cellWidget(0, 2))->value(), 250);
   QCOMPARE(table->item(0, 3)->text(), QString("0:00:15"));

@@ -43,6 +43,10 @@ CliResult runUnprivileged(const std::vector<std::string>& args, const fs::path&)
 // The rows whose input cannot be made on Windows, with the reason; what Windows does instead is
 // checked by the platform tests named.
 const std::map<std::string, std::string> kNotOnWindows{
+    {"DeviceNameInputs", "Windows itself opens the device for that name, so no such input "
+                         "exists (FileNames.RefusesTheNamesOfDevices checks the name)"},
+    {"DeviceNameOfARealTitle", "Windows itself opens the device for that name, so no such input "
+                               "exists (FileNames.RefusesTheNamesOfDevices checks the name)"},
     {"PipeAsVcf", "a folder on Windows holds no fifo (HostFiles.NeverReadsAWindowsDevice)"},
     {"PipeAsInput", "a folder on Windows holds no fifo (HostFiles.NeverReadsAWindowsDevice)"},
     {"PipeAsSettings", "a folder on Windows holds no fifo (HostFiles.NeverReadsAWindowsDevice)"},
@@ -888,6 +892,27 @@ AssumeFPS(30000, 1001, true)
      1,
      "An encoder would write \"C:\\v\\a_L.avi\", a file that this run reads or writes, and "
      "destroy it. Set a file prefix or choose another video extension.\n",
+     {}},
+    // Windows reads these names as devices: Wine would write to the device and no file.
+    {"DeviceNameInputs",
+     [](TempDrives& temp) {
+       return Invocation{crlf("[Output]\nFormat=1\nMakeffmpeg=1\n"),
+                         pairOf(temp, "C:\\v\\NUL.x_L.avi", "C:\\v\\NUL.x_R.avi")};
+     },
+     1,
+     "Cannot use the file name \"C:\\v\\NUL.x_L.avi\": it holds the name \"NUL.x_L.avi\", which "
+     "Windows reads as the device NUL whatever follows its first dot, so Windows would read or "
+     "write the device, never a file. Rename the file or choose another name.\n",
+     {}},
+    {"DeviceNameOfARealTitle",
+     [](TempDrives& temp) {
+       return Invocation{crlf("[Output]\nFormat=1\nMakeffmpeg=1\n"),
+                         pairOf(temp, "C:\\v\\Con.Air_L.mkv", "C:\\v\\Con.Air_R.mkv")};
+     },
+     1,
+     "Cannot use the file name \"C:\\v\\Con.Air_L.mkv\": it holds the name \"Con.Air_L.mkv\", "
+     "which Windows reads as the device CON whatever follows its first dot, so Windows would read "
+     "or write the device, never a file. Rename the file or choose another name.\n",
      {}},
     {"TwoEncodersOneOutput",
      [](TempDrives& temp) {

@@ -1,5 +1,6 @@
 #include "cli/clicommand.h"
 #include "cli/convertarguments.h"
+#include "cli/queuerun.h"
 #include "clirun.h"
 #include "support/testsupport.h"
 
@@ -13,6 +14,8 @@
 #include "platform/nativetext.h"
 
 #ifndef _WIN32
+#include <csignal>
+
 #include <unistd.h>
 #endif
 
@@ -91,7 +94,8 @@ TEST_F(Cli, NothingToConvertOrUnequalCountsEndWithStatusOneBeforeAnyFile) {
 }
 
 // --encode runs the queue, so it cannot go with starting nothing or with waiting for what the
-// batch file started; --jobs counts the queue's encodes. All refused before any file.
+// batch file started; --jobs counts the queue's encodes and --replace lets them replace outputs.
+// All refused before any file.
 TEST_F(Cli, EncodeQueueUsage) {
   temp.put("C:\\v\\a_L.avi");
   temp.put("C:\\v\\a_R.avi");
@@ -102,6 +106,7 @@ TEST_F(Cli, EncodeQueueUsage) {
       {{"--encode", "--no-launch"}, "--no-launch excludes --encode\n"},
       {{"--encode", "--wait"}, "--wait excludes --encode\n"},
       {{"--jobs", "2"}, "--jobs requires --encode\n"},
+      {{"--replace"}, "--replace requires --encode\n"},
       {{"--encode", "--jobs", "0"}, "--jobs: '0' is not a whole number from 1 to 1024\n"},
       {{"--encode", "--jobs", "two"}, "--jobs: 'two' is not a whole number from 1 to 1024\n"},
   };
@@ -116,6 +121,49 @@ TEST_F(Cli, EncodeQueueUsage) {
     EXPECT_EQ(temp.allFiles(), (std::vector<std::string>{"C:\\v\\a_L.avi", "C:\\v\\a_R.avi"}));
   }
 }
+
+#ifndef _WIN32
+// A request to end (kill, timeout) and the end of the terminal cancel the queue as Ctrl+C does:
+// the running encode ends, what waits does not start, and the queue says so.
+TEST(CliQueue, EndingSignalsCancelLikeCtrlC) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    test::TempDrives temp;
+    temp.put("C:\\ff\\ffmpeg.exe");
+    std::filesystem::copy_file(QUILLMERE_STANDIN_ENCODER, temp.host("C:\\ff\\ffmpeg.exe"),
+                               std::filesystem::copy_options::overwrite_existing);
+    temp.makeFolder("C:\\v");
+    test::ScopedEnv slow("QM_STANDIN_SECONDS", "30");
+    std::vector<EncodeJob> jobs;
+    for (const char* name : {"a", "b"}) {
+      EncodeJob job;
+      job.script = std::string("C:\\v\\") + name + ".avs";
+      job.request = {"C:\\ff\\ffmpeg.exe",
+                     {"-i", std::string(name) + ".avs", std::string(name) + ".mp4"},
+                     "C:\\v\\",
+                     job.script + ".log"};
+      job.output = std::string("C:\\v\\") + name + ".mp4";
+      jobs.push_back(job);
+    }
+    HostJobStarter starter(temp.driveMap(), ProgramHost::Native);
+    std::ostringstream err;
+    std::thread sender([signal] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ::kill(::getpid(), signal);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const bool succeeded = runEncodeQueue(jobs, nullptr, starter, 1, false, err);
+    sender.join();
+    EXPECT_FALSE(succeeded) << signal;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << signal;
+    EXPECT_NE(err.str().find("\"C:\\v\\a.avs\" cancelled: was cancelled."), std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("\"C:\\v\\b.avs\" cancelled: was cancelled before it started."),
+              std::string::npos)
+        << err.str();
+    EXPECT_FALSE(temp.exists("C:\\v\\a.mp4")) << signal;
+  }
+}
+#endif
 
 TEST_F(Cli, VersionIsShown) {
   const auto result = run({"--version"});

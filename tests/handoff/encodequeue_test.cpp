@@ -23,6 +23,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace qm::test {
@@ -263,34 +267,34 @@ TEST(EncodeJobs, FollowTheBatchFileInAnOrderThatRespectsWhatEachReads) {
   script C:\v\DI_c_R.avs.vdub.vcf
   in C:\v\, log C:\v\DI_c_R.avs.vdub.log, writes C:\v\DI_c_R.avi, after
 6 C:\v\Hist_c_L.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Hist_c_L.avs] [-f] [null] [/dev/null]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Hist_c_L.avs] [-f] [null] [/dev/null]
   in C:\v\, log C:\v\Hist_c_L.avs.log, writes -, after 0 1 2 3 4 5
 7 C:\v\Deshake_1_a_L.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_1_a_L.avs] [-f] [null] [/dev/null]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Deshake_1_a_L.avs] [-f] [null] [/dev/null]
   in C:\v\, log C:\v\Deshake_1_a_L.avs.log, writes -, after 0 1 6
 8 C:\v\Deshake_2_a_L.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_2_a_L.avs] [-c:v] [libx264] [-metadata] [title=a b] [a_L.mp4]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Deshake_2_a_L.avs] [-c:v] [libx264] [-metadata] [title=a b] [a_L.mp4]
   in C:\v\, log C:\v\Deshake_2_a_L.avs.log, writes C:\v\a_L.mp4, after 0 1 6 7
 9 C:\v\Deshake_2_a_R.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_2_a_R.avs] [-c:v] [libx264] [-metadata] [title=a b] [a_R.mp4]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Deshake_2_a_R.avs] [-c:v] [libx264] [-metadata] [title=a b] [a_R.mp4]
   in C:\v\, log C:\v\Deshake_2_a_R.avs.log, writes C:\v\a_R.mp4, after 0 1 6 7
 10 C:\v\Deshake_1_b_L.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_1_b_L.avs] [-f] [null] [/dev/null]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Deshake_1_b_L.avs] [-f] [null] [/dev/null]
   in C:\v\, log C:\v\Deshake_1_b_L.avs.log, writes -, after 2 3 6
 11 C:\v\Deshake_2_b_L.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_2_b_L.avs] [-c:v] [libx264] [-metadata] [title=a b] [b_L.mp4]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Deshake_2_b_L.avs] [-c:v] [libx264] [-metadata] [title=a b] [b_L.mp4]
   in C:\v\, log C:\v\Deshake_2_b_L.avs.log, writes C:\v\b_L.mp4, after 2 3 6 10
 12 C:\v\Deshake_2_b_R.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_2_b_R.avs] [-c:v] [libx264] [-metadata] [title=a b] [b_R.mp4]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Deshake_2_b_R.avs] [-c:v] [libx264] [-metadata] [title=a b] [b_R.mp4]
   in C:\v\, log C:\v\Deshake_2_b_R.avs.log, writes C:\v\b_R.mp4, after 2 3 6 10
 13 C:\v\Deshake_1_c_L.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_1_c_L.avs] [-f] [null] [/dev/null]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Deshake_1_c_L.avs] [-f] [null] [/dev/null]
   in C:\v\, log C:\v\Deshake_1_c_L.avs.log, writes -, after 4 5 6
 14 C:\v\Deshake_2_c_L.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_2_c_L.avs] [-c:v] [libx264] [-metadata] [title=a b] [c_L.mp4]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Deshake_2_c_L.avs] [-c:v] [libx264] [-metadata] [title=a b] [c_L.mp4]
   in C:\v\, log C:\v\Deshake_2_c_L.avs.log, writes C:\v\c_L.mp4, after 4 5 6 13
 15 C:\v\Deshake_2_c_R.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_2_c_R.avs] [-c:v] [libx264] [-metadata] [title=a b] [c_R.mp4]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Deshake_2_c_R.avs] [-c:v] [libx264] [-metadata] [title=a b] [c_R.mp4]
   in C:\v\, log C:\v\Deshake_2_c_R.avs.log, writes C:\v\c_R.mp4, after 4 5 6 13
 )");
 }
@@ -306,10 +310,10 @@ TEST(EncodeJobs, JobListOutputsAfterTheHistogramPass) {
   const RunOutcome outcome =
       runWith(drives, o, {{"C:\\v\\a_L.avi"}, {"C:\\v\\a_R.avi"}}, nullptr, written, true);
   EXPECT_EQ(describe(outcome.encodeJobs), R"(0 C:\v\Hist_a_L.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Hist_a_L.avs] [-f] [null] [/dev/null]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Hist_a_L.avs] [-f] [null] [/dev/null]
   in C:\v\, log C:\v\Hist_a_L.avs.log, writes -, after
 1 C:\v\a_LR.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [a_LR.avs] [-c:v] [libx264] [-crf] [18] [a_LR.mp4]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [a_LR.avs] [-c:v] [libx264] [-crf] [18] [a_LR.mp4]
   in C:\v\, log C:\v\a_LR.avs.log, writes C:\v\a_LR.mp4, after 0
 2 C:\v\a_LR.avs
   C:\vd\VirtualDub.exe [/s] [a_LR.avs.vdub.vcf] [/x]
@@ -337,16 +341,16 @@ TEST(EncodeJobs, EachJobOfTheListsWaitsForWhatItReads) {
   script C:\v\DI_a_R.avs.vdub.vcf
   in C:\v\, log C:\v\DI_a_R.avs.vdub.log, writes C:\v\DI_a_R.avi, after
 2 C:\v\Hist_a_L.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Hist_a_L.avs] [-f] [null] [/dev/null]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Hist_a_L.avs] [-f] [null] [/dev/null]
   in C:\v\, log C:\v\Hist_a_L.avs.log, writes -, after 0 1
 3 C:\v\Deshake_1_out_a_L.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_1_out_a_L.avs] [-f] [null] [/dev/null]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Deshake_1_out_a_L.avs] [-f] [null] [/dev/null]
   in C:\v\, log C:\v\Deshake_1_out_a_L.avs.log, writes -, after 0 1 2
 4 C:\v\Deshake_2_out_a_L.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_2_out_a_L.avs] [-c:v] [libx264] [-metadata] [title=a b] [out_a_L.mp4]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Deshake_2_out_a_L.avs] [-c:v] [libx264] [-metadata] [title=a b] [out_a_L.mp4]
   in C:\v\, log C:\v\Deshake_2_out_a_L.avs.log, writes C:\v\out_a_L.mp4, after 0 1 2 3
 5 C:\v\Deshake_2_out_a_R.avs
-  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-i] [Deshake_2_out_a_R.avs] [-c:v] [libx264] [-metadata] [title=a b] [out_a_R.mp4]
+  C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Deshake_2_out_a_R.avs] [-c:v] [libx264] [-metadata] [title=a b] [out_a_R.mp4]
   in C:\v\, log C:\v\Deshake_2_out_a_R.avs.log, writes C:\v\out_a_R.mp4, after 0 1 2 3
 6 C:\v\Deshake_1_out_a_L.avs
   C:\vd\VirtualDub.exe [/s] [Deshake_1_out_a_L.avs.vdub.vcf] [/x]
@@ -639,11 +643,16 @@ bool processGone(const std::string& pid) {
 #endif
 }
 
-TEST(EncodeQueue, CancelEndsEveryProcessAndRemovesHalfWrittenOutput) {
+// Separate output through the batch file: one job a view of a pair.
+ConversionOptions separateWithBatch() {
   ConversionOptions o = handoffOptions();
   o.RadioGroup_Output_Format = 0;
   o.CheckBox_ffmpeg_make = true;
-  QueueFixture fixture(o);
+  return o;
+}
+
+TEST(EncodeQueue, CancelEndsEveryProcessAndRemovesHalfWrittenOutput) {
+  QueueFixture fixture(separateWithBatch());
   ScopedEnv slow("QM_STANDIN_SECONDS", "30");
   ScopedEnv child("QM_STANDIN_CHILD", "1");
   HostJobStarter starter(fixture.drives.driveMap(), ProgramHost::Native);
@@ -663,13 +672,16 @@ TEST(EncodeQueue, CancelEndsEveryProcessAndRemovesHalfWrittenOutput) {
   ASSERT_TRUE(waitFor([&] { return wroteSomething(0) && wroteSomething(1); }));
   const auto cancelStart = std::chrono::steady_clock::now();
   queue.cancel(0);
-  EXPECT_EQ(queue.status()[0].state, JobState::Cancelled);
+  // Asked to end (on Windows ended at once); the queue's next steps see it end.
+  EXPECT_TRUE(queue.status()[0].state == JobState::Cancelling ||
+              queue.status()[0].state == JobState::Cancelled);
+  ASSERT_TRUE(waitFor([&] { return queue.status()[0].state == JobState::Cancelled; }));
   EXPECT_FALSE(fixture.drives.exists(fixture.jobs[0].output));
   // The freed slot goes to the next job.
   ASSERT_TRUE(waitFor([&] { return wroteSomething(2); }));
   queue.cancelAll();
+  EXPECT_EQ(runQueue(queue), "");
   EXPECT_LT(std::chrono::steady_clock::now() - cancelStart, std::chrono::seconds(15));
-  EXPECT_FALSE(queue.step());
   const std::vector<JobState> expected{JobState::Cancelled, JobState::Cancelled,
                                        JobState::Cancelled, JobState::Cancelled,
                                        JobState::Cancelled, JobState::Cancelled};
@@ -721,6 +733,11 @@ TEST(EncodeQueue, CancelOfAVirtualDubJobRemovesItsAvi) {
   }
   ASSERT_TRUE(fixture.drives.exists(first.output));
   queue.cancel(0);
+  for (int i = 0; i < 400 && queue.status()[0].state == JobState::Cancelling; ++i) {
+    queue.step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(queue.status()[0].state, JobState::Cancelled);
   EXPECT_FALSE(fixture.drives.exists(first.output));
   std::vector<std::string> notRun;
   for (std::size_t i = 0; i < fixture.jobs.size(); ++i) {
@@ -730,10 +747,428 @@ TEST(EncodeQueue, CancelOfAVirtualDubJobRemovesItsAvi) {
   }
   EXPECT_EQ(notRun, std::vector<std::string>{"C:\\v\\a_LR.avs"});
   queue.cancelAll();
+  EXPECT_EQ(runQueue(queue), "");
   for (const EncodeJob& job : fixture.jobs) {
     EXPECT_FALSE(fixture.drives.exists(job.output)) << job.output;
   }
 }
+
+#ifndef _WIN32
+// Cancel never waits for the encoders: four that ignore the request to end are cancelling at once,
+// and the queue's own steps see them ended after the deadline.
+TEST(EncodeQueue, CancelNeverWaits) {
+  QueueFixture fixture(separateWithBatch());
+  ScopedEnv slow("QM_STANDIN_SECONDS", "30");
+  ScopedEnv stubborn("QM_STANDIN_IGNORE_TERM", "1");
+  HostJobStarter starter(fixture.drives.driveMap(), ProgramHost::Native);
+  EncodeQueue queue(fixture.jobs, starter, 4);
+  for (int i = 0; i < 400 && recordLines(fixture.record).size() < 8; ++i) {
+    queue.step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(queue.running(), 4u);
+  const auto start = std::chrono::steady_clock::now();
+  queue.cancelAll();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  std::vector<JobState> states;
+  for (const JobStatus& status : queue.status()) {
+    states.push_back(status.state);
+  }
+  EXPECT_EQ(states, (std::vector<JobState>{JobState::Cancelling, JobState::Cancelling,
+                                           JobState::Cancelling, JobState::Cancelling,
+                                           JobState::Cancelled, JobState::Cancelled}));
+  // Each step is short too.
+  auto longestStep = std::chrono::steady_clock::duration::zero();
+  while (true) {
+    const auto before = std::chrono::steady_clock::now();
+    const bool active = queue.step();
+    longestStep = std::max(longestStep, std::chrono::steady_clock::now() - before);
+    if (!active) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_LT(longestStep, std::chrono::milliseconds(200));
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            std::chrono::duration<double>(EncodeQueue::kCancelSeconds + 1));
+  for (std::size_t i = 0; i < fixture.jobs.size(); ++i) {
+    EXPECT_EQ(queue.status()[i].state, JobState::Cancelled) << i;
+    EXPECT_FALSE(fixture.drives.exists(fixture.jobs[i].output)) << fixture.jobs[i].output;
+  }
+}
+#endif
+
+// --- what the user owns -------------------------------------------------------------------------
+
+// What is at a path: "absent", "folder", or the file's text.
+std::string whatIsAt(const TempDrives& drives, const std::string& path) {
+  std::error_code error;
+  const auto host = drives.host(path);
+  if (!std::filesystem::exists(host, error)) {
+    return "absent";
+  }
+  return std::filesystem::is_directory(host, error) ? "folder" : drives.read(path);
+}
+
+struct OwnedCase {
+  std::string name;
+  std::string before; // at the output before the run: "", "mine" (a file) or "folder"
+  bool appearsLater;  // put there after the run's check, before the queue starts
+  bool replace;       // the answer when the run asks
+  std::vector<std::pair<std::string, std::string>> env; // for the stand-in
+  bool cancel;                                          // cancelled once it runs
+  std::optional<JobState> state;                        // nothing: the run refused
+  std::string message;
+  std::string after; // what is at the output in the end
+  friend void PrintTo(const OwnedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OwnedOutputTest : public ::testing::TestWithParam<OwnedCase> {};
+
+const char* const kOwnedOutput = "C:\\v\\a_LR.mp4";
+const char* const kOwnedLogHead = "The end of its log \"C:\\v\\a_LR.avs.log\":\n"
+                                  "  ffmpeg version N-standin\n"
+                                  "  Input #0, avisynth, from 'a_LR.avs':\n"
+                                  "    Duration: 00:00:10.00, start: 0.000000, bitrate: 0 kb/s";
+const char* const kKept = "\"C:\\v\\a_LR.mp4\" was there before it started and is kept.";
+const char* const kWhole = "header\nquarter\nquarter\nquarter\nquarter\n";
+
+// One encode of a pair with a file, a folder or nothing at its output: the run decides before
+// its first file whether it may be replaced; a job that fails or is cancelled removes only what
+// it wrote; a job is done only when its output is there.
+TEST_P(OwnedOutputTest, NothingTheUserOwnsIsLost) {
+  const OwnedCase& c = GetParam();
+  TempDrives drives;
+  putStandIns(drives);
+  ScopedEnv asks("QM_STANDIN_ASKS", "1");
+  ScopedEnv length("QM_STANDIN_SECONDS", c.cancel ? "30" : "0.3");
+  std::vector<std::unique_ptr<ScopedEnv>> env;
+  for (const auto& [name, value] : c.env) {
+    env.push_back(std::make_unique<ScopedEnv>(name.c_str(), value));
+  }
+  const auto put = [&] {
+    if (c.before == "folder") {
+      drives.makeFolder(kOwnedOutput);
+    } else if (!c.before.empty()) {
+      drives.put(kOwnedOutput, c.before);
+    }
+  };
+  if (!c.appearsLater) {
+    put();
+  }
+  ConversionOptions o = handoffOptions();
+  o.RadioGroup_Output_Format = 1;
+  o.CheckBox_ffmpeg_make = true;
+  RunHarness harness(drives);
+  harness.encodeQueue = true;
+  harness.answer(std::vector<std::string>{"C:\\v\\a_L.avi"}, "clip");
+  harness.answer(std::vector<std::string>{"C:\\v\\a_R.avi"}, "clip");
+  std::vector<std::string> asked;
+  harness.replaceOutputs = [&](const std::vector<std::string>& existing) {
+    asked = existing;
+    return c.replace;
+  };
+  std::optional<JobState> state;
+  std::string message;
+  try {
+    const RunOutcome outcome = harness.run(o);
+    if (c.appearsLater) {
+      put();
+    }
+    HostJobStarter starter(drives.driveMap(), ProgramHost::Native);
+    EncodeQueue queue(outcome.encodeJobs, starter, 1);
+    if (c.cancel) {
+      for (int i = 0; i < 20; ++i) {
+        queue.step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      }
+      queue.cancelAll();
+    }
+    EXPECT_EQ(runQueue(queue), "");
+    ASSERT_EQ(queue.status().size(), 1u);
+    state = queue.status()[0].state;
+    message = queue.status()[0].message;
+  } catch (const UserError& error) {
+    message = error.what();
+    EXPECT_EQ(harness.writes, std::vector<std::string>{});
+  }
+  EXPECT_EQ(asked, c.before.empty() || c.appearsLater ? std::vector<std::string>{}
+                                                      : std::vector<std::string>{kOwnedOutput});
+  EXPECT_EQ(state, c.state);
+  EXPECT_EQ(message, c.message);
+  EXPECT_EQ(whatIsAt(drives, kOwnedOutput), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queue, OwnedOutputTest,
+    ::testing::Values(
+        // An output that exists stops the run before its first file unless replacing it is
+        // allowed.
+        OwnedCase{"ExistingOutputRefused",
+                  "mine",
+                  false,
+                  false,
+                  {},
+                  false,
+                  std::nullopt,
+                  "The encode queue would write over a file that exists: \"C:\\v\\a_LR.mp4\". "
+                  "Nothing was written. Move or rename what is there, or choose another video "
+                  "extension.",
+                  "mine"},
+        OwnedCase{"ReplaceAllowed",
+                  "mine",
+                  false,
+                  true,
+                  {},
+                  false,
+                  JobState::Done,
+                  "ended with exit status 0.",
+                  kWhole},
+        // A file that comes after the check: ffmpeg refuses it, and the failed job leaves it.
+        OwnedCase{"AppearsAfterTheCheck",
+                  "mine",
+                  true,
+                  false,
+                  {},
+                  false,
+                  JobState::Failed,
+                  std::string("ended with exit status 1. ") + kKept + " " + kOwnedLogHead +
+                      "\n  File 'a_LR.mp4' already exists. Overwrite? [y/N] Not overwriting - "
+                      "exiting",
+                  "mine"},
+        // Cancelled before the encoder opened its output: the user's file is untouched.
+        OwnedCase{"CancelBeforeTheOutputIsOpened",
+                  "mine",
+                  false,
+                  true,
+                  {{"QM_STANDIN_OPEN_AFTER", "30"}},
+                  true,
+                  JobState::Cancelled,
+                  std::string("was cancelled. ") + kKept,
+                  "mine"},
+        // A folder of the output's name is never removed.
+        OwnedCase{"FolderOfThatName",
+                  "folder",
+                  false,
+                  true,
+                  {},
+                  true,
+                  JobState::Cancelled,
+                  std::string("was cancelled. ") + kKept,
+                  "folder"},
+        // What a failed job wrote is a fragment, and goes.
+        OwnedCase{"FragmentOfAFailedJob",
+                  "",
+                  false,
+                  false,
+                  {{"QM_STANDIN_FAIL", "a_LR"}},
+                  false,
+                  JobState::Failed,
+                  std::string("ended with exit status 3. ") + kOwnedLogHead +
+                      "\n  a_LR.avs: Invalid data found when processing input",
+                  "absent"},
+        // Exit status 0 and no output (as when Windows reads the name as a device): failed.
+        OwnedCase{"DoneOnlyWithItsOutput",
+                  "",
+                  false,
+                  false,
+                  {{"QM_STANDIN_NO_OUTPUT", "1"}},
+                  false,
+                  JobState::Failed,
+                  std::string("ended with exit status 0, but its output \"C:\\v\\a_LR.mp4\" is "
+                              "not there. ") +
+                      kOwnedLogHead,
+                  "absent"}),
+    [](const auto& info) { return info.param.name; });
+
+// --- one queue per output ------------------------------------------------------------------------
+
+// One run of a pair that plans its encode for the queue (outputs that exist are replaced).
+RunOutcome plannedPair(TempDrives& drives, std::vector<std::string>& writes) {
+  ConversionOptions o = handoffOptions();
+  o.RadioGroup_Output_Format = 1;
+  o.CheckBox_ffmpeg_make = true;
+  RunHarness harness(drives);
+  harness.encodeQueue = true;
+  harness.answer(std::vector<std::string>{"C:\\v\\a_L.avi"}, "clip");
+  harness.answer(std::vector<std::string>{"C:\\v\\a_R.avi"}, "clip");
+  harness.replaceOutputs = [](const std::vector<std::string>&) { return true; };
+  try {
+    return harness.run(o);
+  } catch (...) {
+    writes = harness.writes;
+    throw;
+  }
+}
+
+std::string heldMessage(long pid) {
+  return "Cannot encode to \"C:\\v\\a_LR.mp4\": another run of Quillmere (process " +
+         std::to_string(pid) +
+         ") encodes to it now. Nothing was written. Wait until that run has ended, or cancel it.";
+}
+
+// What a second run says while the first holds the locks of its queue; empty: it went on.
+std::string secondRun(TempDrives& drives) {
+  std::vector<std::string> writes;
+  try {
+    plannedPair(drives, writes);
+  } catch (const UserError& error) {
+    EXPECT_EQ(writes, std::vector<std::string>{});
+    return error.what();
+  }
+  return "";
+}
+
+long thisProcess() {
+#ifdef _WIN32
+  return static_cast<long>(::GetCurrentProcessId());
+#else
+  return static_cast<long>(::getpid());
+#endif
+}
+
+// A run whose queue would write what another run's queue writes stops before its first file,
+// naming the file and the other run, from the other run's planning until its queue has ended.
+TEST(OneQueuePerOutput, ASecondRunStopsWhileTheFirstQueueLives) {
+  TempDrives drives;
+  putStandIns(drives);
+  ScopedEnv length("QM_STANDIN_SECONDS", "0.2");
+  std::vector<std::string> writes;
+  RunOutcome first = plannedPair(drives, writes);
+  ASSERT_EQ(first.encodeJobs.size(), 1u);
+  // Planned, nothing started yet.
+  EXPECT_EQ(secondRun(drives), heldMessage(thisProcess()));
+  HostJobStarter starter(drives.driveMap(), ProgramHost::Native);
+  {
+    EncodeQueue queue(first.encodeJobs, starter, 1, std::move(first.encodeLocks));
+    queue.step();
+    EXPECT_EQ(queue.status()[0].state, JobState::Running);
+    EXPECT_EQ(secondRun(drives), heldMessage(thisProcess()));
+    ASSERT_EQ(runQueue(queue), "");
+    EXPECT_EQ(queue.status()[0].state, JobState::Done);
+    // Ended, the queue (still shown) holds nothing.
+    EXPECT_EQ(secondRun(drives), "");
+  }
+  EXPECT_EQ(drives.read("C:\\v\\a_LR.mp4"), kWhole);
+}
+
+#ifndef _WIN32
+// --- nothing outlives its job
+// ---------------------------------------------------------------------
+
+struct OrphanCase {
+  std::string name;
+  std::string child;  // QM_STANDIN_CHILD
+  std::string ending; // "end": the job ends; "cancel"; or the signal the program is killed by
+  friend void PrintTo(const OrphanCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class NoOrphanTest : public ::testing::TestWithParam<OrphanCase> {};
+
+// Every process a job starts ends with the job, when it ends, when it is cancelled and when the
+// program that runs the queue ends in any way, a child in a session of its own (as Wine starts a
+// detached process) included.
+TEST_P(NoOrphanTest, EveryProcessOfAJobEndsWithIt) {
+  const OrphanCase& c = GetParam();
+  ConversionOptions o = handoffOptions();
+  o.RadioGroup_Output_Format = 1;
+  o.CheckBox_ffmpeg_make = true;
+  TempDrives drives;
+  putStandIns(drives);
+  const std::filesystem::path record = drives.root() / "record.txt";
+  ScopedEnv recording("QM_STANDIN_RECORD", record.string());
+  ScopedEnv length("QM_STANDIN_SECONDS", c.ending == "end" ? "0.3" : "30");
+  ScopedEnv child("QM_STANDIN_CHILD", c.child);
+  std::vector<std::string> writes;
+  RunOutcome planned = plannedPair(drives, writes);
+  const auto recorded = [&] {
+    std::vector<std::string> pids;
+    for (const std::string& line : recordLines(record)) {
+      for (const char* tag : {"child ", "self "}) {
+        if (line.starts_with(tag)) {
+          pids.push_back(line.substr(std::strlen(tag)));
+        }
+      }
+    }
+    return pids;
+  };
+  const auto waitForBoth = [&] {
+    for (int i = 0; i < 400 && recorded().size() < 2; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  HostJobStarter starter(drives.driveMap(), ProgramHost::Native);
+  if (c.ending == "end" || c.ending == "cancel") {
+    EncodeQueue queue(planned.encodeJobs, starter, 1, std::move(planned.encodeLocks));
+    queue.step();
+    waitForBoth();
+    if (c.ending == "cancel") {
+      queue.cancelAll();
+    }
+    EXPECT_EQ(runQueue(queue), "");
+    EXPECT_EQ(queue.status()[0].state, c.ending == "end" ? JobState::Done : JobState::Cancelled);
+  } else {
+    // The queue runs in a process of its own, which is then killed.
+    const pid_t runner = ::fork();
+    if (runner == 0) {
+      EncodeQueue queue(planned.encodeJobs, starter, 1);
+      while (queue.step()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      ::_exit(0);
+    }
+    waitForBoth();
+    ::kill(runner, c.ending == "SIGKILL" ? SIGKILL : SIGTERM);
+    int status = 0;
+    ::waitpid(runner, &status, 0);
+  }
+  const std::vector<std::string> pids = recorded();
+  ASSERT_EQ(pids.size(), 2u);
+  for (const std::string& pid : pids) {
+    bool gone = false;
+    for (int i = 0; i < 300 && !(gone = processGone(pid)); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(gone) << pid;
+    if (!gone) {
+      ::kill(static_cast<pid_t>(std::stol(pid)), SIGKILL);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queue, NoOrphanTest,
+    ::testing::Values(OrphanCase{"DetachedChildEndsWithItsJob", "detached", "end"},
+                      OrphanCase{"DetachedChildEndsWithACancel", "detached", "cancel"},
+                      OrphanCase{"ProgramKilled", "1", "SIGKILL"},
+                      OrphanCase{"ProgramKilledDetachedChild", "detached", "SIGKILL"},
+                      OrphanCase{"ProgramTerminated", "detached", "SIGTERM"}),
+    [](const auto& info) { return info.param.name; });
+
+// The system ends the locks of a process that is killed.
+TEST(OneQueuePerOutput, TheLocksOfAKilledRunEndWithIt) {
+  TempDrives drives;
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    std::vector<std::string> writes;
+    const RunOutcome planned = plannedPair(drives, writes);
+    (void)!::write(ready[1], "x", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  EXPECT_EQ(secondRun(drives), heldMessage(static_cast<long>(holder)));
+  ::kill(holder, SIGKILL);
+  int status = 0;
+  ::waitpid(holder, &status, 0);
+  EXPECT_EQ(secondRun(drives), "");
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+#endif
 
 } // namespace
 } // namespace qm::test

@@ -1,4 +1,5 @@
 #include "runfixture.h"
+#include "support/runharness.h"
 
 #include "handoff/afterrun.h"
 #include "handoff/joblist.h"
@@ -572,6 +573,61 @@ INSTANTIATE_TEST_SUITE_P(DefaultOptions, EncoderOverwrite,
                                                          "",
                                                          {{"C:\\v\\m.avi", "C:\\v\\n.avi"}, {}}}),
                          [](const auto& info) { return info.param.name; });
+
+// Under a locale whose code page holds the names, an output whose name Windows folds to an
+// input's is that input: the run stops before its first file.
+TEST(EncoderOverwrite, ComparesNamesAsWindowsFoldsThem) {
+  const struct {
+    const char* name;
+    int codePage;       // the batch file's
+    int scriptCodePage; // the scripts'
+    std::string lower;  // the stem of the first pair
+    std::string upper;  // the same stem as Windows folds it, the stem of an input
+  } cases[] = {
+      {"fullwidth", 932, 932,
+       "\xEF\xBD\x81"
+       "b",
+       "\xEF\xBC\xA1"
+       "b"},
+      {"Roman numeral", 932, 932,
+       "\xE2\x85\xB0"
+       "b",
+       "\xE2\x85\xA0"
+       "b"},
+      {"Greek with tonos", 737, 1253,
+       "\xCE\xAC"
+       "b",
+       "\xCE\x86"
+       "b"},
+  };
+  for (const auto& c : cases) {
+    TempDrives drives;
+    RunHarness harness(drives);
+    harness.batchCodePage = c.codePage;
+    harness.scriptCodePage = c.scriptCodePage;
+    harness.answer(
+        std::vector<std::string>{"C:\\v\\" + c.lower + "_L.avi", "C:\\v\\" + c.upper + "_LR.avi"},
+        "clip");
+    harness.answer(std::vector<std::string>{"C:\\v\\" + c.lower + "_R.avi", "C:\\v\\y_R.avi"},
+                   "clip");
+    ConversionOptions o = handoffOptions();
+    o.RadioGroup_Output_Format = 1;
+    o.CheckBox_ffmpeg_make = true;
+    o.Edit_Video_Extension = ".avi";
+    try {
+      harness.run(o);
+      ADD_FAILURE() << c.name << ": the run went through";
+    } catch (const UserError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "An encoder would write \"C:\\v\\" + c.lower +
+                    "_LR.avi\", a file that this run reads or writes, and destroy it. Set a file "
+                    "prefix or choose another video extension.")
+          << c.name;
+    }
+    EXPECT_EQ(harness.writes, std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(drives.read("C:\\v\\" + c.upper + "_LR.avi"), "clip") << c.name;
+  }
+}
 
 struct SettingsCase {
   std::string name;

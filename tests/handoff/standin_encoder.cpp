@@ -9,9 +9,15 @@
 // "start INPUT", "self PID" and "end INPUT"; called with neither -i nor /s (as VirtualDub working
 // through its job list), INPUT is "VirtualDub" and its working folder, and it writes no output
 // (its last argument is an option).
-// When INPUT contains QM_STANDIN_FAIL it stops after the first step with exit status 3.
-// With QM_STANDIN_CHILD it starts a child that sleeps a minute and appends "child PID" to the
-// record (on Windows the child is the stand-in itself, started with --sleep-a-minute).
+// With QM_STANDIN_ASKS, as ffmpeg without a terminal to ask on, it writes over an OUTPUT that
+// exists only when given -y: else it says "Not overwriting - exiting" and ends with exit status 1
+// (VirtualDub always writes over it). QM_STANDIN_OPEN_AFTER delays the opening of OUTPUT by that
+// many seconds; with QM_STANDIN_NO_OUTPUT it writes no OUTPUT at all and still ends with exit
+// status 0. With QM_STANDIN_IGNORE_TERM it ignores SIGTERM (not on Windows). When INPUT contains
+// QM_STANDIN_FAIL it stops after the first step with exit status 3. With QM_STANDIN_CHILD it starts
+// a child that sleeps a minute and appends "child PID" to the record (on Windows the child is the
+// stand-in itself, started with --sleep-a-minute); with QM_STANDIN_CHILD=detached the child runs in
+// a session of its own (not on Windows).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +31,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <csignal>
+
 #include <sys/types.h>
 #include <unistd.h>
 #endif
@@ -95,6 +103,11 @@ long startSleepingChild() {
 #else
   const pid_t child = ::fork();
   if (child == 0) {
+    // "detached": in a session of its own, as Wine starts a detached process.
+    const char* how = std::getenv("QM_STANDIN_CHILD");
+    if (how != nullptr && std::strcmp(how, "detached") == 0) {
+      ::setsid();
+    }
     ::sleep(60);
     ::_exit(0);
   }
@@ -122,6 +135,11 @@ std::string quotedText(const std::string& line) {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+  if (std::getenv("QM_STANDIN_IGNORE_TERM") != nullptr) {
+    ::signal(SIGTERM, SIG_IGN);
+  }
+#endif
   if (argc == 2 && std::strcmp(argv[1], kSleepArgument) == 0) {
 #ifdef _WIN32
     ::Sleep(60000);
@@ -132,6 +150,10 @@ int main(int argc, char** argv) {
   }
   std::string input;
   bool progress = false;
+  bool overwrite = false;
+  for (int i = 1; i < argc; ++i) {
+    overwrite = overwrite || std::strcmp(argv[i], "-y") == 0;
+  }
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "-i") == 0) {
       input = argv[i + 1];
@@ -150,6 +172,7 @@ int main(int argc, char** argv) {
         } else if (line.starts_with("VirtualDub.SaveAVI(")) {
           const std::string saved = quotedText(line);
           output = saved.substr(saved.rfind('\\') + 1);
+          overwrite = true;
         }
       }
     }
@@ -160,9 +183,9 @@ int main(int argc, char** argv) {
   const char* fail = std::getenv("QM_STANDIN_FAIL");
   const bool fails = fail != nullptr && *fail != '\0' && input.find(fail) != std::string::npos;
 
+  std::error_code error;
   if (input.empty()) {
     // Called as VirtualDub is: named by the folder it works in.
-    std::error_code error;
     input = "VirtualDub " + std::filesystem::current_path(error).string();
   }
   record("start " + input);
@@ -176,6 +199,19 @@ int main(int argc, char** argv) {
                input.c_str());
   std::fflush(stderr);
   std::FILE* out = nullptr;
+  if (std::getenv("QM_STANDIN_OPEN_AFTER") != nullptr) {
+    std::this_thread::sleep_for(
+        std::chrono::duration<double>(std::atof(std::getenv("QM_STANDIN_OPEN_AFTER"))));
+  }
+  if (std::getenv("QM_STANDIN_ASKS") != nullptr && !output.empty() && output != "/dev/null" &&
+      !overwrite && std::filesystem::exists(output, error)) {
+    std::fprintf(stderr, "File '%s' already exists. Overwrite? [y/N] Not overwriting - exiting\n",
+                 output.c_str());
+    return 1;
+  }
+  if (std::getenv("QM_STANDIN_NO_OUTPUT") != nullptr) {
+    output.clear();
+  }
   if (!output.empty() && output != "/dev/null") {
     out = std::fopen(output.c_str(), "wb");
     if (out != nullptr) {

@@ -351,6 +351,45 @@ TEST(FileNames, WindowsKeyFoldsAsWindowsCompares) {
   EXPECT_EQ(filenames::WindowsKey("C:\\\x9C\xFF"), "C:\\\xC5\x92\xC5\xB8"); // Windows-1252
 }
 
+// Windows and Wine compare names with their upper-case table, which maps every letter of the
+// Basic Multilingual Plane that Unicode gives an upper-case form; nothing beyond it, and never a
+// letter to two (no "SS" for "\xC3\x9F").
+TEST(FileNames, WindowsKeyFoldsEveryLetterWindowsFolds) {
+  const struct {
+    const char* name;
+    std::string a;
+    std::string b;
+    bool same;
+  } cases[] = {
+      {"fullwidth",
+       "\xEF\xBD\x81"
+       "b_LR.avi",
+       "\xEF\xBC\xA1"
+       "b_LR.avi",
+       true},
+      {"Greek with tonos",
+       "\xCE\xAC"
+       "b.avi",
+       "\xCE\x86"
+       "b.avi",
+       true},
+      {"Greek final sigma", "\xCF\x82.avi", "\xCE\xA3.avi", true},
+      {"Roman numeral", "\xE2\x85\xB0.avi", "\xE2\x85\xA0.avi", true},
+      {"circled letter", "\xE2\x93\x90.avi", "\xE2\x92\xB6.avi", true},
+      {"Cyrillic ghe with upturn", "\xD2\x91.avi", "\xD2\x90.avi", true},
+      {"Armenian", "\xD5\xA1.avi", "\xD4\xB1.avi", true},
+      {"Latin Extended-B", "\xC6\x80.avi", "\xC9\x83.avi", true},
+      {"dz digraph, title case", "\xC7\x85.avi", "\xC7\x84.avi", true},
+      {"Latin Extended Additional", "\xE1\xBA\xA1.avi", "\xE1\xBA\xA0.avi", true},
+      {"sharp s is not SS", "\xC3\x9F.avi", "SS.avi", false},
+      {"beyond the BMP", "\xF0\x90\x90\xA8.avi", "\xF0\x90\x90\x80.avi", false},
+      {"fullwidth against ASCII", "\xEF\xBD\x81.avi", "A.avi", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(winpath::SamePath("C:\\v\\" + c.a, "C:\\v\\" + c.b), c.same) << c.name;
+  }
+}
+
 TEST(FileNames, RefusesNamesThatBreakTheirLinesOrThatWindowsReadsOtherwise) {
   const struct {
     std::string path;
@@ -398,6 +437,48 @@ TEST(FileNames, RefusesNamesThatBreakTheirLinesOrThatWindowsReadsOtherwise) {
                            "line break <CR>, which would break the lines that name the file "
                            "(scripts, the batch file and job lists) apart. Rename the file or "
                            "choose another name.");
+  }
+}
+
+// A last name that Windows reads as a device is no file: Wine would read or write the device.
+TEST(FileNames, RefusesTheNamesOfDevices) {
+  const struct {
+    std::string name;
+    bool device;
+  } cases[] = {
+      {"NUL.x_L.avi", true},   {"NUL.x_LR.avs.log", true},
+      {"COM1.a_LR.avi", true}, {"aux.b_L.avs", true},
+      {"Con.Air_L.mkv", true}, {"con", true},
+      {"PRN .txt", true},      {"lpt9.avs", true},
+      {"CONIN$.avs", true},    {"conout$", true},
+      {"Nul", true},           {"COM0.avi", false},
+      {"COM10.avi", false},    {"LPT.avi", false},
+      {"console.avi", false},  {"a.NUL.avi", false},
+      {"NULL.avi", false},     {"Deshaker_NUL.x_L.log", false},
+      {"_NUL.x_L.avs", false}, {"CONX.avi", false},
+  };
+  const auto refuses = [](void (*check)(const std::string&), const std::string& path) {
+    try {
+      check(path);
+      return false;
+    } catch (const UserError&) {
+      return true;
+    }
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(refuses(filenames::CheckWindowsName, "C:\\v\\" + c.name), c.device) << c.name;
+    EXPECT_EQ(refuses(filenames::CheckHostName, "/v/" + c.name), c.device) << c.name;
+  }
+  // A folder of a device's name is a folder.
+  EXPECT_FALSE(refuses(filenames::CheckWindowsName, "C:\\nul\\a_L.avi"));
+  try {
+    filenames::CheckWindowsName("C:\\v\\Con.Air_LR.avs");
+    FAIL();
+  } catch (const UserError& e) {
+    EXPECT_STREQ(e.what(), "Cannot use the file name \"C:\\v\\Con.Air_LR.avs\": it holds the name "
+                           "\"Con.Air_LR.avs\", which Windows reads as the device CON whatever "
+                           "follows its first dot, so Windows would read or write the device, "
+                           "never a file. Rename the file or choose another name.");
   }
 }
 

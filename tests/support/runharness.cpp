@@ -27,6 +27,7 @@ RunOutcome RunHarness::run(const ConversionOptions& options, Launcher* launcher)
   services.scriptCodePage = scriptCodePage;
   services.encodeQueue = encodeQueue;
   services.filesRead = filesRead;
+  services.replaceOutputs = replaceOutputs;
   return runConversion(options, services, folders);
 }
 

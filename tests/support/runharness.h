@@ -3,6 +3,7 @@
 #include "batch/conversionbatch.h"
 #include "support/testsupport.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,6 +34,8 @@ public:
   int scriptCodePage = 1252;
   // Plan the encodes for the encode queue instead of starting anything.
   bool encodeQueue = false;
+  // Asked when outputs of the encodes exist (RunServices::replaceOutputs).
+  std::function<bool(const std::vector<std::string>&)> replaceOutputs;
   // The files the front end read for the run (RunServices::filesRead).
   std::vector<std::string> filesRead;
 

@@ -6,7 +6,8 @@
  * prints when its standard output carries progress). QM_STANDIN_SLEEP_MS makes it wait that many
  * milliseconds before it ends, as an encode of fixed length would. Called as VirtualDub runs one
  * job ("/s SCRIPT /x"), it reads SCRIPT and does what its VirtualDub.Open and VirtualDub.SaveAVI
- * lines name: whether the opened file exists, then creates the saved one. */
+ * lines name: whether the opened file exists, then creates the saved one. With QM_STANDIN_DETACHED
+ * it first starts itself as a detached process that sleeps a minute ("detached=started"). */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -73,7 +74,36 @@ static void runJobScript(const wchar_t* path) {
   }
 }
 
+/* Starts this program again as a detached process (a process of its own, without console, as
+ * an encoder may start a helper) that sleeps a minute. */
+static void startDetachedSleeper(void) {
+  static wchar_t self[32768];
+  static wchar_t line[32800];
+  STARTUPINFOW startup;
+  PROCESS_INFORMATION info;
+  const DWORD n = GetModuleFileNameW(NULL, self, 32768);
+  if (n == 0 || n >= 32768) {
+    return;
+  }
+  swprintf(line, 32800, L"\"%ls\" --sleep-a-minute", self);
+  memset(&startup, 0, sizeof startup);
+  startup.cb = sizeof startup;
+  if (CreateProcessW(self, line, NULL, NULL, FALSE, DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP,
+                     NULL, NULL, &startup, &info)) {
+    put("detached", L"started");
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+  }
+}
+
 int wmain(int argc, wchar_t** argv) {
+  if (argc == 2 && wcscmp(argv[1], L"--sleep-a-minute") == 0) {
+    Sleep(60000);
+    return 0;
+  }
+  if (getenv("QM_STANDIN_DETACHED") != NULL) {
+    startDetachedSleeper();
+  }
   wchar_t folder[32768];
   DWORD n = GetCurrentDirectoryW(32768, folder);
   put("cwd", n > 0 && n < 32768 ? folder : L"?");

@@ -13,12 +13,18 @@
 #include "settings/settingsfile.h"
 #include "support/testsupport.h"
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace qm::test {
 namespace {
@@ -266,7 +272,7 @@ TEST(WineQueue, EncodesEveryCallOfTheBatchFileThroughWine) {
   SaveSettings(files, settings, options);
 
   ScopedEnv toStandardError("QM_STANDIN_STDERR", "1");
-  const auto run = [&] {
+  const auto run = [&](bool replace) {
     std::vector<std::string> args{"quillmere-cli",
                                   "convert",
                                   "--settings",
@@ -284,16 +290,19 @@ TEST(WineQueue, EncodesEveryCallOfTheBatchFileThroughWine) {
     for (const char* name : {"a_R.mov", "b_R.mov"}) {
       args.insert(args.end(), {"--right", (clips / name).string()});
     }
+    if (replace) {
+      args.push_back("--replace");
+    }
     return runCliWith(std::move(args));
   };
 
-  const CliEnd done = run();
+  const CliEnd done = run(false);
   EXPECT_EQ(done.status, 0) << done.err;
   const std::string folder = map.toWindows(clips).value_or("");
   for (const char* stem : {"a_L", "a_R", "b_L", "b_R"}) {
     const std::string script = std::string(stem) + ".avs";
     EXPECT_EQ(readText(clips / (script + ".log")),
-              "cwd=" + folder + "\narg=-progress\narg=pipe:1\narg=-i\narg=" + script +
+              "cwd=" + folder + "\narg=-progress\narg=pipe:1\narg=-n\narg=-i\narg=" + script +
                   "\narg=-c:v\narg=utvideo\narg=-metadata\narg=title=a b\narg=" + stem +
                   ".mkv\nfound=" + script + "\ncreated=" + stem + ".mkv\n\nquillmere: \"" + folder +
                   "\\" + script + "\" ended with exit status 0.\n");
@@ -301,14 +310,127 @@ TEST(WineQueue, EncodesEveryCallOfTheBatchFileThroughWine) {
   }
   EXPECT_NE(done.err.find("4 of 4 done"), std::string::npos) << done.err;
 
+  // The outputs of the first run are there now: a second run replaces them only when told to.
+  const CliEnd refused = run(false);
+  EXPECT_EQ(refused.status, 1) << refused.err;
+  EXPECT_NE(refused.err.find("The encode queue would write over files that exist: \"" + folder +
+                             "\\a_L.mkv\""),
+            std::string::npos)
+      << refused.err;
   ScopedEnv failing("QM_STANDIN_STATUS", "3");
-  const CliEnd failed = run();
+  const CliEnd failed = run(true);
   EXPECT_EQ(failed.status, 6) << failed.err;
   EXPECT_NE(failed.err.find("\"" + folder + "\\a_L.avs\" failed: ended with exit status 3."),
             std::string::npos)
       << failed.err;
   // What a failed encode wrote is no result.
   EXPECT_FALSE(std::filesystem::exists(clips / "a_L.mkv"));
+}
+
+// The host processes of this Wine prefix whose name is `name` (Wine names a process by its
+// program file).
+std::vector<std::string> wineProcessesNamed(const std::string& name) {
+  const std::string prefix = std::string("WINEPREFIX=") + std::getenv("WINEPREFIX");
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    std::string comm;
+    std::getline(std::ifstream(entry.path() / "comm"), comm);
+    std::ifstream environ(entry.path() / "environ", std::ios::binary);
+    const std::string variables((std::istreambuf_iterator<char>(environ)),
+                                std::istreambuf_iterator<char>());
+    if (comm == name && variables.find(prefix + '\0') != std::string::npos) {
+      found.push_back(pid);
+    }
+  }
+  return found;
+}
+
+// A process that an encoder starts detached (Wine gives it a session of its own) ends with its
+// job: the job's watcher adopts it and ends it.
+TEST(WineQueue, WhatAJobStartsDetachedEndsWithIt) {
+  ASSERT_NE(std::getenv("WINEPREFIX"), nullptr) << "the test runs with its own WINEPREFIX";
+  const DriveMap map = DriveMap::forThisSystem();
+  ZFolder root;
+  const auto clips = root.path() / "clips";
+  const auto tools = root.path() / "tools";
+  std::filesystem::create_directories(clips);
+  std::filesystem::create_directories(tools);
+  // A name of its own, so that only its processes are looked for.
+  std::filesystem::copy_file(QUILLMERE_STANDIN, tools / "qmdetach.exe");
+  for (const char* name : {"a_L.mov", "a_R.mov"}) {
+    std::ofstream(clips / name) << "clip";
+  }
+  ConversionOptions options = optionsAtStart(map.toWindows(root.path()).value_or(""));
+  options.RadioGroup_Output_Format = 1;
+  options.Label_ffmpeg = map.toWindows(tools / "qmdetach.exe").value_or("");
+  options.CheckBox_ffmpeg_make = true;
+  HostFiles files(map);
+  SaveSettings(files, map.toWindows(root.path() / "queue.ini").value_or(""), options);
+  ScopedEnv toStandardError("QM_STANDIN_STDERR", "1");
+  ScopedEnv detached("QM_STANDIN_DETACHED", "1");
+  const CliEnd done =
+      runCliWith({"quillmere-cli", "convert", "--settings", (root.path() / "queue.ini").string(),
+                  "--extension", ".mkv", "--encode", "--left", (clips / "a_L.mov").string(),
+                  "--right", (clips / "a_R.mov").string()});
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_NE(readText(clips / "a_LR.avs.log").find("detached=started"), std::string::npos)
+      << readText(clips / "a_LR.avs.log");
+  std::vector<std::string> left = wineProcessesNamed("qmdetach.exe");
+  for (int i = 0; i < 300 && !left.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    left = wineProcessesNamed("qmdetach.exe");
+  }
+  EXPECT_EQ(left, std::vector<std::string>{});
+  for (const std::string& pid : left) {
+    ::kill(std::stoi(pid), SIGKILL);
+  }
+}
+
+// A program started to be waited for (--wait) ends with the program that waits for it, even
+// when that one is killed; one started not to be waited for runs on.
+TEST(WineWait, AWaitedProgramEndsWithTheProgramThatWaits) {
+  ASSERT_NE(std::getenv("WINEPREFIX"), nullptr) << "the test runs with its own WINEPREFIX";
+  const DriveMap map = DriveMap::forThisSystem();
+  ZFolder root;
+  std::filesystem::copy_file(QUILLMERE_STANDIN, root.path() / "qmwaited.exe");
+  ScopedEnv slow("QM_STANDIN_SLEEP_MS", "60000");
+  const std::string program = map.toWindows(root.path() / "qmwaited.exe").value_or("");
+  const std::string folder = map.toWindows(root.path()).value_or("");
+  int started[2];
+  ASSERT_EQ(::pipe(started), 0);
+  const pid_t waiter = ::fork();
+  if (waiter == 0) {
+    ShellLauncher launcher(map, StartedPrograms::KeepForWaiting);
+    launcher.open({program, {"x"}, folder, folder + "\\qmwaited.log"});
+    (void)!::write(started[1], "x", 1);
+    launcher.waitForStarted();
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(started[0], &byte, 1), 1);
+  std::vector<std::string> running = wineProcessesNamed("qmwaited.exe");
+  for (int i = 0; i < 1000 && running.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    running = wineProcessesNamed("qmwaited.exe");
+  }
+  EXPECT_FALSE(running.empty());
+  ::kill(waiter, SIGKILL);
+  int status = 0;
+  ::waitpid(waiter, &status, 0);
+  for (int i = 0; i < 500 && !running.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    running = wineProcessesNamed("qmwaited.exe");
+  }
+  EXPECT_EQ(running, std::vector<std::string>{});
+  for (const std::string& pid : running) {
+    ::kill(std::stoi(pid), SIGKILL);
+  }
+  ::close(started[0]);
+  ::close(started[1]);
 }
 
 // `quillmere-cli convert --encode` with deinterlacing and both hand-offs: every job of the job
