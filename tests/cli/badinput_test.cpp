@@ -26,6 +26,20 @@
 namespace qm {
 namespace {
 
+// The most a whole run of a row may take. An optimised build takes a fraction of it; a build
+// under AddressSanitizer runs several times slower and starts slower still, with every shared
+// library it loads checked.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QM_TEST_UNDER_ASAN
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(QM_TEST_UNDER_ASAN)
+constexpr double kSecondsPerRun = 6.0;
+#else
+constexpr double kSecondsPerRun = 2.0;
+#endif
+
 namespace fs = std::filesystem;
 using test::CliResult;
 using test::crlf;
@@ -979,7 +993,7 @@ TEST_P(BadInput, RunEndsAsStatedAndTouchesNothingElse) {
     expectedOut += path + "\n";
   }
   EXPECT_EQ(result.out, expectedOut);
-  EXPECT_LT(seconds.count(), 2.0);
+  EXPECT_LT(seconds.count(), kSecondsPerRun);
 
   // Every file that changed or appeared is one the run reported, whole; nothing disappeared.
   const auto outLines = lines(result.out);
