@@ -1,5 +1,6 @@
 #include "settings/presetstore.h"
 
+#include "platform/codepage.h"
 #include "platform/error.h"
 #include "settings/settingsio.h"
 
@@ -18,6 +19,10 @@ void checkName(const std::string& name) {
   if (settingsio::holdsLineBreak(name)) {
     throw UserError("The preset name cannot contain a line break.");
   }
+  // The file is read back as ANSI text when it is not UTF-8, which would change such a name.
+  if (!isUtf8(name)) {
+    throw UserError("The preset name cannot hold bytes that are not UTF-8 text.");
+  }
   if (name.find('=') != std::string::npos) {
     throw UserError(quoted + "cannot contain \"=\".");
   }
@@ -33,6 +38,9 @@ void checkName(const std::string& name) {
 void checkValue(const std::string& value, const std::string& what) {
   if (settingsio::holdsLineBreak(value)) {
     throw UserError("The preset " + what + " cannot contain a line break.");
+  }
+  if (!isUtf8(value)) {
+    throw UserError("The preset " + what + " cannot hold bytes that are not UTF-8 text.");
   }
 }
 

@@ -173,6 +173,9 @@ TEST(PresetStore, RefusesWhatTheFileCannotHold) {
       {"x264\t", "-x", ".a", "The preset name \"x264\t\" cannot start or end with a blank."},
       {"ok", "-x\n[Presets]", ".a", "The preset parameters cannot contain a line break."},
       {"ok", "-x", ".a\r\n", "The preset extension cannot contain a line break."},
+      // Not UTF-8: saved as such, the file would be read back as ANSI text (a fuzz finding).
+      {"`\xD0", "-x", ".a", "The preset name cannot hold bytes that are not UTF-8 text."},
+      {"ok", "-x \xFF", ".a", "The preset parameters cannot hold bytes that are not UTF-8 text."},
   };
   for (const auto& c : cases) {
     test::TempDrives drives;
