@@ -9,6 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <string>
+#include <variant>
+
 // The core keeps its text in UTF-8 on every system (on Windows the ANSI code page could not hold
 // every name).
 QString toQ(const std::string& text) {
@@ -34,20 +37,99 @@ void setHint(QWidget* widget, const QString& hint, bool tooltip) {
 
 namespace {
 
-// A line edit's text changes only when it differs, so that its cursor and undo history stay
-// where they are when the same text is shown again.
-void showText(QLineEdit* edit, const std::string& text) {
-  const QString shown = toQ(text);
-  if (edit->text() != shown) {
-    edit->setText(shown);
-  }
+using O = qm::ConversionOptions;
+
+// One control and the option field it shows; the pair of types says how it is read and shown.
+template <typename Widget, typename Field> struct Bound {
+  Widget* Controls::*control;
+  Field O::*field;
+};
+
+using Binding = std::variant<Bound<RadioGroup, int>, Bound<QComboBox, int>, Bound<QCheckBox, bool>,
+                             Bound<QLineEdit, std::string>, Bound<QLabel, std::string>>;
+
+// Every control that shows an option field, page by page: reading the options and showing them
+// are loops over this table.
+const Binding kBindings[] = {
+    Bound{&Controls::RadioGroup_Input_Format, &O::RadioGroup_Input_Format},
+    Bound{&Controls::RadioGroup_Import_Options, &O::RadioGroup_Import_Options},
+    Bound{&Controls::Edit_import_picture_FR, &O::Edit_import_picture_FR},
+    Bound{&Controls::CheckBox_MVC_Ref, &O::CheckBox_MVC_Ref},
+    Bound{&Controls::CheckBox_Input_HW, &O::CheckBox_Input_HW},
+    Bound{&Controls::CheckBox_Input_HH, &O::CheckBox_Input_HH},
+    Bound{&Controls::CheckBox_Input_SF, &O::CheckBox_Input_SF},
+    Bound{&Controls::Edit_Offset, &O::Edit_Offset},
+    Bound{&Controls::CheckBox_Offset_Per_Pair, &O::CheckBox_Offset_Per_Pair},
+    Bound{&Controls::Edit_Audio_Frames_Cut, &O::Edit_Audio_Frames_Cut},
+    Bound{&Controls::RadioGroup_Output_Format, &O::RadioGroup_Output_Format},
+    Bound{&Controls::Edit_Prefix, &O::Edit_Prefix},
+    Bound{&Controls::ComboBox_Colour, &O::ComboBox_Colour},
+    Bound{&Controls::Edit_final_H, &O::Edit_final_H},
+    Bound{&Controls::Edit_final_V, &O::Edit_final_V},
+    Bound{&Controls::CheckBox_change_final_HV, &O::CheckBox_change_final_HV},
+    Bound{&Controls::Edit_Blur, &O::Edit_Blur},
+    Bound{&Controls::CheckBox_Output_SF, &O::CheckBox_Output_SF},
+    Bound{&Controls::CheckBox_Output_HW, &O::CheckBox_Output_HW},
+    Bound{&Controls::CheckBox_Output_HH, &O::CheckBox_Output_HH},
+    Bound{&Controls::CheckBox_HML, &O::CheckBox_HML},
+    Bound{&Controls::CheckBox_VML, &O::CheckBox_VML},
+    Bound{&Controls::CheckBox_HMR, &O::CheckBox_HMR},
+    Bound{&Controls::CheckBox_VMR, &O::CheckBox_VMR},
+    Bound{&Controls::CheckBox_Reverse_LR, &O::CheckBox_Reverse_LR},
+    Bound{&Controls::RadioGroup_Repeat, &O::RadioGroup_Repeat},
+    Bound{&Controls::RadioGroup_FrameRates, &O::RadioGroup_FrameRates},
+    Bound{&Controls::Edit_FR_Num, &O::Edit_FR_Num},
+    Bound{&Controls::Edit_FR_Den, &O::Edit_FR_Den},
+    Bound{&Controls::RadioGroup_Pitch, &O::RadioGroup_Pitch},
+    Bound{&Controls::RadioGroup_Colour_Match, &O::RadioGroup_Colour_Match},
+    Bound{&Controls::RadioGroup_Blend_TL, &O::RadioGroup_Blend_TL},
+    Bound{&Controls::ComboBox_Blend, &O::ComboBox_Blend},
+    Bound{&Controls::CheckBox_180, &O::CheckBox_180},
+    Bound{&Controls::CheckBox_Blend_RightSound, &O::CheckBox_Blend_RightSound},
+    Bound{&Controls::CheckBox_Deshake, &O::CheckBox_Deshake},
+    Bound{&Controls::CheckBox_Deshake_Alike, &O::CheckBox_Deshake_Alike},
+    Bound{&Controls::Label_VDub_Plugin, &O::Label_VDub_Plugin},
+    Bound{&Controls::Label_ffmpeg, &O::Label_ffmpeg},
+    Bound{&Controls::ComboBox_FF_codec, &O::ComboBox_FF_codec},
+    Bound{&Controls::Edit_coding_presets, &O::Edit_coding_presets},
+    Bound{&Controls::Edit_preset_name, &O::Edit_preset_name},
+    Bound{&Controls::Edit_Video_Extension, &O::Edit_Video_Extension},
+    Bound{&Controls::Edit_vcf_deint, &O::Edit_vcf_deint},
+    Bound{&Controls::Edit_vcf_separate, &O::Edit_vcf_separate},
+    Bound{&Controls::Edit_vcf_LR, &O::Edit_vcf_LR},
+    Bound{&Controls::Edit_VD2, &O::Edit_VD2},
+    Bound{&Controls::CheckBox_Output_DI, &O::CheckBox_Output_DI},
+    Bound{&Controls::CheckBox_Output_DI_Phase, &O::CheckBox_Output_DI_Phase},
+    Bound{&Controls::CheckBox_ffmpeg_make, &O::CheckBox_ffmpeg_make},
+    Bound{&Controls::CheckBox_Execute_ffmpeg, &O::CheckBox_Execute_ffmpeg},
+    Bound{&Controls::CheckBox_VD_MakeJobs, &O::CheckBox_VD_MakeJobs},
+    Bound{&Controls::CheckBox_Execute_VD, &O::CheckBox_Execute_VD},
+    Bound{&Controls::CheckBox_2VD, &O::CheckBox_2VD},
+    Bound{&Controls::CheckBox_Encode_Queue, &O::CheckBox_Encode_Queue},
+    Bound{&Controls::Edit_Queue_Jobs, &O::Edit_Queue_Jobs},
+};
+
+int valueOf(const RadioGroup* group) {
+  return group->itemIndex();
+}
+int valueOf(const QComboBox* box) {
+  return box->currentIndex();
+}
+bool valueOf(const QCheckBox* box) {
+  return box->isChecked();
+}
+std::string valueOf(const QLineEdit* edit) {
+  return fromQ(edit->text());
+}
+std::string valueOf(const QLabel* label) {
+  return fromQ(label->text());
 }
 
-void showText(QLabel* label, const std::string& text) {
-  label->setText(toQ(text));
+void show(RadioGroup* group, int index) {
+  group->setItemIndex(index);
 }
 
-void showIndex(QComboBox* box, int index) {
+void show(QComboBox* box, int index) {
   // As with the native control, asking for no item while none is selected keeps the text.
   const int wanted = index >= 0 && index < box->count() ? index : -1;
   if (box->currentIndex() != wanted) {
@@ -55,139 +137,37 @@ void showIndex(QComboBox* box, int index) {
   }
 }
 
+void show(QCheckBox* box, bool checked) {
+  box->setChecked(checked);
+}
+
+// A line edit's text changes only when it differs, so that its cursor and undo history stay
+// where they are when the same text is shown again.
+void show(QLineEdit* edit, const std::string& text) {
+  const QString shown = toQ(text);
+  if (edit->text() != shown) {
+    edit->setText(shown);
+  }
+}
+
+void show(QLabel* label, const std::string& text) {
+  label->setText(toQ(text));
+}
+
 } // namespace
 
 qm::ConversionOptions readControls(const Controls& c, const qm::ConversionOptions& unit) {
   qm::ConversionOptions o = unit;
-
-  o.RadioGroup_Input_Format = c.RadioGroup_Input_Format->itemIndex();
-  o.RadioGroup_Import_Options = c.RadioGroup_Import_Options->itemIndex();
-  o.Edit_import_picture_FR = fromQ(c.Edit_import_picture_FR->text());
-  o.CheckBox_MVC_Ref = c.CheckBox_MVC_Ref->isChecked();
-  o.CheckBox_Input_HW = c.CheckBox_Input_HW->isChecked();
-  o.CheckBox_Input_HH = c.CheckBox_Input_HH->isChecked();
-  o.CheckBox_Input_SF = c.CheckBox_Input_SF->isChecked();
-  o.Edit_Offset = fromQ(c.Edit_Offset->text());
-  o.CheckBox_Offset_Per_Pair = c.CheckBox_Offset_Per_Pair->isChecked();
-  o.Edit_Audio_Frames_Cut = fromQ(c.Edit_Audio_Frames_Cut->text());
-
-  o.RadioGroup_Output_Format = c.RadioGroup_Output_Format->itemIndex();
-  o.Edit_Prefix = fromQ(c.Edit_Prefix->text());
-  o.ComboBox_Colour = c.ComboBox_Colour->currentIndex();
-  o.Edit_final_H = fromQ(c.Edit_final_H->text());
-  o.Edit_final_V = fromQ(c.Edit_final_V->text());
-  o.CheckBox_change_final_HV = c.CheckBox_change_final_HV->isChecked();
-  o.Edit_Blur = fromQ(c.Edit_Blur->text());
-  o.CheckBox_Output_SF = c.CheckBox_Output_SF->isChecked();
-  o.CheckBox_Output_HW = c.CheckBox_Output_HW->isChecked();
-  o.CheckBox_Output_HH = c.CheckBox_Output_HH->isChecked();
-  o.CheckBox_HML = c.CheckBox_HML->isChecked();
-  o.CheckBox_VML = c.CheckBox_VML->isChecked();
-  o.CheckBox_HMR = c.CheckBox_HMR->isChecked();
-  o.CheckBox_VMR = c.CheckBox_VMR->isChecked();
-  o.CheckBox_Reverse_LR = c.CheckBox_Reverse_LR->isChecked();
-
-  o.RadioGroup_Repeat = c.RadioGroup_Repeat->itemIndex();
-  o.RadioGroup_FrameRates = c.RadioGroup_FrameRates->itemIndex();
-  o.Edit_FR_Num = fromQ(c.Edit_FR_Num->text());
-  o.Edit_FR_Den = fromQ(c.Edit_FR_Den->text());
-  o.RadioGroup_Pitch = c.RadioGroup_Pitch->itemIndex();
-
-  o.RadioGroup_Colour_Match = c.RadioGroup_Colour_Match->itemIndex();
-  o.RadioGroup_Blend_TL = c.RadioGroup_Blend_TL->itemIndex();
-  o.ComboBox_Blend = c.ComboBox_Blend->currentIndex();
-  o.CheckBox_180 = c.CheckBox_180->isChecked();
-  o.CheckBox_Blend_RightSound = c.CheckBox_Blend_RightSound->isChecked();
-  o.CheckBox_Deshake = c.CheckBox_Deshake->isChecked();
-  o.CheckBox_Deshake_Alike = c.CheckBox_Deshake_Alike->isChecked();
-  o.Label_VDub_Plugin = fromQ(c.Label_VDub_Plugin->text());
-
-  o.Label_ffmpeg = fromQ(c.Label_ffmpeg->text());
-  o.ComboBox_FF_codec = c.ComboBox_FF_codec->currentIndex();
-  o.Edit_coding_presets = fromQ(c.Edit_coding_presets->text());
-  o.Edit_preset_name = fromQ(c.Edit_preset_name->text());
-  o.Edit_Video_Extension = fromQ(c.Edit_Video_Extension->text());
-
-  o.Edit_vcf_deint = fromQ(c.Edit_vcf_deint->text());
-  o.Edit_vcf_separate = fromQ(c.Edit_vcf_separate->text());
-  o.Edit_vcf_LR = fromQ(c.Edit_vcf_LR->text());
-  o.Edit_VD2 = fromQ(c.Edit_VD2->text());
-  o.CheckBox_Output_DI = c.CheckBox_Output_DI->isChecked();
-  o.CheckBox_Output_DI_Phase = c.CheckBox_Output_DI_Phase->isChecked();
-
-  o.CheckBox_ffmpeg_make = c.CheckBox_ffmpeg_make->isChecked();
-  o.CheckBox_Execute_ffmpeg = c.CheckBox_Execute_ffmpeg->isChecked();
-  o.CheckBox_VD_MakeJobs = c.CheckBox_VD_MakeJobs->isChecked();
-  o.CheckBox_Execute_VD = c.CheckBox_Execute_VD->isChecked();
-  o.CheckBox_2VD = c.CheckBox_2VD->isChecked();
-  o.CheckBox_Encode_Queue = c.CheckBox_Encode_Queue->isChecked();
-  o.Edit_Queue_Jobs = fromQ(c.Edit_Queue_Jobs->text());
+  for (const Binding& binding : kBindings) {
+    std::visit([&](const auto& bound) { o.*bound.field = valueOf(c.*bound.control); }, binding);
+  }
   // A text that is no number keeps the count; the run names it.
   qm::tryParseStrictInt(o.Edit_Queue_Jobs, o.QueueJobs);
   return o;
 }
 
 void showControls(const Controls& c, const qm::ConversionOptions& o) {
-  c.RadioGroup_Input_Format->setItemIndex(o.RadioGroup_Input_Format);
-  c.RadioGroup_Import_Options->setItemIndex(o.RadioGroup_Import_Options);
-  showText(c.Edit_import_picture_FR, o.Edit_import_picture_FR);
-  c.CheckBox_MVC_Ref->setChecked(o.CheckBox_MVC_Ref);
-  c.CheckBox_Input_HW->setChecked(o.CheckBox_Input_HW);
-  c.CheckBox_Input_HH->setChecked(o.CheckBox_Input_HH);
-  c.CheckBox_Input_SF->setChecked(o.CheckBox_Input_SF);
-  showText(c.Edit_Offset, o.Edit_Offset);
-  c.CheckBox_Offset_Per_Pair->setChecked(o.CheckBox_Offset_Per_Pair);
-  showText(c.Edit_Audio_Frames_Cut, o.Edit_Audio_Frames_Cut);
-
-  c.RadioGroup_Output_Format->setItemIndex(o.RadioGroup_Output_Format);
-  showText(c.Edit_Prefix, o.Edit_Prefix);
-  showIndex(c.ComboBox_Colour, o.ComboBox_Colour);
-  showText(c.Edit_final_H, o.Edit_final_H);
-  showText(c.Edit_final_V, o.Edit_final_V);
-  c.CheckBox_change_final_HV->setChecked(o.CheckBox_change_final_HV);
-  showText(c.Edit_Blur, o.Edit_Blur);
-  c.CheckBox_Output_SF->setChecked(o.CheckBox_Output_SF);
-  c.CheckBox_Output_HW->setChecked(o.CheckBox_Output_HW);
-  c.CheckBox_Output_HH->setChecked(o.CheckBox_Output_HH);
-  c.CheckBox_HML->setChecked(o.CheckBox_HML);
-  c.CheckBox_VML->setChecked(o.CheckBox_VML);
-  c.CheckBox_HMR->setChecked(o.CheckBox_HMR);
-  c.CheckBox_VMR->setChecked(o.CheckBox_VMR);
-  c.CheckBox_Reverse_LR->setChecked(o.CheckBox_Reverse_LR);
-
-  c.RadioGroup_Repeat->setItemIndex(o.RadioGroup_Repeat);
-  c.RadioGroup_FrameRates->setItemIndex(o.RadioGroup_FrameRates);
-  showText(c.Edit_FR_Num, o.Edit_FR_Num);
-  showText(c.Edit_FR_Den, o.Edit_FR_Den);
-  c.RadioGroup_Pitch->setItemIndex(o.RadioGroup_Pitch);
-
-  c.RadioGroup_Colour_Match->setItemIndex(o.RadioGroup_Colour_Match);
-  c.RadioGroup_Blend_TL->setItemIndex(o.RadioGroup_Blend_TL);
-  showIndex(c.ComboBox_Blend, o.ComboBox_Blend);
-  c.CheckBox_180->setChecked(o.CheckBox_180);
-  c.CheckBox_Blend_RightSound->setChecked(o.CheckBox_Blend_RightSound);
-  c.CheckBox_Deshake->setChecked(o.CheckBox_Deshake);
-  c.CheckBox_Deshake_Alike->setChecked(o.CheckBox_Deshake_Alike);
-  showText(c.Label_VDub_Plugin, o.Label_VDub_Plugin);
-
-  showText(c.Label_ffmpeg, o.Label_ffmpeg);
-  showIndex(c.ComboBox_FF_codec, o.ComboBox_FF_codec);
-  showText(c.Edit_coding_presets, o.Edit_coding_presets);
-  showText(c.Edit_preset_name, o.Edit_preset_name);
-  showText(c.Edit_Video_Extension, o.Edit_Video_Extension);
-
-  showText(c.Edit_vcf_deint, o.Edit_vcf_deint);
-  showText(c.Edit_vcf_separate, o.Edit_vcf_separate);
-  showText(c.Edit_vcf_LR, o.Edit_vcf_LR);
-  showText(c.Edit_VD2, o.Edit_VD2);
-  c.CheckBox_Output_DI->setChecked(o.CheckBox_Output_DI);
-  c.CheckBox_Output_DI_Phase->setChecked(o.CheckBox_Output_DI_Phase);
-
-  c.CheckBox_ffmpeg_make->setChecked(o.CheckBox_ffmpeg_make);
-  c.CheckBox_Execute_ffmpeg->setChecked(o.CheckBox_Execute_ffmpeg);
-  c.CheckBox_VD_MakeJobs->setChecked(o.CheckBox_VD_MakeJobs);
-  c.CheckBox_Execute_VD->setChecked(o.CheckBox_Execute_VD);
-  c.CheckBox_2VD->setChecked(o.CheckBox_2VD);
-  c.CheckBox_Encode_Queue->setChecked(o.CheckBox_Encode_Queue);
-  showText(c.Edit_Queue_Jobs, o.Edit_Queue_Jobs);
+  for (const Binding& binding : kBindings) {
+    std::visit([&](const auto& bound) { show(c.*bound.control, o.*bound.field); }, binding);
+  }
 }

@@ -1,13 +1,17 @@
 // The settings commands as the window starts them: saving at close, layouts, the tool pickers,
 // the Deshaker settings import and the preset buttons.
+#include "app/radiogroup.h"
 #include "apptests.h"
 #include "platform/inifile.h"
+#include "settings/settingsfile.h"
 #include "windowfixture.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTest>
 
 #include <filesystem>
@@ -23,6 +27,7 @@ private slots:
   void unreadablePresetsKeepTheSettings_data();
   void unreadablePresetsKeepTheSettings();
   void layoutRoundTrip();
+  void everyStoredControlRoundTrips();
   void pickers_data();
   void pickers();
   void deshakerImport_data();
@@ -202,6 +207,91 @@ void CommandsTest::layoutRoundTrip() {
   QCOMPARE(f.find<QLineEdit>("Edit_Blur")->text(), QString(" 0.5 "));
   QVERIFY(f.find("CheckBox_2VD")->isEnabled());
   QVERIFY(f.prompts.messages.isEmpty());
+}
+
+namespace {
+
+// Gives the control `widget` another value than the one it shows, as the user (or, for a path
+// label, a picker) would; false for a list with a single item, which has no other.
+bool changeValue(QWidget* widget) {
+  if (auto* group = qobject_cast<RadioGroup*>(widget)) {
+    const int items = static_cast<int>(group->findChildren<QRadioButton*>().size());
+    group->setItemIndex((group->itemIndex() + 1) % items);
+  } else if (auto* list = qobject_cast<QComboBox*>(widget)) {
+    if (list->count() < 2) {
+      return false;
+    }
+    list->setCurrentIndex((list->currentIndex() + 1) % list->count());
+  } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+    box->toggle();
+  } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    // A leading digit keeps a number in the form the settings file stores it.
+    edit->setText("1" + edit->text());
+  } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+    label->setText(label->text() + "\\x.exe");
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// What the control `widget` shows, as text.
+QString shownValue(QWidget* widget) {
+  if (auto* group = qobject_cast<RadioGroup*>(widget)) {
+    return QString::number(group->itemIndex());
+  }
+  if (auto* list = qobject_cast<QComboBox*>(widget)) {
+    return QString::number(list->currentIndex());
+  }
+  if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+    return box->isChecked() ? "checked" : "unchecked";
+  }
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    return edit->text();
+  }
+  return qobject_cast<QLabel*>(widget)->text();
+}
+
+} // namespace
+
+// Every control of a stored key is read into the options and shown from them: changing it alone
+// changes the options, and a layout saved after changing them all shows the same values again
+// once each has been changed back.
+void CommandsTest::everyStoredControlRoundTrips() {
+  WindowFixture f;
+  f.start();
+  QStringList changed;
+  for (const std::string& control : qm::SettingsKeyControls()) {
+    QWidget* widget = f.window().findChild<QWidget*>(QString::fromStdString(control));
+    if (widget == nullptr) {
+      continue; // a unit-level setting, without a control of its own
+    }
+    const qm::ConversionOptions before = f.window().options();
+    if (changeValue(widget)) {
+      QVERIFY2(f.window().options() != before, control.c_str());
+      changed << widget->objectName();
+    }
+  }
+  QVERIFY(changed.size() > 40);
+  QStringList shown;
+  for (const QString& name : changed) {
+    shown << shownValue(f.window().findChild<QWidget*>(name));
+  }
+  const qm::ConversionOptions saved = f.window().options();
+  f.drives.makeFolder("C:\\lay");
+  f.dialogs.answerSave("C:\\lay\\all.lay");
+  f.window().findChild<QAction*>("SaveLayout1")->trigger();
+
+  for (const QString& name : changed) {
+    changeValue(f.window().findChild<QWidget*>(name));
+  }
+  QVERIFY(f.window().options() != saved);
+  f.dialogs.answer(std::vector<std::string>{"C:\\lay\\all.lay"});
+  f.window().findChild<QAction*>("LoadLayout1")->trigger();
+  QVERIFY(f.prompts.messages.isEmpty());
+  for (qsizetype i = 0; i < changed.size(); ++i) {
+    QCOMPARE(shownValue(f.window().findChild<QWidget*>(changed[i])), shown[i]);
+  }
 }
 
 void CommandsTest::pickers_data() {
