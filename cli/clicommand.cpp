@@ -6,6 +6,7 @@
 #include "cli/queuerun.h"
 
 #include "batch/conversionbatch.h"
+#include "platform/commandline.h"
 #include "platform/error.h"
 #include "platform/jobprocess.h"
 #include "platform/nativetext.h"

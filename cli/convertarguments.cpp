@@ -1,11 +1,9 @@
 #include "cli/convertarguments.h"
 
 #include "cli/exitstatus.h"
+#include "platform/commandline.h"
 #include "platform/error.h"
-#include "platform/filenames.h"
-#include "platform/nativetext.h"
 #include "platform/strictint.h"
-#include "platform/winpath.h"
 
 #include <CLI/CLI.hpp>
 
@@ -143,10 +141,6 @@ std::string unexpectedArguments(const CLI::App& app, const CLI::App& convert) {
     text += " " + extra;
   }
   return text;
-}
-
-bool isWindowsPath(const std::string& arg) {
-  return winpath::IsAbsolute(arg) && arg.find('/') == std::string::npos;
 }
 
 } // namespace
@@ -357,40 +351,6 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostre
     args.drives.push_back({mapping[0], absoluteHostPath(mapping.substr(3)).lexically_normal()});
   }
   return {std::move(args), exitCode(ExitStatus::Done)};
-}
-
-std::filesystem::path absoluteHostPath(const std::string& path) {
-  std::error_code ec;
-  auto absolute = std::filesystem::absolute(hostPathOf(path), ec);
-  if (ec) {
-    throw UserError("Cannot find \"" + path + "\": the current folder is gone (" + ec.message() +
-                    "). Give the path in full or start from a folder that exists.");
-  }
-  return absolute;
-}
-
-std::optional<std::string> windowsFormOf(const std::string& arg, const DriveMap& map) {
-#ifdef _WIN32
-  // A path is its own Windows form, except in a folder that --drive names as a drive for the
-  // run: there it takes that drive's name.
-  if (isWindowsPath(arg)) {
-    return map.toWindows(hostPathOf(arg).lexically_normal()).value_or(arg);
-  }
-#else
-  if (isWindowsPath(arg)) {
-    return arg;
-  }
-#endif
-  if (arg.empty()) {
-    return std::nullopt; // names no file; std::filesystem::absolute would throw
-  }
-  const auto host = absoluteHostPath(arg).lexically_normal();
-  // A backslash, colon or the like in a host name would become a folder separator or another
-  // name in the Windows form, which then names another file.
-#ifndef _WIN32
-  filenames::CheckHostName(host.string());
-#endif
-  return map.toWindows(host);
 }
 
 std::vector<std::string> namesOfList(const std::string& text) {

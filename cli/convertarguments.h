@@ -75,16 +75,6 @@ extern const std::array<const char*, 4> kLayoutNames;
 CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostream& out,
                            std::ostream& err);
 
-// The Windows form of the path argument `arg`: a Windows path as it is, any other path made
-// absolute and turned through `map`; nothing when it is empty or no drive of `map` holds it.
-// Throws UserError when the current folder is gone and `arg` is relative, or when a name of the
-// host path would read differently in its Windows form (filenames::CheckHostName).
-std::optional<std::string> windowsFormOf(const std::string& arg, const DriveMap& map);
-
-// `path` made absolute against the current folder; throws UserError naming `path` when the
-// current folder is gone (deleted while the program runs or before it started).
-std::filesystem::path absoluteHostPath(const std::string& path);
-
 // The names of a --left-from or --right-from list: one a line, with CR LF or LF line ends; empty
 // lines are skipped.
 std::vector<std::string> namesOfList(const std::string& text);

@@ -1,0 +1,30 @@
+#include "platform/commandline.h"
+
+#include "platform/filenames.h"
+
+#include <csignal>
+
+namespace qm {
+
+std::vector<std::string> programArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+void keepRunningWhenReaderCloses() {
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+namespace commandline_system {
+
+std::string formOfWindowsPath(const std::string& arg, const DriveMap&) {
+  return arg;
+}
+
+// A backslash, colon or the like in a host name would become a folder separator or another name
+// in the Windows form, which then names another file.
+void checkHostName(const std::filesystem::path& host) {
+  filenames::CheckHostName(host.string());
+}
+
+} // namespace commandline_system
+} // namespace qm
