@@ -6,6 +6,7 @@
 #include "handoff/ffmpegbatch.h"
 #include "handoff/joblist.h"
 #include "platform/error.h"
+#include "platform/filenames.h"
 #include "platform/winpath.h"
 
 #include <algorithm>
@@ -98,8 +99,8 @@ EncodeJob virtualDubJob(const ConversionOptions& options, const RunBuffers& run,
 
 // Builds the jobs in an order that every read follows its write, and makes each job wait for
 // the last earlier job that writes what it reads, and for the last writer and the readers since
-// of what it writes. Files are named by their case-folded Windows paths: every name here comes
-// from the run's own naming, so one file always has one spelling.
+// of what it writes. Files are named by their keys as Windows resolves them, so that two
+// spellings of one file are one file here too.
 class JobOrder {
 public:
   void add(EncodeJob job, const std::vector<std::string>& reads,
@@ -204,7 +205,7 @@ std::vector<EncodeJob> planEncodeJobs(const ConversionOptions& options, const Cl
   if (run.PairCount <= 0) {
     return {};
   }
-  const auto key = [](const std::string& path) { return winpath::CaseKey(path); };
+  const auto key = [](const std::string& path) { return filenames::WindowsKey(path); };
   // What each pair's scripts read from VirtualDub's deinterlace jobs, and what all of them write.
   std::unordered_map<int, std::vector<std::string>> deinterlaced;
   std::vector<std::string> allDeinterlaced;

@@ -83,9 +83,12 @@ std::string Drive(const std::string& p) {
   return {};
 }
 
+// ASCII letters only, whatever the locale: a locale of another 8-bit code page would change the
+// bytes of UTF-8 text.
 std::string CaseKey(std::string p) {
-  std::transform(p.begin(), p.end(), p.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(p.begin(), p.end(), p.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
   return p;
 }
 

@@ -20,7 +20,8 @@ std::string WithExt(const std::string& n, const std::string& e);
 std::string Drive(const std::string& p);
 // True when both drives are equal without regard to letter case.
 bool SameDrive(const std::string& a, const std::string& b);
-// `p` in lower case: a key under which paths that differ only in letter case are equal.
+// `p` with its ASCII letters in lower case: a key under which drive letters, extensions and other
+// ASCII names that differ only in letter case are equal (see filenames::WindowsKey for paths).
 std::string CaseKey(std::string p);
 // True when Windows resolves the two paths to one file: equal after "." and "..", repeated
 // separators and the dots and blanks that end a name, without regard to letter case (accented
