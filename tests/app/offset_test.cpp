@@ -105,7 +105,8 @@ void OffsetTest::findCanBeCancelled() {
   putClips(f);
   bool sawProgress = false;
   // A search that goes on until it is told to stop.
-  f.offsetSearcherInUse = [&sawProgress](const std::string&, const std::string&,
+  f.offsetSearcherInUse = [&sawProgress](const qm::analysis::MediaSource&,
+                                         const qm::analysis::MediaSource&,
                                          const qm::analysis::OffsetSearch& search) {
     for (double part = 0;; part = std::min(part + 0.001, 0.9)) {
       if (!search.progress(part)) {

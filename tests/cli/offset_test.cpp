@@ -84,6 +84,36 @@ TEST_F(CliOffset, AutoWritesEachPairsOwnTimeShiftLines) {
       << result.err;
 }
 
+// Pictures imported one file each: the left camera's from frame 100 of the recording, of which
+// the pair takes the fifth to the 300th; the right camera's from frame 90, numbered from 7.
+TEST_F(CliOffset, AutoFindsTheOffsetOfPictureSequences) {
+  temp.makeFolder("C:\\p\\l");
+  temp.makeFolder("C:\\p\\r");
+  test::ClipCut left;
+  left.start = 100 / 25.0;
+  left.seconds = 14;
+  left.sound = false;
+  left.codecs = {"-c:v", "png"};
+  test::ClipCut right = left;
+  right.start = 90 / 25.0;
+  right.codecs = {"-c:v", "png", "-start_number", "7"};
+  test::cutClips(s_recordings->root() / "rec.mkv", {{temp.host("C:\\p\\l") / "l%04d.png", left},
+                                                    {temp.host("C:\\p\\r") / "r%d.png", right}});
+  const auto result = convert({"--set", "Input.Import Options=2", "--offset", "auto", "--left",
+                               "C:\\p\\l\\l0005.png", "C:\\p\\l\\l0300.png", "--right",
+                               "C:\\p\\r\\r7.png", "C:\\p\\r\\r356.png"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "C:\\p\\l\\l0005_L.avs\nC:\\p\\r\\l0005_R.avs\n");
+  EXPECT_EQ(temp.read("C:\\p\\l\\l0005_L.avs"),
+            crlf("ImageSource(\"C:\\p\\l\\l%04d.png\", 5 , 300 , 25)\n"
+                 "f = Framecount()\n"
+                 "Trim(0,f-15)\n"));
+  EXPECT_EQ(temp.read("C:\\p\\r\\l0005_R.avs"),
+            crlf("ImageSource(\"C:\\p\\r\\r%d.png\", 7 , 356 , 25)\n"
+                 "Trim(14,0)\n"));
+  EXPECT_EQ(result.err.rfind("Pair 1: offset 14 (motion, confidence ", 0), 0U) << result.err;
+}
+
 TEST_F(CliOffset, APairNotFoundStopsTheRunBeforeAnyFileUnlessThereIsAFallback) {
   const std::vector<std::string> pairs{"--left",  "C:\\v\\a_L.mkv", "C:\\v\\b_L.mkv",
                                        "--right", "C:\\v\\a_R.mkv", "C:\\v\\c_R.mkv"};
