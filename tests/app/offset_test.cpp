@@ -61,6 +61,7 @@ private slots:
   void eachPairItsOwnInARunAndTheSettings();
   void previewShowsThePairAsTheOutput();
   void previewReadsOffTheWindowsThread();
+  void findAndPreviewPictureSequences();
 };
 
 void OffsetTest::initTestCase() {
@@ -310,6 +311,49 @@ void OffsetTest::previewReadsOffTheWindowsThread() {
   reads->go.release();
   QTRY_COMPARE(reads->ended.load(), 4);
   QVERIFY(!reads->timedOut);
+}
+
+// Pictures imported one file each: the left camera's from frame 100 of the recording, of which
+// the pair takes the fifth to the 300th; the right camera's from frame 90.
+void OffsetTest::findAndPreviewPictureSequences() {
+  WindowFixture f;
+  f.drives.makeFolder("C:\\p");
+  qm::test::ClipCut left;
+  left.start = 100 / 25.0;
+  left.seconds = 14;
+  left.sound = false;
+  left.codecs = {"-c:v", "png"};
+  qm::test::ClipCut right = left;
+  right.start = 90 / 25.0;
+  qm::test::cutClips(g_clips->root() / "rec.mkv", {{f.drives.host("C:\\p") / "l%04d.png", left},
+                                                   {f.drives.host("C:\\p") / "r%04d.png", right}});
+  f.start();
+  f.clickItem("RadioGroup_Import_Options", 2);
+  const std::vector<std::string> leftPictures{"C:\\p\\l0005.png", "C:\\p\\l0300.png"};
+  const std::vector<std::string> rightPictures{"C:\\p\\r0001.png", "C:\\p\\r0350.png"};
+  f.dialogs.answer(leftPictures);
+  f.dialogs.answer(rightPictures);
+  f.click("Button_Find_Offset");
+  QVERIFY2(f.prompts.messages.isEmpty(), qPrintable(f.prompts.messages.join("\n")));
+  QCOMPARE(f.dialogs.openRequests.back().title,
+           std::string("Select the right pictures of the pair, from the first to the last"));
+  QCOMPARE(text(f, "Edit_Offset"), std::string("14"));
+  const QString found = f.find<QLabel>("Label_Offset_Found")->text();
+  QVERIFY2(found.startsWith("Found: offset 14 (motion, confidence "), qPrintable(found));
+
+  // With that offset the two views are one picture.
+  f.dialogs.answer(leftPictures);
+  f.dialogs.answer(rightPictures);
+  f.click("Button_Preview");
+  QVERIFY2(f.prompts.messages.isEmpty(), qPrintable(f.prompts.messages.join("\n")));
+  TPreviewWindow& preview = f.window().previewWindow();
+  QTRY_VERIFY_WITH_TIMEOUT(!preview.reading(), 20000);
+  preview.findChild<QComboBox*>("ComboBox_Preview_View")->setCurrentIndex(2);
+  QCOMPARE(preview.frame().size(), QSize(480, 270));
+  QCOMPARE(meanOf(preview.frame()), 0.0);
+  QVERIFY(preview.findChild<QLabel*>("Label_Preview_Position")
+              ->text()
+              .startsWith("0.0 s of 11.8 s, offset 14"));
 }
 
 int runOffsetTest(int argc, char** argv) {
