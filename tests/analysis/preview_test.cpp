@@ -107,6 +107,19 @@ TEST(Compose, SeparateOutputShowsBothViewsWithAGap) {
   EXPECT_EQ(p.height, 2);
 }
 
+// How far the views of `pair` at `seconds`, the right one shifted by `offset`, differ: the sum
+// of the difference view (0: one picture).
+long differenceAt(const ConversionOptions& options, const PreviewPair& pair, double seconds,
+                  int offset) {
+  const PreviewViews views = readPreviewViews(options, pair, seconds, offset, 64, 36);
+  const Picture d = composePreview(options, views, PreviewView::Difference);
+  long total = 0;
+  for (std::size_t i = 0; i < d.rgb.size(); i += 3) {
+    total += d.rgb[i];
+  }
+  return total;
+}
+
 // Cut from one recording, the right clip 7 frames ahead: with the offset applied the two views
 // are one picture, without it they differ.
 TEST(PreviewViewsOfAPair, TheOffsetLinesThePicturesUp) {
@@ -124,17 +137,8 @@ TEST(PreviewViewsOfAPair, TheOffsetLinesThePicturesUp) {
   test::cutClips(root / "rec.mkv", {{root / "l.mkv", left}, {root / "r.mkv", right}});
   ConversionOptions options;
   const PreviewPair pair{(root / "l.mkv").string(), (root / "r.mkv").string()};
-  const auto differenceAt = [&](int offset) {
-    const PreviewViews views = readPreviewViews(options, pair, 2.0, offset, 64, 36);
-    const Picture d = composePreview(options, views, PreviewView::Difference);
-    long total = 0;
-    for (std::size_t i = 0; i < d.rgb.size(); i += 3) {
-      total += d.rgb[i];
-    }
-    return total;
-  };
-  EXPECT_EQ(differenceAt(7), 0);
-  EXPECT_GT(differenceAt(0), 1000);
+  EXPECT_EQ(differenceAt(options, pair, 2.0, 7), 0);
+  EXPECT_GT(differenceAt(options, pair, 2.0, 0), 1000);
 }
 
 // Pictures cut from one recording, one file each: the left ones from frame 100, numbered from
@@ -193,18 +197,9 @@ TEST_F(PictureSequences, TheOffsetCountsPicturesFromTheFirst) {
   const PreviewPair pair{leftPictures(1, 30), right};
   ConversionOptions options;
   options.RadioGroup_Import_Options = kImportPictures;
-  const auto differenceAt = [&](int offset) {
-    const PreviewViews views = readPreviewViews(options, pair, 0.4, offset, 64, 36);
-    const Picture d = composePreview(options, views, PreviewView::Difference);
-    long total = 0;
-    for (std::size_t i = 0; i < d.rgb.size(); i += 3) {
-      total += d.rgb[i];
-    }
-    return total;
-  };
-  EXPECT_EQ(differenceAt(7), 0);
-  EXPECT_GT(differenceAt(0), 1000);
-  EXPECT_GT(differenceAt(10), 1000);
+  EXPECT_EQ(differenceAt(options, pair, 0.4, 7), 0);
+  EXPECT_GT(differenceAt(options, pair, 0.4, 0), 1000);
+  EXPECT_GT(differenceAt(options, pair, 0.4, 10), 1000);
 }
 
 TEST_F(PictureSequences, AMissingPictureIsNamed) {
