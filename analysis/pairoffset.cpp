@@ -47,7 +47,8 @@ PreviewPair pairClips(const ConversionOptions& options, const ClipPair& pair, co
   };
   PreviewPair clips;
   clips.left = clip(pair.LeftFile, pair.PicturePatternL, pair.FirstPictureL, pair.LastPictureL);
-  if (options.RadioGroup_Input_Format == kInputSeparate) {
+  // One file of side-by-side or over-under input holds both views.
+  if (options.RadioGroup_Input_Format == kInputSeparate || pair.RightFile != pair.LeftFile) {
     clips.right = clip(pair.RightFile, pair.PicturePatternR, pair.FirstPictureR, pair.LastPictureR);
   }
   return clips;
@@ -77,7 +78,7 @@ std::string pairOffsetText(const ConversionOptions& options, const ClipPair& pai
                            const std::function<void(const OffsetFinding&)>& report) {
   const std::string pairName = "pair " + std::to_string(pair.Number) + " (\"" + pair.LeftFile +
                                "\" and \"" + pair.RightFile + "\")";
-  if (pair.LeftFile == pair.RightFile || options.RadioGroup_Input_Format != kInputSeparate) {
+  if (pair.LeftFile == pair.RightFile) {
     throw UserError(rules.origin + ": " + oneFileMessage(pair.LeftFile));
   }
   const auto left = map.toHost(pair.LeftFile);

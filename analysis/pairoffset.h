@@ -28,7 +28,8 @@ using OffsetSearchFunction =
 
 // The clips of `pair` as its source lines open them under `options`: its files, or for a picture
 // import its picture sequences (pattern, first and last number) at the picture frame rate; host
-// paths through `map`. The right clip is left out unless the input is separate L and R files.
+// paths through `map`. The right clip is left out when one file holds both views (input other
+// than separate L and R files, with one file).
 // Throws UserError when no drive holds a path or the picture frame rate is no decimal number.
 PreviewPair pairClips(const ConversionOptions& options, const ClipPair& pair, const DriveMap& map);
 

@@ -92,6 +92,7 @@ void TPreviewWindow::showPair(const qm::ConversionOptions& options,
   m_pair = pair;
   m_offset = offsetFrames;
   m_duration = 0;
+  m_newPair = true;
   const QSignalBlocker block(m_slider);
   m_slider->setValue(0);
   askFrame();
@@ -144,7 +145,11 @@ void TPreviewWindow::takeRead() {
     m_picture->setText(QString::fromUtf8(read.error));
     m_position->clear();
   }
-  adjustSize();
+  if (m_newPair) {
+    // Fitted to the pair's first frame only: the window keeps its size while the slider moves.
+    m_newPair = false;
+    adjustSize();
+  }
   emit frameShown();
 }
 

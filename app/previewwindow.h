@@ -88,6 +88,7 @@ private:
   double m_duration = 0;
   std::optional<PreviewRequest> m_asked; // to be read once the read under way ends
   bool m_waiting = false;
+  bool m_newPair = false; // no frame of the pair shown yet
   std::optional<qm::analysis::PreviewViews> m_views;
   PreviewRequest m_shown;
   QImage m_frame;
