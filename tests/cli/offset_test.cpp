@@ -114,6 +114,24 @@ TEST_F(CliOffset, AutoFindsTheOffsetOfPictureSequences) {
   EXPECT_EQ(result.err.rfind("Pair 1: offset 14 (motion, confidence ", 0), 0U) << result.err;
 }
 
+// The offset of pictures counts in their frame rate: one that is no decimal number stops the run
+// before any file (AviSynth would read "30000/1001" as whole numbers divided: 29).
+TEST_F(CliOffset, PicturesNeedADecimalFrameRate) {
+  for (const char* name : {"C:\\p\\l1.png", "C:\\p\\l9.png", "C:\\p\\r1.png", "C:\\p\\r9.png"}) {
+    temp.put(name, "");
+  }
+  const auto before = temp.allFiles();
+  const auto result = convert({"--set", "Input.Import Options=2", "--picture-fr", "30000/1001",
+                               "--offset", "auto", "--left", "C:\\p\\l1.png", "C:\\p\\l9.png",
+                               "--right", "C:\\p\\r1.png", "C:\\p\\r9.png"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "The frame rate of imported pictures, '30000/1001', is no decimal number "
+                        "above 0 (such as 25 or 23.976): the pictures' offset and preview are "
+                        "counted in it.\n");
+  EXPECT_EQ(temp.allFiles(), before);
+}
+
 TEST_F(CliOffset, APairNotFoundStopsTheRunBeforeAnyFileUnlessThereIsAFallback) {
   const std::vector<std::string> pairs{"--left",  "C:\\v\\a_L.mkv", "C:\\v\\b_L.mkv",
                                        "--right", "C:\\v\\a_R.mkv", "C:\\v\\c_R.mkv"};
