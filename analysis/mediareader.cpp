@@ -14,6 +14,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -51,16 +52,38 @@ double seconds(std::int64_t ts, AVRational base) {
   return static_cast<double>(ts) * av_q2d(base);
 }
 
-// One opened file with at most one decoder open.
+// The frame rate `rate` as the rational FFmpeg's options take, "num/den".
+std::string rationalText(double rate) {
+  const AVRational q = av_d2q(rate, 1000000);
+  return std::to_string(q.num) + "/" + std::to_string(q.den);
+}
+
+// One opened file, or picture sequence, with at most one decoder open.
 class MediaFile {
 public:
-  explicit MediaFile(const std::string& path) : m_path(path) {
+  explicit MediaFile(const MediaSource& source) : m_path(source.path), m_sequence(source.sequence) {
     // What goes wrong reaches the user as an error of ours; the libraries' own notes would
     // only clutter the terminal.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    const AVInputFormat* format = nullptr;
+    AVDictionary* options = nullptr;
+    if (m_sequence) {
+      checkSequence();
+      // FFmpeg's image2 reads the printf-style pattern as ImageSource does, one decoder for the
+      // whole sequence, and seeks by picture number. It starts at `first` exactly (no later
+      // picture stands in for a missing one) and stamps the pictures at the sequence's rate;
+      // it knows no last number, so the reads stop there themselves.
+      format = av_find_input_format("image2");
+      av_dict_set(&options, "pattern_type", "sequence", 0);
+      av_dict_set_int(&options, "start_number", m_sequence->first, 0);
+      av_dict_set_int(&options, "start_number_range", 1, 0);
+      av_dict_set(&options, "framerate", rationalText(m_sequence->frameRate).c_str(), 0);
+      m_next = m_sequence->first;
+    }
     AVFormatContext* raw = nullptr;
-    int rc = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
+    int rc = avformat_open_input(&raw, m_path.c_str(), format, &options);
+    av_dict_free(&options);
     if (rc < 0) {
       fail("cannot be opened", rc);
     }
@@ -78,7 +101,11 @@ public:
   }
 
   [[noreturn]] void fail(const std::string& what, int code) const {
-    throw UserError("\"" + m_path + "\" " + what + ": " + errorText(code));
+    const std::string name = m_sequence ? "\"" + m_path + "\" (pictures " +
+                                              std::to_string(m_sequence->first) + " to " +
+                                              std::to_string(m_sequence->last) + ")"
+                                        : "\"" + m_path + "\"";
+    throw UserError(name + " " + what + ": " + errorText(code));
   }
 
   AVFormatContext* format() const { return m_format.get(); }
@@ -86,6 +113,9 @@ public:
   AVStream* audio() const { return m_audio >= 0 ? m_format->streams[m_audio] : nullptr; }
 
   double frameRate() const {
+    if (m_sequence) {
+      return m_sequence->frameRate;
+    }
     AVStream* s = video();
     if (s == nullptr) {
       return 0;
@@ -103,7 +133,23 @@ public:
   }
 
   double duration() const {
+    if (m_sequence) {
+      return static_cast<double>(pictureCount()) / m_sequence->frameRate;
+    }
     return m_format->duration > 0 ? static_cast<double>(m_format->duration) / AV_TIME_BASE : 0;
+  }
+
+  // Moves the reading of `stream` to the key frame at or before `at` seconds after its first
+  // picture; a file that cannot seek goes on from where it is.
+  void seek(const AVStream* stream, double at) {
+    auto ts = static_cast<std::int64_t>((videoStart() + at) / av_q2d(stream->time_base));
+    if (m_sequence) {
+      // image2 stamps each picture with its place in the sequence.
+      ts = std::clamp<std::int64_t>(ts, 0, pictureCount() - 1);
+    }
+    if (av_seek_frame(m_format.get(), stream->index, ts, AVSEEK_FLAG_BACKWARD) >= 0 && m_sequence) {
+      m_next = m_sequence->first + ts;
+    }
   }
 
   // Opens the decoder of `stream` and reads only that stream from now on.
@@ -155,13 +201,21 @@ public:
       }
     };
     while (more) {
+      // A sequence ends at its last picture, whatever follows it on the disk.
+      if (m_sequence && m_next > m_sequence->last) {
+        break;
+      }
       const int rc = av_read_frame(m_format.get(), packet.get());
       if (rc == AVERROR_EOF) {
         break;
       }
       if (rc < 0) {
+        if (m_sequence) {
+          failPicture(m_next, rc);
+        }
         fail("cannot be read", rc);
       }
+      ++m_next;
       if (packet->stream_index == stream->index) {
         // A damaged packet is skipped, as players do.
         (void)avcodec_send_packet(m_codec.get(), packet.get());
@@ -176,7 +230,39 @@ public:
   }
 
 private:
+  long long pictureCount() const { return m_sequence->last - m_sequence->first + 1; }
+
+  // Refuses numbers image2 cannot take (it counts in 32 bits) and a rate that is no rate.
+  void checkSequence() const {
+    const Sequence& q = *m_sequence;
+    if (q.first < 0 || q.last < q.first || q.last > std::numeric_limits<int>::max()) {
+      throw UserError("\"" + m_path + "\" is no picture sequence: its pictures run from " +
+                      std::to_string(q.first) + " to " + std::to_string(q.last) + ".");
+    }
+    // image2 holds the pattern in a buffer of this size.
+    if (m_path.size() >= 1024) {
+      throw UserError("\"" + m_path + "\" is too long a name for a picture sequence.");
+    }
+    if (!std::isfinite(q.frameRate) || q.frameRate <= 0 || q.frameRate > 1000) {
+      throw UserError("The pictures \"" + m_path + "\" need a frame rate above 0 and up to 1000.");
+    }
+  }
+
+  // A picture of the sequence that cannot be read, named by its own file.
+  [[noreturn]] void failPicture(long long number, int code) const {
+    char file[4096] = {};
+    if (av_get_frame_filename2(file, sizeof file, m_path.c_str(), static_cast<int>(number), 0) <
+        0) {
+      fail("cannot be read", code);
+    }
+    throw UserError("\"" + std::string(file) + "\", picture " + std::to_string(number) + " of \"" +
+                    m_path + "\", cannot be read: " + errorText(code));
+  }
+
+  using Sequence = MediaSource::Sequence;
   std::string m_path;
+  std::optional<Sequence> m_sequence;
+  long long m_next = 0; // the number of the sequence's picture read next
   std::unique_ptr<AVFormatContext, FormatClose> m_format;
   std::unique_ptr<AVCodecContext, CodecFree> m_codec;
   int m_video = -1;
@@ -209,14 +295,14 @@ double partDone(double reached, double seconds, double duration) {
 
 } // namespace
 
-MediaFacts probeMedia(const std::string& path) {
-  const MediaFile file(path);
+MediaFacts probeMedia(const MediaSource& source) {
+  const MediaFile file(source);
   return {file.audio() != nullptr, file.video() != nullptr, file.frameRate(), file.duration()};
 }
 
-std::optional<SoundTrack> readSound(const std::string& path, int rate, double seconds_,
+std::optional<SoundTrack> readSound(const MediaSource& source, int rate, double seconds_,
                                     const Progress& progress) {
-  MediaFile file(path);
+  MediaFile file(source);
   AVStream* stream = file.audio();
   if (stream == nullptr) {
     return std::nullopt;
@@ -282,11 +368,11 @@ std::optional<SoundTrack> readSound(const std::string& path, int rate, double se
   return track;
 }
 
-std::optional<MotionTrack> readMotion(const std::string& path, double seconds_,
+std::optional<MotionTrack> readMotion(const MediaSource& source, double seconds_,
                                       const Progress& progress) {
   constexpr int kWidth = 64;
   constexpr int kHeight = 36;
-  MediaFile file(path);
+  MediaFile file(source);
   AVStream* stream = file.video();
   if (stream == nullptr) {
     return std::nullopt;
@@ -330,9 +416,9 @@ std::optional<MotionTrack> readMotion(const std::string& path, double seconds_,
   return track;
 }
 
-std::optional<Picture> readPicture(const std::string& path, double at, int maxWidth,
+std::optional<Picture> readPicture(const MediaSource& source, double at, int maxWidth,
                                    int maxHeight) {
-  MediaFile file(path);
+  MediaFile file(source);
   AVStream* stream = file.video();
   if (stream == nullptr) {
     return std::nullopt;
@@ -340,9 +426,7 @@ std::optional<Picture> readPicture(const std::string& path, double at, int maxWi
   file.openDecoder(stream);
   const double target = file.videoStart() + std::max(at, 0.0);
   if (at > 0) {
-    const auto ts = static_cast<std::int64_t>(target / av_q2d(stream->time_base));
-    // A file that cannot seek is read from its start.
-    (void)av_seek_frame(file.format(), stream->index, ts, AVSEEK_FLAG_BACKWARD);
+    file.seek(stream, at);
   }
   FramePtr chosen(av_frame_alloc());
   if (!chosen) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qm::analysis {
@@ -19,6 +20,27 @@ public:
 // throws AnalysisCancelled.
 using Progress = std::function<bool(double done)>;
 
+// A clip as the analysis reads it: one media file, or a numbered picture sequence as ImageSource
+// reads it.
+struct MediaSource {
+  // A picture sequence's numbers: from the picture `first` to `last`, both included, shown at
+  // `frameRate` pictures a second.
+  struct Sequence {
+    long long first = 0;
+    long long last = 0;
+    double frameRate = 25;
+  };
+
+  MediaSource() = default;
+  // The media file at the host path `file` (a file is the usual source, so it converts).
+  MediaSource(std::string file) : path(std::move(file)) {}
+
+  // The host path of the file; of a sequence, its printf-style pattern ("%d" or "%0<N>d" for
+  // the number, "%%" for a "%").
+  std::string path;
+  std::optional<Sequence> sequence;
+};
+
 // What a media file holds, as FFmpeg's libraries see it.
 struct MediaFacts {
   bool hasSound = false;
@@ -27,9 +49,8 @@ struct MediaFacts {
   double duration = 0;  // seconds; 0 when unknown
 };
 
-// The facts of the file at the host path `path`. Throws UserError naming the file when FFmpeg
-// cannot open or read it.
-MediaFacts probeMedia(const std::string& path);
+// The facts of `source`. Throws UserError naming the file when FFmpeg cannot open or read it.
+MediaFacts probeMedia(const MediaSource& source);
 
 // The sound of a file, mixed down to one channel.
 struct SoundTrack {
@@ -39,9 +60,9 @@ struct SoundTrack {
   double start = 0;
 };
 
-// The first `seconds` of the sound of `path`, mixed down and resampled to `rate` samples a
-// second; nothing when the file has no sound. Throws UserError when the file cannot be read.
-std::optional<SoundTrack> readSound(const std::string& path, int rate, double seconds,
+// The first `seconds` of the sound of `source`, mixed down and resampled to `rate` samples a
+// second; nothing when it has no sound. Throws UserError when the file cannot be read.
+std::optional<SoundTrack> readSound(const MediaSource& source, int rate, double seconds,
                                     const Progress& progress = {});
 
 // How much the picture changes from one frame to the next: value i is the mean difference
@@ -51,9 +72,9 @@ struct MotionTrack {
   double frameRate = 0;
 };
 
-// The motion of the first `seconds` of the pictures of `path`; nothing when the file has no
-// pictures. Throws UserError when the file cannot be read.
-std::optional<MotionTrack> readMotion(const std::string& path, double seconds,
+// The motion of the first `seconds` of the pictures of `source`; nothing when it has no
+// pictures. Throws UserError when a file cannot be read.
+std::optional<MotionTrack> readMotion(const MediaSource& source, double seconds,
                                       const Progress& progress = {});
 
 // One picture as 8-bit RGB, rows top to bottom, no padding.
@@ -63,10 +84,10 @@ struct Picture {
   std::vector<std::uint8_t> rgb;
 };
 
-// The first picture of `path` at or after `seconds` (the last one when `seconds` lies beyond
-// the end), scaled to fit within `maxWidth` x `maxHeight` keeping its shape; nothing when the
-// file has no pictures. Throws UserError when the file cannot be read.
-std::optional<Picture> readPicture(const std::string& path, double seconds, int maxWidth,
+// The first picture of `source` at or after `seconds` (the last one when `seconds` lies beyond
+// the end), scaled to fit within `maxWidth` x `maxHeight` keeping its shape; nothing when it
+// has no pictures. Throws UserError when a file cannot be read.
+std::optional<Picture> readPicture(const MediaSource& source, double seconds, int maxWidth,
                                    int maxHeight);
 
 } // namespace qm::analysis

@@ -27,7 +27,7 @@ std::size_t minOverlap(std::size_t a, std::size_t b, double perSecond) {
 // Runs `readLeft` here and `readRight` beside it, the left one reporting progress from `from`
 // to `to` of the whole search; a cancel stops both.
 template <typename Read>
-auto readBoth(const std::string& left, const std::string& right, const OffsetSearch& search,
+auto readBoth(const MediaSource& left, const MediaSource& right, const OffsetSearch& search,
               double from, double to, Read read) {
   std::atomic<bool> stop = false;
   const Progress rightProgress = [&stop](double) { return !stop.load(); };
@@ -65,10 +65,10 @@ OffsetFinding findingOf(OffsetMethod method, double frameRate, const Correlation
   return finding;
 }
 
-OffsetFinding bySound(const std::string& left, const std::string& right, const OffsetSearch& search,
+OffsetFinding bySound(const MediaSource& left, const MediaSource& right, const OffsetSearch& search,
                       double frameRate, double share) {
-  auto [a, b] = readBoth(left, right, search, 0, share, [&](const std::string& path, auto& p) {
-    return readSound(path, kSoundRate, search.soundSeconds, p);
+  auto [a, b] = readBoth(left, right, search, 0, share, [&](const MediaSource& source, auto& p) {
+    return readSound(source, kSoundRate, search.soundSeconds, p);
   });
   CorrelationPeak peak;
   if (a && b) {
@@ -101,10 +101,10 @@ std::vector<float> quickChanges(const std::vector<float>& values, std::size_t wi
   return quick;
 }
 
-OffsetFinding byMotion(const std::string& left, const std::string& right,
+OffsetFinding byMotion(const MediaSource& left, const MediaSource& right,
                        const OffsetSearch& search, double frameRate, double from) {
-  auto [a, b] = readBoth(left, right, search, from, 1, [&](const std::string& path, auto& p) {
-    return readMotion(path, search.motionSeconds, p);
+  auto [a, b] = readBoth(left, right, search, from, 1, [&](const MediaSource& source, auto& p) {
+    return readMotion(source, search.motionSeconds, p);
   });
   CorrelationPeak peak;
   if (a && b) {
@@ -124,12 +124,13 @@ const char* methodName(OffsetMethod method) {
   return method == OffsetMethod::Sound ? "sound" : "motion";
 }
 
-OffsetFinding findOffset(const std::string& left, const std::string& right,
+OffsetFinding findOffset(const MediaSource& left, const MediaSource& right,
                          const OffsetSearch& search) {
   const MediaFacts leftFacts = probeMedia(left);
   const MediaFacts rightFacts = probeMedia(right);
   if (!leftFacts.hasPictures || leftFacts.frameRate <= 0) {
-    throw UserError("\"" + left + "\" has no pictures with a frame rate to count an offset in.");
+    throw UserError("\"" + left.path +
+                    "\" has no pictures with a frame rate to count an offset in.");
   }
   const double frameRate = leftFacts.frameRate;
   const bool sound = leftFacts.hasSound && rightFacts.hasSound;

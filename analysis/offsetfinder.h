@@ -38,11 +38,12 @@ struct OffsetSearch {
   Progress progress;
 };
 
-// Finds the offset between the clips at the host paths `left` and `right`: by their sound when
+// Finds the offset between the clips `left` and `right`: by their sound when
 // both have sound and it matches well enough, else by the motion of their pictures. Not found
-// when neither matches with `search.minConfidence`. Throws UserError when a file cannot be read
+// when neither matches with `search.minConfidence`. A picture sequence has no sound; its frames
+// are its pictures, counted from its first. Throws UserError when a file cannot be read
 // or the left one has no pictures (it has no frame rate), AnalysisCancelled when stopped.
-OffsetFinding findOffset(const std::string& left, const std::string& right,
+OffsetFinding findOffset(const MediaSource& left, const MediaSource& right,
                          const OffsetSearch& search = {});
 
 } // namespace qm::analysis

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "analysis/offsetfinder.h"
+#include "analysis/preview.h"
 #include "model/clippair.h"
+#include "model/conversionoptions.h"
 #include "platform/drivemap.h"
 
 #include <functional>
@@ -20,15 +22,23 @@ struct PairOffsetRules {
   std::string remedy;
 };
 
-// Searches the offset of the two files of a pair (host paths).
+// Searches the offset of the two clips of a pair.
 using OffsetSearchFunction =
-    std::function<OffsetFinding(const std::string& left, const std::string& right)>;
+    std::function<OffsetFinding(const MediaSource& left, const MediaSource& right)>;
+
+// The clips of `pair` as its source lines open them under `options`: its files, or for a picture
+// import its picture sequences (pattern, first and last number) at the picture frame rate; host
+// paths through `map`. The right clip is left out when one file holds both views (input other
+// than separate L and R files, with one file).
+// Throws UserError when no drive holds a path or the picture frame rate is no decimal number.
+PreviewPair pairClips(const ConversionOptions& options, const ClipPair& pair, const DriveMap& map);
 
 // The offset text of `pair` for RunServices::pairOffset: searched with `search` on the pair's
-// files (host paths through `map`), handed to `report` once found or not. A pair not found gets
+// clips (pairClips), handed to `report` once found or not. A pair not found gets
 // `rules.fallback`; without one, and for a pair of one file (side-by-side or over-under input,
 // which has no offset to find), throws UserError naming the pair.
-std::string pairOffsetText(const ClipPair& pair, const DriveMap& map, const PairOffsetRules& rules,
+std::string pairOffsetText(const ConversionOptions& options, const ClipPair& pair,
+                           const DriveMap& map, const PairOffsetRules& rules,
                            const OffsetSearchFunction& search,
                            const std::function<void(const OffsetFinding&)>& report);
 

@@ -86,12 +86,12 @@ PreviewViews readPreviewViews(const ConversionOptions& options, const PreviewPai
                               double seconds, int offsetFrames, int maxWidth, int maxHeight) {
   const MediaFacts facts = probeMedia(pair.left);
   if (!facts.hasPictures) {
-    throw UserError("\"" + pair.left + "\" holds no pictures to preview.");
+    throw UserError("\"" + pair.left.path + "\" holds no pictures to preview.");
   }
-  const auto read = [&](const std::string& path, double at, int width, int height) {
-    auto picture = readPicture(path, std::max(at, 0.0), width, height);
+  const auto read = [&](const MediaSource& source, double at, int width, int height) {
+    auto picture = readPicture(source, std::max(at, 0.0), width, height);
     if (!picture) {
-      throw UserError("\"" + path + "\" holds no pictures to preview.");
+      throw UserError("\"" + source.path + "\" holds no pictures to preview.");
     }
     return std::move(*picture);
   };
@@ -99,7 +99,7 @@ PreviewViews readPreviewViews(const ConversionOptions& options, const PreviewPai
   views.duration = facts.duration;
   const int input = options.RadioGroup_Input_Format;
   if (input == kInputSeparate) {
-    if (pair.right.empty()) {
+    if (pair.right.path.empty()) {
       throw UserError("\"Separate L and R files\" input needs the right clip too.");
     }
     const double shift = facts.frameRate > 0 ? offsetFrames / facts.frameRate : 0;

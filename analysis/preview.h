@@ -15,10 +15,10 @@ enum class PreviewView {
   Difference, // how far the left view differs from the right one (black: alike)
 };
 
-// The clips of one pair, as host paths; `right` empty for one-file input.
+// The clips of one pair; `right` without a path for one-file input.
 struct PreviewPair {
-  std::string left;
-  std::string right;
+  MediaSource left;
+  MediaSource right;
 };
 
 // The two views of `options`'s input at `seconds` into the left clip, the right one shifted by

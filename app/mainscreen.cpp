@@ -11,6 +11,7 @@
 #include "app/radiogroup.h"
 #include "app/runsummary.h"
 #include "batch/conversionbatch.h"
+#include "batch/naming.h"
 #include "batch/nextconvert.h"
 #include "model/optionitems.h"
 #include "platform/error.h"
@@ -497,14 +498,14 @@ void TSDIAppForm::M1Click() {
     services.filesRead = {qm::SettingsPath(settingsFolder()), m_presets.path()};
     services.encodeQueue = queued;
     if (options.CheckBox_Offset_Per_Pair) {
-      services.pairOffset = [this](const qm::ClipPair& pair) {
+      services.pairOffset = [this, &options](const qm::ClipPair& pair) {
         const qm::analysis::PairOffsetRules rules{
             "Each pair its own", std::nullopt,
             "Find it with \"Find\", or untick \"Each pair its own\" to give one offset for "
             "every pair."};
         return qm::analysis::pairOffsetText(
-            pair, m_services.files.driveMap(), rules,
-            [this](const std::string& left, const std::string& right) {
+            options, pair, m_services.files.driveMap(), rules,
+            [this](const qm::analysis::MediaSource& left, const qm::analysis::MediaSource& right) {
               auto finding = searchWithProgress(this, m_services.offsetSearcher, left, right);
               if (!finding) {
                 throw qm::UserError("The offset search was cancelled. Nothing was written.");
@@ -730,10 +731,19 @@ void TSDIAppForm::updateEditActions() {
 
 std::optional<qm::analysis::PreviewPair> TSDIAppForm::askPair(const std::string& use,
                                                               bool withRight) {
-  const qm::ConversionOptions options = this->options();
+  qm::ConversionOptions options = this->options();
+  if (withRight) {
+    // Two clips are asked for: they are read as the two files of separate input.
+    options.RadioGroup_Input_Format = qm::kInputSeparate;
+  }
+  const bool pictures = options.RadioGroup_Import_Options == qm::kImportPictures;
+  const std::string what = pictures ? "pictures" : "clip";
   qm::OpenDialogRequest request;
   request.name = "OpenDialog_" + use + "_L";
-  request.title = withRight ? "Select the left clip of the pair" : "Select the clip";
+  request.title = withRight ? "Select the left " + what + " of the pair" : "Select the " + what;
+  if (pictures) {
+    request.title += ", from the first to the last";
+  }
   request.initialFolder = options.PathLeft;
   const auto left = m_services.dialogs.openFiles(request);
   if (!left || left->empty()) {
@@ -742,7 +752,10 @@ std::optional<qm::analysis::PreviewPair> TSDIAppForm::askPair(const std::string&
   std::optional<std::vector<std::string>> right;
   if (withRight) {
     request.name = "OpenDialog_" + use + "_R";
-    request.title = "Select the right clip of the pair";
+    request.title = "Select the right " + what + " of the pair";
+    if (pictures) {
+      request.title += ", from the first to the last";
+    }
     request.initialFolder =
         options.PathRight.empty() ? qm::winpath::Folder(left->front()) : options.PathRight;
     right = m_services.dialogs.openFiles(request);
@@ -750,20 +763,15 @@ std::optional<qm::analysis::PreviewPair> TSDIAppForm::askPair(const std::string&
       return std::nullopt;
     }
   }
-  const qm::DriveMap& map = m_services.files.driveMap();
-  const auto host = [&map](const std::string& chosen) {
-    const auto path = map.toHost(chosen);
-    if (!path) {
-      throw qm::UserError("No drive holds \"" + chosen + "\".");
-    }
-    return path->string();
-  };
-  qm::analysis::PreviewPair pair;
-  pair.left = host(left->front());
-  if (right) {
-    pair.right = host(right->front());
+  // The pair as a run makes it of these selections, so that its clips are those its source
+  // lines open: a picture sequence from the first picture chosen to the last.
+  qm::ClipPair pair;
+  pair.LeftFile = left->front();
+  pair.RightFile = right ? right->front() : pair.LeftFile;
+  if (pictures) {
+    qm::setPicturePatterns(options, pair, *left, right.value_or(std::vector<std::string>{}));
   }
-  return pair;
+  return qm::analysis::pairClips(options, pair, m_services.files.driveMap());
 }
 
 void TSDIAppForm::Button_Find_OffsetClick() {

@@ -10,20 +10,19 @@
 #include <thread>
 
 OffsetSearcher clipOffsetSearcher() {
-  return [](const std::string& left, const std::string& right,
+  return [](const qm::analysis::MediaSource& left, const qm::analysis::MediaSource& right,
             const qm::analysis::OffsetSearch& search) {
     return qm::analysis::findOffset(left, right, search);
   };
 }
 
-std::optional<qm::analysis::OffsetFinding> searchWithProgress(QWidget* parent,
-                                                              const OffsetSearcher& searcher,
-                                                              const std::string& left,
-                                                              const std::string& right) {
+std::optional<qm::analysis::OffsetFinding>
+searchWithProgress(QWidget* parent, const OffsetSearcher& searcher,
+                   const qm::analysis::MediaSource& left, const qm::analysis::MediaSource& right) {
   constexpr int kSteps = 1000;
   QProgressDialog dialog(QString("Finding the offset of \"%1\" and \"%2\"...")
-                             .arg(QFileInfo(QString::fromStdString(left)).fileName(),
-                                  QFileInfo(QString::fromStdString(right)).fileName()),
+                             .arg(QFileInfo(QString::fromStdString(left.path)).fileName(),
+                                  QFileInfo(QString::fromStdString(right.path)).fileName()),
                          "Cancel", 0, kSteps, parent);
   dialog.setObjectName("OffsetProgress");
   dialog.setWindowTitle("Offset");

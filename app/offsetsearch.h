@@ -8,9 +8,10 @@
 
 class QWidget;
 
-// Searches the offset between two clips (host paths), reporting through the search's progress.
+// Searches the offset between two clips, reporting through the search's progress.
 using OffsetSearcher = std::function<qm::analysis::OffsetFinding(
-    const std::string& left, const std::string& right, const qm::analysis::OffsetSearch& search)>;
+    const qm::analysis::MediaSource& left, const qm::analysis::MediaSource& right,
+    const qm::analysis::OffsetSearch& search)>;
 
 // The searcher that reads the clips (qm::analysis::findOffset).
 OffsetSearcher clipOffsetSearcher();
@@ -18,7 +19,6 @@ OffsetSearcher clipOffsetSearcher();
 // Runs `searcher` on `left` and `right` on a thread of its own while a progress dialog
 // ("OffsetProgress") over `parent` shows how far it got and offers to cancel; the window stays
 // painted meanwhile. Returns nothing when the user cancelled; throws what the search throws.
-std::optional<qm::analysis::OffsetFinding> searchWithProgress(QWidget* parent,
-                                                              const OffsetSearcher& searcher,
-                                                              const std::string& left,
-                                                              const std::string& right);
+std::optional<qm::analysis::OffsetFinding>
+searchWithProgress(QWidget* parent, const OffsetSearcher& searcher,
+                   const qm::analysis::MediaSource& left, const qm::analysis::MediaSource& right);

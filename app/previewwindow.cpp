@@ -3,12 +3,16 @@
 #include "platform/error.h"
 
 #include <QComboBox>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <utility>
 
 namespace {
 
@@ -17,9 +21,19 @@ constexpr int kSliderSteps = 1000;
 constexpr int kViewWidth = 480;
 constexpr int kViewHeight = 270;
 
+qm::analysis::PreviewViews readViews(const PreviewRequest& r) {
+  return qm::analysis::readPreviewViews(r.options, r.pair, r.seconds, r.offsetFrames, r.maxWidth,
+                                        r.maxHeight);
+}
+
+QString secondsText(double seconds) {
+  return QString::number(seconds, 'f', 1);
+}
+
 } // namespace
 
-TPreviewWindow::TPreviewWindow(QWidget* parent) : QDialog(parent) {
+TPreviewWindow::TPreviewWindow(QWidget* parent)
+    : QDialog(parent), m_reads(new QFutureWatcher<PreviewRead>(this)), m_reader(readViews) {
   setObjectName("PreviewWindow");
   setWindowTitle("Preview");
   auto* layout = new QVBoxLayout(this);
@@ -54,8 +68,22 @@ TPreviewWindow::TPreviewWindow(QWidget* parent) : QDialog(parent) {
   layout->addLayout(controls);
   layout->addWidget(limits);
 
-  connect(m_slider, &QSlider::valueChanged, this, &TPreviewWindow::refresh);
-  connect(m_view, &QComboBox::currentIndexChanged, this, &TPreviewWindow::refresh);
+  connect(m_slider, &QSlider::valueChanged, this, &TPreviewWindow::askFrame);
+  connect(m_view, &QComboBox::currentIndexChanged, this, &TPreviewWindow::compose);
+  connect(m_reads, &QFutureWatcher<PreviewRead>::finished, this, &TPreviewWindow::takeRead);
+}
+
+TPreviewWindow::~TPreviewWindow() {
+  // The watcher goes with the window without waiting; what is read then is dropped.
+  m_reads->disconnect(this);
+}
+
+void TPreviewWindow::setReader(PreviewReader reader) {
+  m_reader = std::move(reader);
+}
+
+bool TPreviewWindow::reading() const {
+  return m_waiting;
 }
 
 void TPreviewWindow::showPair(const qm::ConversionOptions& options,
@@ -64,31 +92,79 @@ void TPreviewWindow::showPair(const qm::ConversionOptions& options,
   m_pair = pair;
   m_offset = offsetFrames;
   m_duration = 0;
+  m_newPair = true;
   const QSignalBlocker block(m_slider);
   m_slider->setValue(0);
-  refresh();
-  adjustSize();
+  askFrame();
 }
 
-void TPreviewWindow::refresh() {
-  const double seconds = m_duration * m_slider->value() / kSliderSteps;
-  try {
-    const qm::analysis::PreviewViews views = qm::analysis::readPreviewViews(
-        m_options, m_pair, seconds, m_offset, kViewWidth, kViewHeight);
-    m_duration = views.duration;
-    const auto view = static_cast<qm::analysis::PreviewView>(m_view->currentIndex());
-    const qm::analysis::Picture picture = qm::analysis::composePreview(m_options, views, view);
-    m_frame = QImage(picture.rgb.data(), picture.width, picture.height, picture.width * 3,
-                     QImage::Format_RGB888)
-                  .copy();
-    m_picture->setPixmap(QPixmap::fromImage(m_frame));
-    m_position->setText(QString("%1 s of %2 s, offset %3")
-                            .arg(seconds, 0, 'f', 1)
-                            .arg(m_duration, 0, 'f', 1)
-                            .arg(m_offset));
-  } catch (const std::exception& error) {
+void TPreviewWindow::askFrame() {
+  PreviewRequest request{m_options, m_pair,     m_duration * m_slider->value() / kSliderSteps,
+                         m_offset,  kViewWidth, kViewHeight};
+  m_position->setText(QString("Reading the frame at %1 s...").arg(secondsText(request.seconds)));
+  m_asked = std::move(request);
+  m_waiting = true;
+  if (!m_reads->isRunning()) {
+    readNext();
+  }
+}
+
+void TPreviewWindow::readNext() {
+  if (!m_asked) {
+    return;
+  }
+  // The read gets copies of all it needs: it may outlive the window.
+  m_reads->setFuture(QtConcurrent::run([reader = m_reader, request = std::move(*m_asked)] {
+    PreviewRead read{request, std::nullopt, {}};
+    try {
+      read.views = reader(request);
+    } catch (const std::exception& error) {
+      read.error = error.what();
+    }
+    return read;
+  }));
+  m_asked.reset();
+}
+
+void TPreviewWindow::takeRead() {
+  if (m_asked) {
+    // The slider moved on while this frame was read: read where it is now.
+    readNext();
+    return;
+  }
+  PreviewRead read = m_reads->result();
+  m_waiting = false;
+  m_shown = read.request;
+  m_views = std::move(read.views);
+  if (m_views) {
+    m_duration = m_views->duration;
+    compose();
+  } else {
     m_frame = QImage();
     m_picture->setPixmap({});
-    m_picture->setText(QString::fromUtf8(error.what()));
+    m_picture->setText(QString::fromUtf8(read.error));
+    m_position->clear();
   }
+  if (m_newPair) {
+    // Fitted to the pair's first frame only: the window keeps its size while the slider moves.
+    m_newPair = false;
+    adjustSize();
+  }
+  emit frameShown();
+}
+
+void TPreviewWindow::compose() {
+  if (!m_views) {
+    return;
+  }
+  const auto view = static_cast<qm::analysis::PreviewView>(m_view->currentIndex());
+  const qm::analysis::Picture picture =
+      qm::analysis::composePreview(m_shown.options, *m_views, view);
+  m_frame = QImage(picture.rgb.data(), picture.width, picture.height, picture.width * 3,
+                   QImage::Format_RGB888)
+                .copy();
+  m_picture->setPixmap(QPixmap::fromImage(m_frame));
+  m_position->setText(QString("%1 s of %2 s, offset %3")
+                          .arg(secondsText(m_shown.seconds), secondsText(m_duration))
+                          .arg(m_shown.offsetFrames));
 }

@@ -18,6 +18,7 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QPainter>
 #include <QPixmap>
@@ -68,7 +69,11 @@ int drawPreview(const char* file, const char* left, const char* right, const cha
   qm::ConversionOptions options;
   options.RadioGroup_Output_Format = 1; // side-by-side
   TPreviewWindow preview;
-  preview.showPair(options, {left, right}, std::atoi(offset));
+  // The frame is read off the window's thread: wait for it.
+  QEventLoop read;
+  QObject::connect(&preview, &TPreviewWindow::frameShown, &read, &QEventLoop::quit);
+  preview.showPair(options, {std::string(left), std::string(right)}, std::atoi(offset));
+  read.exec();
   // The offscreen screen is small: the window takes the size it asks for all the same.
   preview.resize(preview.sizeHint());
   preview.show();

@@ -207,14 +207,15 @@ std::optional<std::string> runPairs(const ConversionOptions& options, RunService
       }
     }
     nameClipPair(options, pair);
+    // The pair's own offset is found on the pictures the source lines will open.
+    if (pictures) {
+      setPicturePatterns(options, pair, left, right);
+    }
     if (services.pairOffset) {
       if (index >= plan.offsets.size()) {
         plan.offsets.push_back(services.pairOffset(pair));
       }
       pair.Offset = plan.offsets[index];
-    }
-    if (pictures) {
-      setPicturePatterns(options, pair, left, right);
     }
 
     appendSourceLines(options, pair, run);

@@ -300,7 +300,7 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
   RunServices services{dialogs, files, args.noLaunch ? nullptr : &launcher, {}};
   services.encodeQueue = args.encode;
   if (autoOffset) {
-    services.pairOffset = autoPairOffsets(map, args.offsetFallback, err);
+    services.pairOffset = autoPairOffsets(options, map, args.offsetFallback, err);
   }
   services.replaceOutputs = [&args](const std::vector<std::string>&) { return args.replace; };
   services.keepOutputsHint = "Move or rename what is there, or give --replace to replace it.";

@@ -72,16 +72,18 @@ int runOffsetCommand(const OffsetArguments& args, std::ostream& out, std::ostrea
 #endif
 }
 
-std::function<std::string(const ClipPair&)>
-autoPairOffsets(const DriveMap& map, std::optional<std::string> fallback, std::ostream& err) {
+std::function<std::string(const ClipPair&)> autoPairOffsets(const ConversionOptions& options,
+                                                            const DriveMap& map,
+                                                            std::optional<std::string> fallback,
+                                                            std::ostream& err) {
 #ifdef QUILLMERE_HAS_ANALYSIS
   analysis::PairOffsetRules rules{"--offset auto", std::move(fallback),
                                   "Give --offset-fallback N to use N where no offset is found, "
                                   "or give --offset a number."};
-  return [map, rules = std::move(rules), &err](const ClipPair& pair) {
+  return [options, map, rules = std::move(rules), &err](const ClipPair& pair) {
     return analysis::pairOffsetText(
-        pair, map, rules,
-        [](const std::string& left, const std::string& right) {
+        options, pair, map, rules,
+        [](const analysis::MediaSource& left, const analysis::MediaSource& right) {
           return analysis::findOffset(left, right);
         },
         [&](const OffsetFinding& finding) {
@@ -93,6 +95,7 @@ autoPairOffsets(const DriveMap& map, std::optional<std::string> fallback, std::o
         });
   };
 #else
+  (void)options;
   (void)map;
   (void)fallback;
   (void)err;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/clippair.h"
+#include "model/conversionoptions.h"
 #include "platform/drivemap.h"
 
 #include <functional>
@@ -31,10 +32,13 @@ CLI::App* addOffsetCommand(CLI::App& app, OffsetArguments& args);
 int runOffsetCommand(const OffsetArguments& args, std::ostream& out, std::ostream& err);
 
 // The pairs' own offsets of `convert --offset auto`, for RunServices::pairOffset: found for each
-// pair from its files (host paths through `map`) and reported on `err`. A pair whose offset is
-// not found gets `fallback`; without one it stops the run with a UserError naming the pair, as
-// does a pair of one file (side-by-side or over-under input), which has no offset to find.
-std::function<std::string(const ClipPair&)>
-autoPairOffsets(const DriveMap& map, std::optional<std::string> fallback, std::ostream& err);
+// pair from the clips its source lines open under `options` (files or picture sequences, host
+// paths through `map`) and reported on `err`. A pair whose offset is not found gets `fallback`;
+// without one it stops the run with a UserError naming the pair, as does a pair of one file
+// (side-by-side or over-under input), which has no offset to find.
+std::function<std::string(const ClipPair&)> autoPairOffsets(const ConversionOptions& options,
+                                                            const DriveMap& map,
+                                                            std::optional<std::string> fallback,
+                                                            std::ostream& err);
 
 } // namespace qm

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -117,6 +118,67 @@ INSTANTIATE_TEST_SUITE_P(
                     KnownOffset{"50", 50, -40.3, -40, &kAviPcm, &kMkvFlac, 1.0, true},
                     KnownOffset{"25", 25, -73, -73, &kMp4Aac, &kMkvFlac, 1.0, false},
                     KnownOffset{"50", 50, 161, 161, &kAviPcm, &kMovAac, 1.0, false}));
+
+// Two cameras that wrote pictures, one file each, numbered as they chose; the pair uses the
+// left camera's pictures from a later one than its first, as a user who cuts its start off.
+struct KnownSequenceOffset {
+  const char* frameRate;
+  double rate;
+  int shift;            // frames the right camera started before the left one
+  long long leftSkip;   // pictures of the left camera before the pair's first
+  const char* leftKind; // the pictures' file type
+  const char* rightKind;
+  int expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const KnownSequenceOffset& c) {
+  return os << c.frameRate << " fps, " << c.shift << " frames, " << c.leftSkip << " skipped, "
+            << c.leftKind << " / " << c.rightKind;
+}
+
+class KnownSequenceOffsets : public Recordings,
+                             public testing::WithParamInterface<KnownSequenceOffset> {};
+
+TEST_P(KnownSequenceOffsets, CountPicturesFromTheFirstOfEachSequence) {
+  const KnownSequenceOffset c = GetParam();
+  const auto pictures = [](const char* kind, const char* firstNumber) {
+    std::vector<std::string> codecs{"-start_number", firstNumber};
+    if (std::string(kind) == "jpg") {
+      codecs.insert(codecs.end(), {"-q:v", "2"});
+    }
+    return codecs;
+  };
+  ClipCut left;
+  left.start = 300 / c.rate;
+  left.sound = false;
+  left.codecs = pictures(c.leftKind, "1");
+  ClipCut right = left;
+  right.start = left.start - c.shift / c.rate;
+  right.codecs = pictures(c.rightKind, "7");
+  std::filesystem::create_directories(clip("l"));
+  std::filesystem::create_directories(clip("r"));
+  const auto leftPattern = clip("l") / (std::string("l%04d.") + c.leftKind);
+  const auto rightPattern = clip("r") / (std::string("r%d.") + c.rightKind);
+  test::cutClips(recording(c.frameRate), {{leftPattern, left}, {rightPattern, right}});
+
+  const double pictureCount = left.seconds * c.rate;
+  MediaSource leftPictures(leftPattern.string());
+  // The last pictures are left out too: the search reads no further than the last.
+  leftPictures.sequence = {1 + c.leftSkip, static_cast<long long>(pictureCount) - 20, c.rate};
+  MediaSource rightPictures(rightPattern.string());
+  rightPictures.sequence = {7, 6 + static_cast<long long>(pictureCount), c.rate};
+  const OffsetFinding finding = findOffset(leftPictures, rightPictures);
+  EXPECT_TRUE(finding.found);
+  EXPECT_EQ(finding.frames, c.expected);
+  EXPECT_EQ(finding.method, OffsetMethod::Motion);
+  EXPECT_GE(finding.confidence, 2.0);
+  EXPECT_DOUBLE_EQ(finding.frameRate, c.rate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KnownSequenceOffsets,
+                         testing::Values(KnownSequenceOffset{"25", 25, 40, 20, "png", "jpg", 60},
+                                         KnownSequenceOffset{"50", 50, -90, 0, "jpg", "png", -90},
+                                         KnownSequenceOffset{"25", 25, -30, 45, "png", "png", 15}));
 
 TEST_F(Recordings, NoCommonContentIsNotFound) {
   ClipCut cut;

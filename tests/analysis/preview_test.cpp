@@ -1,11 +1,14 @@
 #include "analysis/preview.h"
 
 #include "model/optionitems.h"
+#include "platform/error.h"
 #include "support/testclips.h"
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 
 namespace qm::analysis {
@@ -104,6 +107,19 @@ TEST(Compose, SeparateOutputShowsBothViewsWithAGap) {
   EXPECT_EQ(p.height, 2);
 }
 
+// How far the views of `pair` at `seconds`, the right one shifted by `offset`, differ: the sum
+// of the difference view (0: one picture).
+long differenceAt(const ConversionOptions& options, const PreviewPair& pair, double seconds,
+                  int offset) {
+  const PreviewViews views = readPreviewViews(options, pair, seconds, offset, 64, 36);
+  const Picture d = composePreview(options, views, PreviewView::Difference);
+  long total = 0;
+  for (std::size_t i = 0; i < d.rgb.size(); i += 3) {
+    total += d.rgb[i];
+  }
+  return total;
+}
+
 // Cut from one recording, the right clip 7 frames ahead: with the offset applied the two views
 // are one picture, without it they differ.
 TEST(PreviewViewsOfAPair, TheOffsetLinesThePicturesUp) {
@@ -121,17 +137,94 @@ TEST(PreviewViewsOfAPair, TheOffsetLinesThePicturesUp) {
   test::cutClips(root / "rec.mkv", {{root / "l.mkv", left}, {root / "r.mkv", right}});
   ConversionOptions options;
   const PreviewPair pair{(root / "l.mkv").string(), (root / "r.mkv").string()};
-  const auto differenceAt = [&](int offset) {
-    const PreviewViews views = readPreviewViews(options, pair, 2.0, offset, 64, 36);
-    const Picture d = composePreview(options, views, PreviewView::Difference);
-    long total = 0;
-    for (std::size_t i = 0; i < d.rgb.size(); i += 3) {
-      total += d.rgb[i];
-    }
-    return total;
-  };
-  EXPECT_EQ(differenceAt(7), 0);
-  EXPECT_GT(differenceAt(0), 1000);
+  EXPECT_EQ(differenceAt(options, pair, 2.0, 7), 0);
+  EXPECT_GT(differenceAt(options, pair, 2.0, 0), 1000);
+}
+
+// Pictures cut from one recording, one file each: the left ones from frame 100, numbered from
+// 1; the right ones from frame 90, numbered from 1 too.
+class PictureSequences : public testing::Test {
+protected:
+  void SetUp() override {
+    test::RecordingRecipe recipe;
+    recipe.seconds = 8;
+    test::makeRecording(root / "rec.mkv", recipe);
+    test::ClipCut left;
+    left.start = 100 / 25.0;
+    left.seconds = 30 / 25.0;
+    left.sound = false;
+    left.codecs = {"-c:v", "png"};
+    test::ClipCut right = left;
+    right.start = 90 / 25.0;
+    test::cutClips(root / "rec.mkv", {{root / "l%04d.png", left}, {root / "r%d.png", right}});
+  }
+
+  // The left pictures from `first` to `last` at 25 a second.
+  MediaSource leftPictures(long long first, long long last) const {
+    MediaSource source((root / "l%04d.png").string());
+    source.sequence = {first, last, 25};
+    return source;
+  }
+  // The left picture numbered `number`, read as a file of its own.
+  Picture leftPicture(int number) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "l%04d.png", number);
+    return readPicture((root / name).string(), 0, 64, 36).value();
+  }
+
+  test::TempDrives folder;
+  std::filesystem::path root = folder.root();
+};
+
+TEST_F(PictureSequences, ThePreviewReadsFromTheFirstPictureToTheLast) {
+  const MediaSource pictures = leftPictures(5, 20);
+  const MediaFacts facts = probeMedia(pictures);
+  EXPECT_TRUE(facts.hasPictures);
+  EXPECT_FALSE(facts.hasSound);
+  EXPECT_EQ(facts.frameRate, 25);
+  EXPECT_DOUBLE_EQ(facts.duration, 16 / 25.0);
+  EXPECT_EQ(readPicture(pictures, 0, 64, 36)->rgb, leftPicture(5).rgb);
+  EXPECT_EQ(readPicture(pictures, 10 / 25.0, 64, 36)->rgb, leftPicture(15).rgb);
+  // Beyond the end: the last picture of the sequence, not the last file there is.
+  EXPECT_EQ(readPicture(pictures, 5.0, 64, 36)->rgb, leftPicture(20).rgb);
+  EXPECT_NE(leftPicture(20).rgb, leftPicture(30).rgb);
+}
+
+TEST_F(PictureSequences, TheOffsetCountsPicturesFromTheFirst) {
+  // The right pictures from their fourth start at frame 93 of the recording, 7 before the left.
+  MediaSource right((root / "r%d.png").string());
+  right.sequence = {4, 30, 25};
+  const PreviewPair pair{leftPictures(1, 30), right};
+  ConversionOptions options;
+  options.RadioGroup_Import_Options = kImportPictures;
+  EXPECT_EQ(differenceAt(options, pair, 0.4, 7), 0);
+  EXPECT_GT(differenceAt(options, pair, 0.4, 0), 1000);
+  EXPECT_GT(differenceAt(options, pair, 0.4, 10), 1000);
+}
+
+TEST_F(PictureSequences, AMissingPictureIsNamed) {
+  std::filesystem::remove(root / "l0012.png");
+  const std::string pattern = (root / "l%04d.png").string();
+  try {
+    readMotion(leftPictures(5, 20), 10);
+    FAIL() << "no error";
+  } catch (const UserError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("\"" + (root / "l0012.png").string() +
+                                              "\", picture 12 of \"" + pattern +
+                                              "\", cannot be read: ",
+                                          0),
+              0U)
+        << e.what();
+  }
+  try {
+    probeMedia(leftPictures(31, 40));
+    FAIL() << "no error";
+  } catch (const UserError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind(
+                  "\"" + pattern + "\" (pictures 31 to 40) cannot be opened: ", 0),
+              0U)
+        << e.what();
+  }
 }
 
 TEST(PreviewViewsOfAPair, SideBySideInputIsCutInTwo) {

@@ -2,6 +2,7 @@
 // and "Each pair its own" in a conversion and in the settings file.
 #include "app/previewwindow.h"
 #include "apptests.h"
+#include "model/optionitems.h"
 #include "platform/inifile.h"
 #include "support/testclips.h"
 #include "windowfixture.h"
@@ -10,17 +11,23 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
+#include <QSemaphore>
 #include <QSlider>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -53,6 +60,8 @@ private slots:
   void findCanBeCancelled();
   void eachPairItsOwnInARunAndTheSettings();
   void previewShowsThePairAsTheOutput();
+  void previewReadsOffTheWindowsThread();
+  void findAndPreviewPictureSequences();
 };
 
 void OffsetTest::initTestCase() {
@@ -105,7 +114,8 @@ void OffsetTest::findCanBeCancelled() {
   putClips(f);
   bool sawProgress = false;
   // A search that goes on until it is told to stop.
-  f.offsetSearcherInUse = [&sawProgress](const std::string&, const std::string&,
+  f.offsetSearcherInUse = [&sawProgress](const qm::analysis::MediaSource&,
+                                         const qm::analysis::MediaSource&,
                                          const qm::analysis::OffsetSearch& search) {
     for (double part = 0;; part = std::min(part + 0.001, 0.9)) {
       if (!search.progress(part)) {
@@ -195,6 +205,8 @@ void OffsetTest::previewShowsThePairAsTheOutput() {
   QCOMPARE(f.dialogs.openRequests.back().name, std::string("OpenDialog_Preview_R"));
   TPreviewWindow& preview = f.window().previewWindow();
   QVERIFY(preview.isVisible());
+  // The frame is read off the window's thread.
+  QTRY_VERIFY_WITH_TIMEOUT(!preview.reading(), 20000);
   // Two views of 480 x 270 (the clips' 16:9 at the preview's size), side by side.
   QCOMPARE(preview.frame().size(), QSize(960, 270));
   QVERIFY(preview.findChild<QLabel*>("Label_Preview_Limits")->text().contains("colour match"));
@@ -206,6 +218,7 @@ void OffsetTest::previewShowsThePairAsTheOutput() {
   const double aligned = meanOf(preview.frame());
   auto* slider = preview.findChild<QSlider*>("Slider_Preview");
   slider->setValue(500);
+  QTRY_VERIFY_WITH_TIMEOUT(!preview.reading(), 20000);
   QVERIFY(
       preview.findChild<QLabel*>("Label_Preview_Position")->text().startsWith("7.0 s of 14.0 s"));
   const double alignedLater = meanOf(preview.frame());
@@ -213,6 +226,7 @@ void OffsetTest::previewShowsThePairAsTheOutput() {
   f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_L.mkv"});
   f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_R.mkv"});
   f.click("Button_Preview");
+  QTRY_VERIFY_WITH_TIMEOUT(!preview.reading(), 20000);
   views->setCurrentIndex(2);
   const double shifted = meanOf(preview.frame());
   QVERIFY2(aligned * 4 < shifted && alignedLater * 4 < shifted,
@@ -221,6 +235,125 @@ void OffsetTest::previewShowsThePairAsTheOutput() {
   // The anaglyph: red from the left view, cyan from the right.
   views->setCurrentIndex(1);
   QCOMPARE(preview.frame().size(), QSize(480, 270));
+}
+
+namespace {
+
+// A reader that holds each read until the test lets it go, and paints the frame with the second
+// it was asked for.
+struct HeldReads {
+  QSemaphore go;
+  std::mutex lock;
+  std::vector<double> asked;
+  std::atomic<int> ended = 0;
+  std::atomic<bool> timedOut = false;
+
+  std::vector<double> askedSoFar() {
+    const std::lock_guard<std::mutex> hold(lock);
+    return asked;
+  }
+};
+
+} // namespace
+
+void OffsetTest::previewReadsOffTheWindowsThread() {
+  auto reads = std::make_shared<HeldReads>();
+  auto* preview = new TPreviewWindow;
+  preview->setReader([reads](const PreviewRequest& request) {
+    {
+      const std::lock_guard<std::mutex> hold(reads->lock);
+      reads->asked.push_back(request.seconds);
+    }
+    // Read on the window's thread, this would hold the window for ten seconds.
+    if (!reads->go.tryAcquire(1, 10000)) {
+      reads->timedOut = true;
+    }
+    qm::analysis::Picture picture;
+    picture.width = 8;
+    picture.height = 4;
+    picture.rgb.assign(8 * 4 * 3, static_cast<std::uint8_t>(request.seconds));
+    ++reads->ended;
+    return qm::analysis::PreviewViews{picture, picture, 200};
+  });
+  qm::ConversionOptions options;
+  options.RadioGroup_Output_Format = qm::kOutputMono;
+  reads->go.release();
+  preview->showPair(options, {}, 0);
+  QTRY_VERIFY(!preview->reading());
+  QCOMPARE(qRed(preview->frame().pixel(0, 0)), 0);
+
+  // While a read is held the slider moves on at once, and of the positions asked for meanwhile
+  // only the last is read.
+  auto* slider = preview->findChild<QSlider*>("Slider_Preview");
+  auto* position = preview->findChild<QLabel*>("Label_Preview_Position");
+  QElapsedTimer clock;
+  clock.start();
+  slider->setValue(100);
+  QTRY_COMPARE(reads->askedSoFar().size(), std::size_t{2});
+  slider->setValue(200);
+  slider->setValue(300);
+  slider->setValue(500);
+  QVERIFY(clock.elapsed() < 5000);
+  QVERIFY(preview->reading());
+  QCOMPARE(position->text(), QString("Reading the frame at 100.0 s..."));
+  reads->go.release(2);
+  QTRY_VERIFY(!preview->reading());
+  QCOMPARE(reads->askedSoFar(), (std::vector<double>{0, 20, 100}));
+  QCOMPARE(qRed(preview->frame().pixel(0, 0)), 100);
+  QCOMPARE(position->text(), QString("100.0 s of 200.0 s, offset 0"));
+
+  // Closing the window while a read is held returns at once; the read ends on its own.
+  slider->setValue(250);
+  QTRY_COMPARE(reads->askedSoFar().size(), std::size_t{4});
+  clock.restart();
+  delete preview;
+  QVERIFY(clock.elapsed() < 5000);
+  reads->go.release();
+  QTRY_COMPARE(reads->ended.load(), 4);
+  QVERIFY(!reads->timedOut);
+}
+
+// Pictures imported one file each: the left camera's from frame 100 of the recording, of which
+// the pair takes the fifth to the 300th; the right camera's from frame 90.
+void OffsetTest::findAndPreviewPictureSequences() {
+  WindowFixture f;
+  f.drives.makeFolder("C:\\p");
+  qm::test::ClipCut left;
+  left.start = 100 / 25.0;
+  left.seconds = 14;
+  left.sound = false;
+  left.codecs = {"-c:v", "png"};
+  qm::test::ClipCut right = left;
+  right.start = 90 / 25.0;
+  qm::test::cutClips(g_clips->root() / "rec.mkv", {{f.drives.host("C:\\p") / "l%04d.png", left},
+                                                   {f.drives.host("C:\\p") / "r%04d.png", right}});
+  f.start();
+  f.clickItem("RadioGroup_Import_Options", 2);
+  const std::vector<std::string> leftPictures{"C:\\p\\l0005.png", "C:\\p\\l0300.png"};
+  const std::vector<std::string> rightPictures{"C:\\p\\r0001.png", "C:\\p\\r0350.png"};
+  f.dialogs.answer(leftPictures);
+  f.dialogs.answer(rightPictures);
+  f.click("Button_Find_Offset");
+  QVERIFY2(f.prompts.messages.isEmpty(), qPrintable(f.prompts.messages.join("\n")));
+  QCOMPARE(f.dialogs.openRequests.back().title,
+           std::string("Select the right pictures of the pair, from the first to the last"));
+  QCOMPARE(text(f, "Edit_Offset"), std::string("14"));
+  const QString found = f.find<QLabel>("Label_Offset_Found")->text();
+  QVERIFY2(found.startsWith("Found: offset 14 (motion, confidence "), qPrintable(found));
+
+  // With that offset the two views are one picture.
+  f.dialogs.answer(leftPictures);
+  f.dialogs.answer(rightPictures);
+  f.click("Button_Preview");
+  QVERIFY2(f.prompts.messages.isEmpty(), qPrintable(f.prompts.messages.join("\n")));
+  TPreviewWindow& preview = f.window().previewWindow();
+  QTRY_VERIFY_WITH_TIMEOUT(!preview.reading(), 20000);
+  preview.findChild<QComboBox*>("ComboBox_Preview_View")->setCurrentIndex(2);
+  QCOMPARE(preview.frame().size(), QSize(480, 270));
+  QCOMPARE(meanOf(preview.frame()), 0.0);
+  QVERIFY(preview.findChild<QLabel*>("Label_Preview_Position")
+              ->text()
+              .startsWith("0.0 s of 11.8 s, offset 14"));
 }
 
 int runOffsetTest(int argc, char** argv) {

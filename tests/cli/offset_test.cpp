@@ -84,6 +84,54 @@ TEST_F(CliOffset, AutoWritesEachPairsOwnTimeShiftLines) {
       << result.err;
 }
 
+// Pictures imported one file each: the left camera's from frame 100 of the recording, of which
+// the pair takes the fifth to the 300th; the right camera's from frame 90, numbered from 7.
+TEST_F(CliOffset, AutoFindsTheOffsetOfPictureSequences) {
+  temp.makeFolder("C:\\p\\l");
+  temp.makeFolder("C:\\p\\r");
+  test::ClipCut left;
+  left.start = 100 / 25.0;
+  left.seconds = 14;
+  left.sound = false;
+  left.codecs = {"-c:v", "png"};
+  test::ClipCut right = left;
+  right.start = 90 / 25.0;
+  right.codecs = {"-c:v", "png", "-start_number", "7"};
+  test::cutClips(s_recordings->root() / "rec.mkv", {{temp.host("C:\\p\\l") / "l%04d.png", left},
+                                                    {temp.host("C:\\p\\r") / "r%d.png", right}});
+  const auto result = convert({"--set", "Input.Import Options=2", "--offset", "auto", "--left",
+                               "C:\\p\\l\\l0005.png", "C:\\p\\l\\l0300.png", "--right",
+                               "C:\\p\\r\\r7.png", "C:\\p\\r\\r356.png"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "C:\\p\\l\\l0005_L.avs\nC:\\p\\r\\l0005_R.avs\n");
+  EXPECT_EQ(temp.read("C:\\p\\l\\l0005_L.avs"),
+            crlf("ImageSource(\"C:\\p\\l\\l%04d.png\", 5 , 300 , 25)\n"
+                 "f = Framecount()\n"
+                 "Trim(0,f-15)\n"));
+  EXPECT_EQ(temp.read("C:\\p\\r\\l0005_R.avs"),
+            crlf("ImageSource(\"C:\\p\\r\\r%d.png\", 7 , 356 , 25)\n"
+                 "Trim(14,0)\n"));
+  EXPECT_EQ(result.err.rfind("Pair 1: offset 14 (motion, confidence ", 0), 0U) << result.err;
+}
+
+// The offset of pictures counts in their frame rate: one that is no decimal number stops the run
+// before any file (AviSynth would read "30000/1001" as whole numbers divided: 29).
+TEST_F(CliOffset, PicturesNeedADecimalFrameRate) {
+  for (const char* name : {"C:\\p\\l1.png", "C:\\p\\l9.png", "C:\\p\\r1.png", "C:\\p\\r9.png"}) {
+    temp.put(name, "");
+  }
+  const auto before = temp.allFiles();
+  const auto result = convert({"--set", "Input.Import Options=2", "--picture-fr", "30000/1001",
+                               "--offset", "auto", "--left", "C:\\p\\l1.png", "C:\\p\\l9.png",
+                               "--right", "C:\\p\\r1.png", "C:\\p\\r9.png"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "The frame rate of imported pictures, '30000/1001', is no decimal number "
+                        "above 0 (such as 25 or 23.976): the pictures' offset and preview are "
+                        "counted in it.\n");
+  EXPECT_EQ(temp.allFiles(), before);
+}
+
 TEST_F(CliOffset, APairNotFoundStopsTheRunBeforeAnyFileUnlessThereIsAFallback) {
   const std::vector<std::string> pairs{"--left",  "C:\\v\\a_L.mkv", "C:\\v\\b_L.mkv",
                                        "--right", "C:\\v\\a_R.mkv", "C:\\v\\c_R.mkv"};
