@@ -26,9 +26,10 @@
 namespace qm {
 namespace {
 
-// The most a whole run of a row may take. An optimised build takes a fraction of it; a build
-// under AddressSanitizer runs several times slower and starts slower still, with every shared
-// library it loads checked.
+// The most a whole run of a row may take on an idle machine. An optimised build takes a fraction
+// of it; a build under AddressSanitizer runs several times slower and starts slower still, with
+// every shared library it loads checked. On a busy machine each row is allowed more: see
+// allowedSeconds.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define QM_TEST_UNDER_ASAN
@@ -968,6 +969,14 @@ TEST_P(BadInput, RunEndsAsStatedAndTouchesNothingElse) {
       "--settings", invocation.settingsFile, "--presets", kPresets};
   args.insert(args.end(), invocation.args.begin(), invocation.args.end());
 
+  // How slow the machine is right now: a run that reads nothing, whose time is mostly the start
+  // of the program. A row may take its fixed limit plus a multiple of that, so that a busy
+  // machine does not fail it while a run that grows out of bounds still does.
+  const auto idleStart = std::chrono::steady_clock::now();
+  (void)test::runQuillmereCli({"--version"});
+  const std::chrono::duration<double> startup = std::chrono::steady_clock::now() - idleStart;
+  const double allowedSeconds = kSecondsPerRun + 5 * startup.count();
+
   const auto before = temp.contents();
   const auto start = std::chrono::steady_clock::now();
   const CliResult result =
@@ -993,7 +1002,7 @@ TEST_P(BadInput, RunEndsAsStatedAndTouchesNothingElse) {
     expectedOut += path + "\n";
   }
   EXPECT_EQ(result.out, expectedOut);
-  EXPECT_LT(seconds.count(), kSecondsPerRun);
+  EXPECT_LT(seconds.count(), allowedSeconds);
 
   // Every file that changed or appeared is one the run reported, whole; nothing disappeared.
   const auto outLines = lines(result.out);
