@@ -30,6 +30,7 @@ const std::vector<ParameterCase>& ffmpegParameterCases() {
       {"DoubledPercentsAroundAName", "-metadata t=%%PATH%%", {"-metadata", "t=%PATH%"}, ""},
       {"ThreePercents", "-metadata t=%%%", {"-metadata", "t=%"}, ""},
       {"LonePercentInQuotes", "-metadata \"t=5% off\"", {"-metadata", "t=5 off"}, ""},
+      {"PercentInTheNames", "-metadata t=%%", {"-metadata", "t=%"}, "", "5%"},
       // "^" outside double quotes gives the next character as it is.
       {"Caret", "-metadata A^B", {"-metadata", "AB"}, ""},
       {"DoubledCaret", "-metadata t=^^", {"-metadata", "t=^"}, ""},
