@@ -4,12 +4,12 @@
 #   fuzz/run.sh [SECONDS] [TARGET...]
 #
 # SECONDS is the time per target (default 60). TARGETs are any of: settings presets deshaker
-# naming winpath strictint cli progress (default: all of them). Everything goes to the build
-# folder, $QUILLMERE_FUZZ_BUILD or build-fuzz at the repository root: the build, the working
-# corpora
-# (corpus/<target>, seeded from fuzz/corpus/<target>, which is never written), each run's log
-# (logs/<target>.log) and the input of any finding (artifacts/<target>/). Reproduce a finding
-# with `build-fuzz/bin/fuzz_<target> <file>`. Exits non-zero when any target finds something.
+# naming winpath strictint cli progress batchtext (default: all of them). Everything goes to the
+# build folder, $QUILLMERE_FUZZ_BUILD or build-fuzz at the repository root: the build, the
+# working corpora (corpus/<target>, seeded from fuzz/corpus/<target>, which is never written),
+# each run's log (logs/<target>.log) and the input of any finding (artifacts/<target>/).
+# Reproduce a finding with `build-fuzz/bin/fuzz_<target> <file>`. Exits non-zero when any target
+# finds something.
 #
 # Needs clang and libclang-rt-14-dev besides what the project build needs (cmake, ninja-build,
 # libcli11-dev).
@@ -17,7 +17,7 @@ set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUILLMERE_FUZZ_BUILD:-$root/build-fuzz}
-all="settings presets deshaker naming winpath strictint cli progress"
+all="settings presets deshaker naming winpath strictint cli progress batchtext"
 
 usage() {
   echo "usage: fuzz/run.sh [SECONDS] [TARGET...]; targets: $all" >&2

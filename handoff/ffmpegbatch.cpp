@@ -3,9 +3,9 @@
 #include "model/deshakenames.h"
 #include "model/optionitems.h"
 
+#include "handoff/batchtext.h"
 #include "platform/codepage.h"
 #include "platform/error.h"
-#include "platform/shelllauncher.h"
 #include "platform/winpath.h"
 
 namespace qm {
@@ -28,21 +28,110 @@ std::string batchText(const std::string& name) {
   return result;
 }
 
+std::string quotedName(const std::string& name) {
+  return "\"" + batchText(name) + "\"";
+}
+
 std::string seenFrom(const std::string& folder, const std::string& path) {
   return winpath::RelativeFolder(folder, Folder(path)) + Name(path);
 }
 
+// What follows the encoder parameters on the line of `call`.
+std::string afterParameters(const std::string& batchFolder, const EncoderCall& call) {
+  return " " + quotedName(seenFrom(batchFolder, call.Output));
+}
+
 std::string ffmpegLine(const ConversionOptions& options, const std::string& batchFolder,
                        const EncoderCall& call) {
-  std::string line = "\"" + batchText(ffmpegProgram(options)) + "\" -i \"" +
-                     batchText(seenFrom(batchFolder, call.Input)) + "\"";
+  std::string line =
+      quotedName(ffmpegProgram(options)) + " -i " + quotedName(seenFrom(batchFolder, call.Input));
   if (call.Output.empty()) {
     line += " -f null /dev/null";
   } else {
-    line += " " + options.Edit_coding_presets + " \"" +
-            batchText(seenFrom(batchFolder, call.Output)) + "\"";
+    line += " " + options.Edit_coding_presets + afterParameters(batchFolder, call);
   }
   return line;
+}
+
+// The problem `problem` of the encoder parameters `parameters` for the encode queue: what it is,
+// what the batch file makes of it and what the user can write instead.
+std::string parameterProblem(const std::string& parameters, const BatchTextProblem& problem) {
+  struct Wording {
+    std::string what;
+    std::string which;
+    std::string instead;
+  };
+  const auto operatorWording = [&](const std::string& effect) {
+    return Wording{"\"" + problem.what + "\" outside double quotes", effect,
+                   "Put the text between double quotes, or write \"^" + problem.what +
+                       "\" for the character itself."};
+  };
+  const std::string percent = "Write \"%%\" for a percent sign.";
+  Wording wording;
+  switch (problem.issue) {
+  case BatchTextIssue::CommandSeparator:
+    wording = operatorWording("in the batch file ends ffmpeg's command and runs what follows as "
+                              "a command of its own");
+    break;
+  case BatchTextIssue::Pipe:
+    wording = operatorWording(
+        "in the batch file hands what ffmpeg prints to what follows as a command of its own");
+    break;
+  case BatchTextIssue::InputRedirection:
+    wording = operatorWording(
+        "in the batch file makes ffmpeg read its input from the file named after it");
+    break;
+  case BatchTextIssue::OutputRedirection:
+    wording =
+        operatorWording("in the batch file writes what ffmpeg prints into the file named after it");
+    break;
+  case BatchTextIssue::Variable:
+    wording = {"\"" + problem.what + "\"",
+               problem.what.back() == ':'
+                   ? "the batch file reads as the start of a part of the environment variable \"" +
+                         problem.name + "\" and replaces as it runs (it drops \"" + problem.what +
+                         "\" when the variable is not set, and under Wine the variable does not "
+                         "hold what it holds on Windows)"
+                   : "the batch file replaces with the value of the environment variable \"" +
+                         problem.name +
+                         "\" as it runs (nothing when it is not set, and under Wine not the value "
+                         "it has on Windows)",
+               percent};
+    break;
+  case BatchTextIssue::BatchArgument:
+    wording = {"\"" + problem.what + "\"",
+               "the batch file replaces with one of the arguments it is started with (\"%0\" "
+               "with its own name)",
+               percent};
+    break;
+  case BatchTextIssue::CaretBeforeQuote:
+    wording = {"a caret before a double quote (\"^\"\") outside double quotes",
+               "the command interpreters of Windows and of Wine read differently",
+               "Leave the caret out."};
+    break;
+  case BatchTextIssue::UnclosedQuote:
+    wording = {"a double quote without its closing one",
+               "in the batch file takes the name of the output file into the quoted text",
+               "Close the quotes."};
+    break;
+  case BatchTextIssue::UnclosedRuntimeQuote:
+    wording = {"a double quote that ffmpeg reads as opening a quoted text without an end",
+               "in the batch file joins the name of the output file to the last parameter (\\\" "
+               "is a quote character to ffmpeg but a quote to the command interpreter)",
+               "Close the quotes."};
+    break;
+  case BatchTextIssue::DoubledQuote:
+    wording = {"two double quotes (\"\") inside double quotes",
+               "the C runtimes of Windows programs read differently (as a quote character, "
+               "within the quotes or ending them)",
+               "Write \\\" for a double quote character."};
+    break;
+  }
+  return "The ffmpeg parameters \"" + parameters + "\" hold " + wording.what + " (in \"" +
+         problem.word + "\"), which " + wording.which +
+         ". The encode queue starts ffmpeg itself and could not give it the arguments that the "
+         "batch file gives it. " +
+         wording.instead;
 }
 
 // Appends the calls that encode `script` of `pair` into `outputFolder`. `analysed` is false for
@@ -104,7 +193,12 @@ std::vector<std::string> ffmpegCallArguments(const ConversionOptions& options,
   if (call.Output.empty()) {
     arguments.insert(arguments.end(), {"-f", "null", "/dev/null"});
   } else {
-    for (std::string& parameter : splitWindowsCommandLine(options.Edit_coding_presets)) {
+    BatchTextReading parameters =
+        readBatchText(options.Edit_coding_presets, afterParameters(batchFolder, call));
+    if (parameters.problem) {
+      throw UserError(parameterProblem(options.Edit_coding_presets, *parameters.problem));
+    }
+    for (std::string& parameter : parameters.arguments) {
       arguments.push_back(std::move(parameter));
     }
     arguments.push_back(seenFrom(batchFolder, call.Output));

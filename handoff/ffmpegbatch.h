@@ -47,8 +47,11 @@ std::string histogramScriptPath(const ClipPair& last);
 std::string ffmpegProgram(const ConversionOptions& options);
 
 // The arguments that the batch-file line of `call` hands to ffmpeg (the program itself left
-// out), run in `batchFolder`: the names as that line holds them, the parameters split as the C
-// runtime splits a command line.
+// out), run in `batchFolder`: the names as that line holds them, the parameters as the command
+// interpreter reads them and the C runtime then splits them (see readBatchText). Throws UserError
+// naming the parameters and what in them the command interpreter reads as more than arguments
+// ("&", "|", "<", ">" outside double quotes, environment variables, the batch file's arguments,
+// quotes left open) or what programs read differently.
 std::vector<std::string> ffmpegCallArguments(const ConversionOptions& options,
                                              const std::string& batchFolder,
                                              const EncoderCall& call);

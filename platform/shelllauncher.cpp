@@ -176,8 +176,8 @@ std::string windowsCommandLine(const std::vector<std::string>& arguments) {
   return line;
 }
 
-std::vector<std::string> splitWindowsCommandLine(const std::string& text) {
-  std::vector<std::string> arguments;
+WindowsCommandLineReading readWindowsCommandLine(const std::string& text) {
+  WindowsCommandLineReading reading;
   std::size_t i = 0;
   const auto blank = [&](std::size_t at) { return text[at] == ' ' || text[at] == '\t'; };
   while (true) {
@@ -185,7 +185,7 @@ std::vector<std::string> splitWindowsCommandLine(const std::string& text) {
       ++i;
     }
     if (i >= text.size()) {
-      return arguments;
+      return reading;
     }
     std::string argument;
     bool quoted = false;
@@ -200,10 +200,14 @@ std::vector<std::string> splitWindowsCommandLine(const std::string& text) {
         if (backslashes % 2 == 1) {
           argument += '"';
         } else if (quoted && i + 1 < text.size() && text[i + 1] == '"') {
+          if (!reading.doubledQuote) {
+            reading.doubledQuote = i;
+          }
           argument += '"';
           ++i;
         } else {
           quoted = !quoted;
+          reading.openQuote = quoted ? std::optional(i) : std::nullopt;
         }
         ++i;
         continue;
@@ -213,8 +217,12 @@ std::vector<std::string> splitWindowsCommandLine(const std::string& text) {
         argument += text[i++];
       }
     }
-    arguments.push_back(std::move(argument));
+    reading.arguments.push_back(std::move(argument));
   }
+}
+
+std::vector<std::string> splitWindowsCommandLine(const std::string& text) {
+  return readWindowsCommandLine(text).arguments;
 }
 
 #ifdef _WIN32

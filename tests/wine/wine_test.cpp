@@ -11,6 +11,7 @@
 #include "platform/shelllauncher.h"
 #include "platform/winpath.h"
 #include "settings/settingsfile.h"
+#include "support/parametercases.h"
 #include "support/testsupport.h"
 
 #include <chrono>
@@ -325,6 +326,94 @@ TEST(WineQueue, EncodesEveryCallOfTheBatchFileThroughWine) {
       << failed.err;
   // What a failed encode wrote is no result.
   EXPECT_FALSE(std::filesystem::exists(clips / "a_L.mkv"));
+}
+
+// The arguments of each start of the stand-in that `log` records, in their order.
+std::vector<std::vector<std::string>> standInArguments(const std::string& log) {
+  std::vector<std::vector<std::string>> starts;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("cwd=", 0) == 0) {
+      starts.emplace_back();
+    } else if (line.rfind("arg=", 0) == 0 && !starts.empty()) {
+      starts.back().push_back(line.substr(4));
+    }
+  }
+  return starts;
+}
+
+// Every row of the table of ffmpeg parameters that the encode queue accepts, run through the
+// real Wine twice: the queue starts the stand-in (`quillmere-cli convert --encode`), and Wine's
+// command interpreter runs the line of the batch file that the same run wrote. The stand-in
+// receives the same arguments both ways.
+TEST(WineQueue, GivesFfmpegTheArgumentsThatTheBatchFileGivesIt) {
+  ASSERT_NE(std::getenv("WINEPREFIX"), nullptr) << "the test runs with its own WINEPREFIX";
+  const DriveMap map = DriveMap::forThisSystem();
+  const auto win = [&](const std::filesystem::path& host) {
+    return map.toWindows(host).value_or("");
+  };
+  ZFolder root;
+  const auto tools = root.path() / "tools";
+  std::filesystem::create_directories(tools);
+  std::filesystem::copy_file(QUILLMERE_STANDIN, tools / "ffmpeg.exe");
+  ConversionOptions options = optionsAtStart(win(root.path()));
+  options.RadioGroup_Input_Format = 0;
+  options.RadioGroup_Output_Format = 1;
+  options.Label_ffmpeg = win(tools / "ffmpeg.exe");
+  options.CheckBox_ffmpeg_make = true;
+  HostFiles files(map);
+  SaveSettings(files, win(root.path() / "queue.ini"), options);
+
+  std::vector<const ParameterCase*> accepted;
+  std::vector<std::vector<std::string>> queued;
+  // One batch file with the line of every row, each run in the folder of its row.
+  std::string lines = "@echo off\r\n";
+  for (const ParameterCase& c : ffmpegParameterCases()) {
+    if (!c.refusal.empty()) {
+      continue;
+    }
+    const auto clips = root.path() / c.label;
+    std::filesystem::create_directories(clips);
+    for (const char* view : {"_L.mov", "_R.mov"}) {
+      std::ofstream(clips / (c.stem + view)) << "clip";
+    }
+    ScopedEnv toStandardError("QM_STANDIN_STDERR", "1");
+    const CliEnd done =
+        runCliWith({"quillmere-cli", "convert", "--settings", (root.path() / "queue.ini").string(),
+                    "--ffmpeg-params", c.parameters, "--extension", ".mkv", "--encode", "--left",
+                    (clips / (c.stem + "_L.mov")).string(), "--right",
+                    (clips / (c.stem + "_R.mov")).string()});
+    ASSERT_EQ(done.status, 0) << c.label << "\n" << done.err;
+    const auto starts = standInArguments(readText(clips / (c.stem + "_LR.avs.log")));
+    ASSERT_EQ(starts.size(), 1U) << c.label;
+    const std::vector<std::string> asked{"-progress", "pipe:1", "-n"};
+    ASSERT_TRUE(std::equal(asked.begin(), asked.end(), starts[0].begin())) << c.label;
+    queued.emplace_back(starts[0].begin() + 3, starts[0].end());
+    accepted.push_back(&c);
+
+    std::istringstream batch(readText(clips / (c.stem + "_LR.bat")));
+    std::string line;
+    while (std::getline(batch, line) && line.rfind('"', 0) != 0) {
+    }
+    lines += "cd /d \"" + win(clips) + "\"\r\n" + line + "\r\n";
+  }
+  const auto batchFile = root.path() / "all.bat";
+  std::ofstream(batchFile, std::ios::binary) << lines;
+  ShellLauncher launcher(map, StartedPrograms::KeepForWaiting);
+  launcher.open({win(batchFile), {}, win(root.path()), win(root.path() / "all.log")});
+  const std::vector<std::string> ended = launcher.waitForStarted();
+  EXPECT_TRUE(ended.empty()) << ended.front();
+
+  const auto interpreted = standInArguments(readText(root.path() / "all.log"));
+  ASSERT_EQ(interpreted.size(), accepted.size()) << readText(root.path() / "all.log");
+  for (std::size_t i = 0; i < accepted.size(); ++i) {
+    const ParameterCase& c = *accepted[i];
+    std::vector<std::string> expected{"-i", c.stem + "_LR.avs"};
+    expected.insert(expected.end(), c.arguments.begin(), c.arguments.end());
+    expected.push_back(c.stem + "_LR.mkv");
+    EXPECT_EQ(interpreted[i], expected) << c.label << ": " << c.parameters;
+    EXPECT_EQ(queued[i], interpreted[i]) << c.label << ": " << c.parameters;
+  }
 }
 
 // The host processes of this Wine prefix whose name is `name` (Wine names a process by its
