@@ -292,7 +292,7 @@ void writeEncodeScripts(const std::vector<EncodeJob>& jobs, const RunBuffers& ru
 }
 
 void FfmpegProgress::feed(const std::string& text) {
-  m_partial += text;
+  m_cutter.cut(text, m_partial);
   std::size_t start = 0;
   for (std::size_t end; (end = m_partial.find('\n', start)) != std::string::npos; start = end + 1) {
     std::string_view line(m_partial.data() + start, end - start);

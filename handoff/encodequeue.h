@@ -7,6 +7,7 @@
 #include "platform/hostfiles.h"
 #include "platform/jobprocess.h"
 #include "platform/launcher.h"
+#include "platform/linecutter.h"
 
 #include <chrono>
 #include <cstddef>
@@ -79,7 +80,8 @@ int encodeSlots(const ConversionOptions& options);
 // What ffmpeg's "-progress" output says, read block by block.
 class FfmpegProgress {
 public:
-  // Reads more of the output; a block counts once its "progress=" line has come.
+  // Reads more of the output; a block counts once its "progress=" line has come. A line longer
+  // than kOutputLineCap bytes is cut there.
   void feed(const std::string& text);
   // Reads the input's duration from ffmpeg's log ("Duration: 00:01:02.50,"); false when the log
   // does not hold it (yet).
@@ -96,6 +98,8 @@ public:
   std::optional<double> secondsLeft(double elapsedSeconds) const;
 
 private:
+  // The lines not yet read whole, each cut at kOutputLineCap bytes.
+  LineCutter m_cutter;
   std::string m_partial;
   double m_pendingTime = -1;
   std::optional<double> m_pendingSpeed;

@@ -798,6 +798,42 @@ TEST(EncodeQueue, CancelNeverWaits) {
 }
 #endif
 
+// An encoder that prints 32 MiB without a line break: what is read of it stays within a line's
+// cap, the rest of that line is dropped up to its break, and the progress after it still counts.
+TEST(EncodeQueue, OutputWithoutALineBreakIsCutAtTheCap) {
+  TempDrives drives;
+  putStandIns(drives);
+  drives.put("C:\\v\\a.avs");
+  ScopedEnv length("QM_STANDIN_SECONDS", "0.2");
+  ScopedEnv flood("QM_STANDIN_FLOOD", std::to_string(32L << 20));
+  HostJobStarter starter(drives.driveMap(), ProgramHost::Native);
+  const LaunchRequest request{"C:\\ff\\ffmpeg.exe",
+                              {"-progress", "pipe:1", "-i", "a.avs", "/dev/null"},
+                              "C:\\v\\",
+                              "C:\\v\\a.avs.log"};
+  const auto process = starter.start(request, true);
+  FfmpegProgress progress;
+  std::string first;
+  std::size_t total = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (bool ended = false; !ended && std::chrono::steady_clock::now() < until;) {
+    ended = process->poll().has_value();
+    const std::string text = process->readOutput();
+    total += text.size();
+    if (first.size() < kOutputLineCap + 1) {
+      first += text.substr(0, kOutputLineCap + 1 - first.size());
+    }
+    progress.feed(text);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(process->poll(), std::optional<int>(0));
+  EXPECT_EQ(first, std::string(kOutputLineCap, 'x') + "\n");
+  // The flood's line, then four blocks of about 250 bytes each.
+  EXPECT_LT(total, kOutputLineCap + 2000);
+  EXPECT_TRUE(progress.ended());
+  EXPECT_DOUBLE_EQ(progress.encodedSeconds(), 10.0);
+}
+
 // --- what the user owns -------------------------------------------------------------------------
 
 // What is at a path: "absent", "folder", or the file's text.

@@ -5,6 +5,7 @@
 #include "platform/hostfiles.h"
 #include "platform/inifile.h"
 #include "platform/linebuffer.h"
+#include "platform/linecutter.h"
 #include "platform/nativetext.h"
 #include "platform/shelllauncher.h"
 #include "platform/strictint.h"
@@ -72,6 +73,39 @@ TEST(StrictInt, ErrorNamesTheText) {
     EXPECT_STREQ(e.what(), "'25.5' is not a valid integer value");
   }
   EXPECT_THROW(parseStrictInt(""), UserError);
+}
+
+// Lines longer than the cap keep their first bytes and their line break, whatever pieces the
+// text arrives in; the rest of such a line is never held.
+TEST(LineCutter, KeepsEachLineToItsCap) {
+  struct Case {
+    std::vector<std::string> pieces;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {{"ab\ncd\n"}, "ab\ncd\n"},
+      {{"abcd\n"}, "abcd\n"},
+      {{"abcde\nxy\n"}, "abcd\nxy\n"},
+      {{"ab", "cd", "ef", "gh\n", "ij"}, "abcd\nij"},
+      {{"abcdefgh", "ijkl", "\r\nz\n"}, "abcd\nz\n"},
+      {{"abc", "", "d", "e", "\n"}, "abcd\n"},
+      {{"\n\n", "abcdef"}, "\n\nabcd"},
+  };
+  for (const auto& c : cases) {
+    LineCutter cutter(4);
+    std::string kept;
+    for (const std::string& piece : c.pieces) {
+      cutter.cut(piece, kept);
+    }
+    EXPECT_EQ(kept, c.kept) << c.pieces.front();
+  }
+  // A megabyte without a line break holds no more than the cap.
+  LineCutter cutter;
+  std::string kept;
+  for (int i = 0; i < 256; ++i) {
+    cutter.cut(std::string(4096, 'x'), kept);
+  }
+  EXPECT_EQ(kept, std::string(kOutputLineCap, 'x'));
 }
 
 TEST(LineBuffer, SplitsAtEveryLineEndAndWritesCrLf) {
