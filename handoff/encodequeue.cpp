@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 #include <unordered_map>
@@ -27,7 +28,8 @@ std::optional<double> number(std::string_view text) {
   }
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end == text.data()) {
+  // "inf" and "nan" are numbers to from_chars, but no time or speed.
+  if (error != std::errc() || end == text.data() || !std::isfinite(value)) {
     return std::nullopt;
   }
   return value;
@@ -52,6 +54,9 @@ std::optional<double> clockTime(std::string_view text) {
     return std::nullopt;
   }
   const double total = *hours * 3600 + *minutes * 60 + *seconds;
+  if (!std::isfinite(total)) {
+    return std::nullopt; // hours beyond any clock
+  }
   return negative ? -total : total;
 }
 
@@ -368,17 +373,23 @@ std::optional<double> FfmpegProgress::secondsLeft(double elapsedSeconds) const {
     return std::nullopt;
   }
   const double remaining = std::max(*m_duration - m_encoded, 0.0);
+  std::optional<double> left;
   if (m_speed && *m_speed > 0) {
-    return remaining / *m_speed;
+    left = remaining / *m_speed;
+  } else if (m_encoded > 0 && elapsedSeconds > 0) {
+    left = remaining * elapsedSeconds / m_encoded;
   }
-  if (m_encoded > 0 && elapsedSeconds > 0) {
-    return remaining * elapsedSeconds / m_encoded;
+  // A speed near 0 gives an estimate that says nothing (or no number at all).
+  if (left && !(*left <= kLongestClockSeconds)) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  return left;
 }
 
 std::string clockText(double seconds) {
-  const long total = static_cast<long>(seconds + 0.5);
+  // Also a NaN becomes 0: the comparisons keep the cast below in range.
+  const double shown = seconds > 0 ? std::min(seconds, kLongestClockSeconds) : 0.0;
+  const long total = static_cast<long>(shown + 0.5);
   char text[32];
   std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
   return text;

@@ -84,7 +84,8 @@ public:
   // than kOutputLineCap bytes is cut there.
   void feed(const std::string& text);
   // Reads the input's duration from ffmpeg's log ("Duration: 00:01:02.50,"); false when the log
-  // does not hold it (yet).
+  // does not hold it (yet). Figures that are no finite number ("inf", "nan", hours beyond any
+  // clock) are read as absent, here and in the output.
   bool readDuration(const std::string& log);
 
   double encodedSeconds() const { return m_encoded; }
@@ -94,7 +95,8 @@ public:
   bool ended() const { return m_ended; }
   // Encoded time against the duration, 0 to 1; nothing while the duration is unknown.
   std::optional<double> fraction() const;
-  // Seconds left at the speed ffmpeg names, else at the mean speed over `elapsedSeconds`.
+  // Seconds left at the speed ffmpeg names, else at the mean speed over `elapsedSeconds`;
+  // nothing when that is unknown or above kLongestClockSeconds (a speed near 0).
   std::optional<double> secondsLeft(double elapsedSeconds) const;
 
 private:
@@ -109,8 +111,11 @@ private:
   bool m_ended = false;
 };
 
+// The longest time clockText shows, "999:59:59": about six weeks.
+inline constexpr double kLongestClockSeconds = 999 * 3600 + 59 * 60 + 59;
+
 // A time left or taken as it is shown: hours, minutes and seconds, "1:02:03", to the nearest
-// second.
+// second; a time below 0 (or not a number) as 0, one above kLongestClockSeconds as that.
 std::string clockText(double seconds);
 
 // Cancelling: asked to end, its processes not yet ended.

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -161,8 +162,77 @@ INSTANTIATE_TEST_SUITE_P(
                      1.99,
                      4.0 / 3723.5,
                      false,
-                     3719.5 / 1.99}),
+                     3719.5 / 1.99},
+        // Figures beyond any clock are no figures: no time left is shown for them.
+        ProgressCase{"DurationOfAges",
+                     {kBlock6},
+                     "  Duration: 1e300:00:00, start: 0.000000, bitrate: N/A\n",
+                     4.0,
+                     1.99,
+                     4.0 / (1e300 * 3600),
+                     false,
+                     std::nullopt},
+        ProgressCase{"HoursBeyondAnyNumber",
+                     {kBlock6},
+                     "  Duration: 1e305:00:00, start: 0.000000, bitrate: N/A\n",
+                     4.0,
+                     1.99,
+                     std::nullopt,
+                     false,
+                     std::nullopt},
+        ProgressCase{"InfiniteDuration",
+                     {kBlock6},
+                     "  Duration: inf:00:00, start: 0.000000, bitrate: N/A\n",
+                     4.0,
+                     1.99,
+                     std::nullopt,
+                     false,
+                     std::nullopt},
+        ProgressCase{"NotANumber",
+                     {"out_time=nan:00:00\nspeed=nanx\nprogress=continue\n"},
+                     kLog,
+                     0.0,
+                     std::nullopt,
+                     0.0,
+                     false,
+                     std::nullopt},
+        ProgressCase{
+            "SpeedNearZero",
+            {std::string(kBlock6).replace(std::string(kBlock6).find("1.99x"), 5, "1e-300x")},
+            kLog,
+            4.0,
+            1e-300,
+            0.4,
+            false,
+            std::nullopt},
+        ProgressCase{"LongerThanTheClockShows",
+                     {kBlock6},
+                     "  Duration: 1000:00:00, start: 0.000000, bitrate: N/A\n",
+                     4.0,
+                     1.99,
+                     4.0 / 3600000,
+                     false,
+                     (3600000 - 4.0) / 1.99}),
     [](const auto& info) { return info.param.name; });
+
+// Times as they are shown; whatever the figure, the cast to whole seconds stays in range.
+TEST(ClockText, ShowsHoursMinutesAndSecondsWithinTheClock) {
+  const std::pair<double, const char*> cases[] = {
+      {0.0, "0:00:00"},
+      {59.4, "0:00:59"},
+      {59.5, "0:01:00"},
+      {3723.4, "1:02:03"},
+      {kLongestClockSeconds, "999:59:59"},
+      {-5.0, "0:00:00"},
+      {1e300, "999:59:59"},
+      {std::numeric_limits<double>::infinity(), "999:59:59"},
+      {-std::numeric_limits<double>::infinity(), "0:00:00"},
+      {std::numeric_limits<double>::quiet_NaN(), "0:00:00"},
+  };
+  for (const auto& [seconds, shown] : cases) {
+    EXPECT_EQ(clockText(seconds), shown) << seconds;
+  }
+}
 
 // --- the command line of ffmpeg's parameters ---------------------------------------------------
 
