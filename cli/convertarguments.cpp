@@ -1,6 +1,7 @@
 #include "cli/convertarguments.h"
 
 #include "cli/exitstatus.h"
+#include "platform/codepage.h"
 #include "platform/error.h"
 #include "platform/filenames.h"
 #include "platform/nativetext.h"
@@ -395,7 +396,8 @@ std::optional<std::string> windowsFormOf(const std::string& arg, const DriveMap&
 
 std::vector<std::string> namesOfList(const std::string& text) {
   std::vector<std::string> names;
-  std::size_t start = 0;
+  // Notepad starts a UTF-8 file with a byte-order mark, which is no part of the first name.
+  std::size_t start = byteOrderMarksAt(text);
   while (start < text.size()) {
     auto end = text.find('\n', start);
     if (end == std::string::npos) {

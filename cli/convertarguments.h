@@ -86,7 +86,7 @@ std::optional<std::string> windowsFormOf(const std::string& arg, const DriveMap&
 std::filesystem::path absoluteHostPath(const std::string& path);
 
 // The names of a --left-from or --right-from list: one a line, with CR LF or LF line ends; empty
-// lines are skipped.
+// lines and UTF-8 byte-order marks at its start are skipped.
 std::vector<std::string> namesOfList(const std::string& text);
 
 } // namespace qm

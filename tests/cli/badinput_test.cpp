@@ -65,6 +65,7 @@ const std::map<std::string, std::string> kNotOnWindows{
     {"PipeAsInput", "a folder on Windows holds no fifo (HostFiles.NeverReadsAWindowsDevice)"},
     {"PipeAsSettings", "a folder on Windows holds no fifo (HostFiles.NeverReadsAWindowsDevice)"},
     {"DeviceAsVcf", "a link to /dev/zero is Linux's (HostFiles.NeverReadsAWindowsDevice)"},
+    {"DeviceAsList", "a link to /dev/zero is Linux's (HostFiles.NeverReadsAWindowsDevice)"},
     {"InputReachedThroughLinkedFolder",
      "a symbolic link needs a privilege on Windows (FileSet.AHardLinkIsTheSameFileOnWindows)"},
     {"ReadOnlyTargetFolder", "Windows ignores the read-only attribute of a folder; only an "
@@ -845,6 +846,61 @@ AssumeFPS(30000, 1001, true)
      "--settings: Cannot open file \"C:\\cfg\\pipe.lay\". It is a pipe, not a file: reading it "
      "could wait "
      "for ever.\n",
+     {}},
+
+    // Lists of input files: a regular file or a pipe, within their limit.
+    {"DeviceAsList",
+     [](TempDrives& temp) {
+       temp.put("C:\\v\\a_R.avi");
+       temp.makeFolder("C:\\lists");
+#ifndef _WIN32
+       fs::create_symlink("/dev/zero", temp.host("C:\\lists\\zero.txt"));
+#endif
+       return Invocation{
+           "",
+           {"--left-from", utf8Of(temp.host("C:\\lists\\zero.txt")), "--right", "C:\\v\\a_R.avi"}};
+     },
+     1,
+     "Cannot open file \"<host C:\\lists\\zero.txt>\" of --left-from. It is a device, not a "
+     "file: reading it might never end.\n",
+     {}},
+    {"ListOverTheLimit",
+     [](TempDrives& temp) {
+       temp.put("C:\\v\\a_R.avi");
+       temp.put("C:\\lists\\huge.txt");
+       fs::resize_file(temp.host("C:\\lists\\huge.txt"), (64u << 20) + 1);
+       return Invocation{
+           "",
+           {"--left-from", utf8Of(temp.host("C:\\lists\\huge.txt")), "--right", "C:\\v\\a_R.avi"}};
+     },
+     1,
+     "Cannot open file \"<host C:\\lists\\huge.txt>\" of --left-from. It is larger than "
+     "67108864 bytes, the most a file of this kind may hold here.\n",
+     {}},
+    {"ListWithUtf8ByteOrderMark",
+     [](TempDrives& temp) {
+       pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi");
+       temp.put("C:\\lists\\left.txt", "\xEF\xBB\xBF"
+                                       "C:\\v\\a_L.avi\r\n");
+       return Invocation{
+           "",
+           {"--left-from", utf8Of(temp.host("C:\\lists\\left.txt")), "--right", "C:\\v\\a_R.avi"}};
+     },
+     0,
+     "",
+     {"C:\\v\\a_L.avs", "C:\\v\\a_R.avs"}},
+    // A list written with CR CR LF line ends: the name that cannot be opened shows its CR.
+    {"ListWithACarriageReturnLeft",
+     [](TempDrives& temp) {
+       pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi");
+       temp.put("C:\\lists\\left.txt", "C:\\v\\a_L.avi\r\r\n");
+       return Invocation{
+           "",
+           {"--left-from", utf8Of(temp.host("C:\\lists\\left.txt")), "--right", "C:\\v\\a_R.avi"}};
+     },
+     1,
+     "--left: Cannot open file \"C:\\v\\a_L.avi<CR>\" (<host C:\\v\\a_L.avi><CR>). No such "
+     "file or directory\n",
      {}},
 
     // Byte-order marks.
