@@ -1,6 +1,7 @@
 #include "cli/convertarguments.h"
 
 #include "cli/exitstatus.h"
+#include "model/conversionoptions.h"
 #include "platform/codepage.h"
 #include "platform/error.h"
 #include "platform/filenames.h"
@@ -246,12 +247,13 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostre
       ->check(CLI::Validator(
           [](std::string& value) {
             std::int32_t number = 0;
-            if (tryParseStrictInt(value, number) && number >= 1 && number <= 1024) {
+            if (tryParseStrictInt(value, number) && number >= 1 && number <= kMaxQueueJobs) {
               return std::string();
             }
-            return "'" + value + "' is not a whole number from 1 to 1024";
+            return "'" + value + "' is not a whole number from 1 to " +
+                   std::to_string(kMaxQueueJobs);
           },
-          "1..1024"))
+          "1.." + std::to_string(kMaxQueueJobs)))
       ->needs(encode);
   convertCommand
       ->add_flag("--replace", args.replace,

@@ -278,8 +278,9 @@ std::vector<EncodeJob> planEncodeJobs(const ConversionOptions& options, const Cl
 }
 
 int encodeSlots(const ConversionOptions& options) {
+  // A count beyond the range only a window's box can hold; it is read as the most.
   return options.QueueJobs > 0
-             ? options.QueueJobs
+             ? std::min(options.QueueJobs, kMaxQueueJobs)
              : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
 }
 

@@ -74,7 +74,7 @@ void writeEncodeScripts(const std::vector<EncodeJob>& jobs, const RunBuffers& ru
 std::vector<std::string> encodeQueueFiles(const std::vector<EncodeJob>& jobs);
 
 // How many encodes run at once unless the user says otherwise: the settings' "Queue Jobs" when
-// above 0, else one per core (AviSynth runs each script on one).
+// above 0 (at most kMaxQueueJobs), else one per core (AviSynth runs each script on one).
 int encodeSlots(const ConversionOptions& options);
 
 // What ffmpeg's "-progress" output says, read block by block.

@@ -109,6 +109,7 @@ TEST_F(Cli, EncodeQueueUsage) {
       {{"--replace"}, "--replace requires --encode\n"},
       {{"--encode", "--jobs", "0"}, "--jobs: '0' is not a whole number from 1 to 1024\n"},
       {{"--encode", "--jobs", "two"}, "--jobs: 'two' is not a whole number from 1 to 1024\n"},
+      {{"--encode", "--jobs", "1025"}, "--jobs: '1025' is not a whole number from 1 to 1024\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{"convert", "--drive", "C:=" + hostC()};
@@ -297,6 +298,11 @@ TEST_F(Cli, UsageErrorsNameTheOptionAndEndWithStatusTwo) {
       {{"--set", "Output.Makeffmpeg=2"}, "--set: [Output] Makeffmpeg takes 0 or 1, not '2'"},
       {{"--set", "Final.User FR Num=25.5"},
        "--set: [Final] User FR Num takes a whole number, not '25.5'"},
+      // The count --jobs takes, and 0 for one per core.
+      {{"--set", "Output.Queue Jobs=1025"},
+       "--set: [Output] Queue Jobs takes a whole number from 0 to 1024, not '1025'"},
+      {{"--set", "Output.Queue Jobs=-1"},
+       "--set: [Output] Queue Jobs takes a whole number from 0 to 1024, not '-1'"},
       {{"--set", "Output.Fromat=1"},
        "--set: there is no key [Output] Fromat; quillmere-cli keys lists every key"},
       {{"--set", "Format=1"},
