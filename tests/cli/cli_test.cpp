@@ -536,6 +536,14 @@ TEST_F(Cli, InputsFromListsAndStandardInput) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "Cannot open file \"" + hostC() +
                              "/lists/none.txt\" of --left-from. No such file or directory\n");
+
+  // Standard input that never ends (< /dev/zero) is read no further than a list may hold.
+  const auto endless = convert({"--right-from", "-", "--left", "C:\\v\\a_L.avi"},
+                               std::string((64u << 20) + 1, '\0'));
+  EXPECT_EQ(endless.status, 1);
+  EXPECT_EQ(endless.err, "Cannot read the names of --right-from from standard input. They are "
+                         "more than 67108864 bytes, the most a list may hold here.\n");
+  EXPECT_EQ(endless.out, "");
 }
 
 // The current folder is deleted under the program: a relative name cannot be found, and the
