@@ -208,6 +208,13 @@ std::vector<std::string> pairOf(TempDrives& temp, const std::string& left,
   return {"--left", left, "--right", right};
 }
 
+// A run of one pair whose left input comes from the list `list` (a Windows path of `temp`) and
+// whose right input is C:\v\a_R.avi.
+Invocation leftFromList(TempDrives& temp, const std::string& list) {
+  temp.put("C:\\v\\a_R.avi");
+  return Invocation{"", {"--left-from", utf8Of(temp.host(list)), "--right", "C:\\v\\a_R.avi"}};
+}
+
 // Job lists on, with the three .vcf settings naming `separate` and, for the two other
 // settings, C:\vd\other.vcf (which exists). The prefix keeps VirtualDub's outputs off the inputs.
 std::string jobSettings(TempDrives& temp, const std::string& separate) {
@@ -851,14 +858,11 @@ AssumeFPS(30000, 1001, true)
     // Lists of input files: a regular file or a pipe, within their limit.
     {"DeviceAsList",
      [](TempDrives& temp) {
-       temp.put("C:\\v\\a_R.avi");
        temp.makeFolder("C:\\lists");
 #ifndef _WIN32
        fs::create_symlink("/dev/zero", temp.host("C:\\lists\\zero.txt"));
 #endif
-       return Invocation{
-           "",
-           {"--left-from", utf8Of(temp.host("C:\\lists\\zero.txt")), "--right", "C:\\v\\a_R.avi"}};
+       return leftFromList(temp, "C:\\lists\\zero.txt");
      },
      1,
      "Cannot open file \"<host C:\\lists\\zero.txt>\" of --left-from. It is a device, not a "
@@ -866,12 +870,9 @@ AssumeFPS(30000, 1001, true)
      {}},
     {"ListOverTheLimit",
      [](TempDrives& temp) {
-       temp.put("C:\\v\\a_R.avi");
        temp.put("C:\\lists\\huge.txt");
        fs::resize_file(temp.host("C:\\lists\\huge.txt"), (64u << 20) + 1);
-       return Invocation{
-           "",
-           {"--left-from", utf8Of(temp.host("C:\\lists\\huge.txt")), "--right", "C:\\v\\a_R.avi"}};
+       return leftFromList(temp, "C:\\lists\\huge.txt");
      },
      1,
      "Cannot open file \"<host C:\\lists\\huge.txt>\" of --left-from. It is larger than "
@@ -879,12 +880,10 @@ AssumeFPS(30000, 1001, true)
      {}},
     {"ListWithUtf8ByteOrderMark",
      [](TempDrives& temp) {
-       pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi");
+       temp.put("C:\\v\\a_L.avi");
        temp.put("C:\\lists\\left.txt", "\xEF\xBB\xBF"
                                        "C:\\v\\a_L.avi\r\n");
-       return Invocation{
-           "",
-           {"--left-from", utf8Of(temp.host("C:\\lists\\left.txt")), "--right", "C:\\v\\a_R.avi"}};
+       return leftFromList(temp, "C:\\lists\\left.txt");
      },
      0,
      "",
@@ -892,11 +891,9 @@ AssumeFPS(30000, 1001, true)
     // A list written with CR CR LF line ends: the name that cannot be opened shows its CR.
     {"ListWithACarriageReturnLeft",
      [](TempDrives& temp) {
-       pairOf(temp, "C:\\v\\a_L.avi", "C:\\v\\a_R.avi");
+       temp.put("C:\\v\\a_L.avi");
        temp.put("C:\\lists\\left.txt", "C:\\v\\a_L.avi\r\r\n");
-       return Invocation{
-           "",
-           {"--left-from", utf8Of(temp.host("C:\\lists\\left.txt")), "--right", "C:\\v\\a_R.avi"}};
+       return leftFromList(temp, "C:\\lists\\left.txt");
      },
      1,
      "--left: Cannot open file \"C:\\v\\a_L.avi<CR>\" (<host C:\\v\\a_L.avi><CR>). No such "
