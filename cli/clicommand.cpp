@@ -8,6 +8,7 @@
 #include "batch/conversionbatch.h"
 #include "platform/commandline.h"
 #include "platform/error.h"
+#include "platform/filenames.h"
 #include "platform/jobprocess.h"
 #include "platform/nativetext.h"
 #include "platform/settingsfolder.h"
@@ -19,12 +20,8 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -50,12 +47,13 @@ std::string windowsPath(const char* option, const std::string& arg, const DriveM
 }
 
 // The Windows path `winPath` in quotes, followed by its host path where the two differ, so that
-// the user finds the file on either system.
+// the user finds the file on either system; a control character in it is shown as <CR> and the
+// like, since a name that looks right may hold one (a list written with CR CR LF line ends).
 std::string shownPath(const DriveMap& map, const std::string& winPath) {
-  std::string text = "\"" + winPath + "\"";
+  std::string text = "\"" + filenames::Shown(winPath) + "\"";
   const auto host = map.toHost(winPath);
   if (host && utf8Of(*host) != winPath) {
-    text += " (" + utf8Of(*host) + ")";
+    text += " (" + filenames::Shown(utf8Of(*host)) + ")";
   }
   return text;
 }
@@ -123,30 +121,27 @@ private:
   std::optional<std::vector<std::string>> m_right;
 };
 
-// The names of the --left-from or --right-from list `source` ("-": `in`).
+// The names of the --left-from or --right-from list `source` ("-": `in`): a regular file or a
+// pipe (a list made on the fly) of at most HostFiles::kMaxListBytes; a folder or device is no
+// list.
 std::vector<std::string> readNameList(const std::string& option, const std::string& source,
                                       std::istream& in) {
+  if (source != "-") {
+    return namesOfList(readHostText(hostPathOf(source), "\"" + source + "\" of " + option,
+                                    HostFiles::kMaxListBytes, ReadableKinds::FilesAndPipes));
+  }
   std::string text;
-  if (source == "-") {
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-      throw UserError("Cannot read the names of " + option + " from standard input.");
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > HostFiles::kMaxListBytes) {
+      throw UserError("Cannot read the names of " + option + " from standard input. They are " +
+                      "more than " + std::to_string(HostFiles::kMaxListBytes) +
+                      " bytes, the most a list may hold here.");
     }
-    return namesOfList(text);
   }
-  // A pipe is welcome here (a list made on the fly); a folder is not a list.
-  std::error_code ec;
-  if (std::filesystem::is_directory(hostPathOf(source), ec)) {
-    throw UserError("Cannot open file \"" + source + "\" of " + option + ". Is a directory");
-  }
-  std::ifstream file(hostPathOf(source), std::ios::binary);
-  if (!file) {
-    throw UserError("Cannot open file \"" + source + "\" of " + option + ". " +
-                    std::strerror(errno));
-  }
-  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  if (file.bad()) {
-    throw UserError("Cannot read file \"" + source + "\" of " + option + ".");
+  if (in.bad()) {
+    throw UserError("Cannot read the names of " + option + " from standard input.");
   }
   return namesOfList(text);
 }

@@ -1,6 +1,8 @@
 #include "cli/convertarguments.h"
 
 #include "cli/exitstatus.h"
+#include "model/conversionoptions.h"
+#include "platform/codepage.h"
 #include "platform/commandline.h"
 #include "platform/error.h"
 #include "platform/strictint.h"
@@ -239,12 +241,13 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostre
       ->check(CLI::Validator(
           [](std::string& value) {
             std::int32_t number = 0;
-            if (tryParseStrictInt(value, number) && number >= 1 && number <= 1024) {
+            if (tryParseStrictInt(value, number) && number >= 1 && number <= kMaxQueueJobs) {
               return std::string();
             }
-            return "'" + value + "' is not a whole number from 1 to 1024";
+            return "'" + value + "' is not a whole number from 1 to " +
+                   std::to_string(kMaxQueueJobs);
           },
-          "1..1024"))
+          "1.." + std::to_string(kMaxQueueJobs)))
       ->needs(encode);
   convertCommand
       ->add_flag("--replace", args.replace,
@@ -355,7 +358,8 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostre
 
 std::vector<std::string> namesOfList(const std::string& text) {
   std::vector<std::string> names;
-  std::size_t start = 0;
+  // Notepad starts a UTF-8 file with a byte-order mark, which is no part of the first name.
+  std::size_t start = byteOrderMarksAt(text);
   while (start < text.size()) {
     auto end = text.find('\n', start);
     if (end == std::string::npos) {

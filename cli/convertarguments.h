@@ -76,7 +76,7 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostre
                            std::ostream& err);
 
 // The names of a --left-from or --right-from list: one a line, with CR LF or LF line ends; empty
-// lines are skipped.
+// lines and UTF-8 byte-order marks at its start are skipped.
 std::vector<std::string> namesOfList(const std::string& text);
 
 } // namespace qm

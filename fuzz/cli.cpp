@@ -37,9 +37,13 @@ void checkWindowsForm(const std::string& arg, const qm::DriveMap& map) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The same bytes as a --left-from list.
+  std::vector<std::string> names;
   for (const auto& name : qm::namesOfList(qm::fuzz::textOf(data, size))) {
     check(!name.empty() && name.find('\n') == std::string::npos && name.back() != '\r',
           "a listed name is one line without its line end");
+    check(!names.empty() || !name.starts_with("\xEF\xBB\xBF"),
+          "the first name never starts with a byte-order mark");
+    names.push_back(name);
   }
   const auto arguments =
       size == 0 ? std::vector<std::string>() : qm::fuzz::splitAtNul(qm::fuzz::textOf(data, size));

@@ -25,8 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(*fraction >= 0 && *fraction <= 1, "the share done lies between 0 and 1");
   }
   if (const auto left = progress.secondsLeft(3.0)) {
-    check(!(*left < 0), "the time left is never negative");
+    check(*left >= 0 && *left <= qm::kLongestClockSeconds,
+          "the time left is a number from 0 to the longest the clock shows");
+    check(qm::clockText(*left).size() <= 9, "the time left fits its clock");
   }
+  check(qm::clockText(progress.encodedSeconds()).size() <= 9, "the time encoded fits its clock");
 
   // Whatever the text, its arguments survive being joined into a command line again.
   const std::vector<std::string> arguments = qm::splitWindowsCommandLine(text);

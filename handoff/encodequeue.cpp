@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 #include <unordered_map>
@@ -28,7 +29,8 @@ std::optional<double> number(std::string_view text) {
   }
   double value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end == text.data()) {
+  // "inf" and "nan" are numbers to from_chars, but no time or speed.
+  if (error != std::errc() || end == text.data() || !std::isfinite(value)) {
     return std::nullopt;
   }
   return value;
@@ -53,6 +55,9 @@ std::optional<double> clockTime(std::string_view text) {
     return std::nullopt;
   }
   const double total = *hours * 3600 + *minutes * 60 + *seconds;
+  if (!std::isfinite(total)) {
+    return std::nullopt; // hours beyond any clock
+  }
   return negative ? -total : total;
 }
 
@@ -274,8 +279,9 @@ std::vector<EncodeJob> planEncodeJobs(const ConversionOptions& options, const Cl
 }
 
 int encodeSlots(const ConversionOptions& options) {
+  // A count beyond the range only a window's box can hold; it is read as the most.
   return options.QueueJobs > 0
-             ? options.QueueJobs
+             ? std::min(options.QueueJobs, kMaxQueueJobs)
              : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
 }
 
@@ -293,7 +299,7 @@ void writeEncodeScripts(const std::vector<EncodeJob>& jobs, const RunBuffers& ru
 }
 
 void FfmpegProgress::feed(const std::string& text) {
-  m_partial += text;
+  m_cutter.cut(text, m_partial);
   std::size_t start = 0;
   for (std::size_t end; (end = m_partial.find('\n', start)) != std::string::npos; start = end + 1) {
     std::string_view line(m_partial.data() + start, end - start);
@@ -369,17 +375,23 @@ std::optional<double> FfmpegProgress::secondsLeft(double elapsedSeconds) const {
     return std::nullopt;
   }
   const double remaining = std::max(*m_duration - m_encoded, 0.0);
+  std::optional<double> left;
   if (m_speed && *m_speed > 0) {
-    return remaining / *m_speed;
+    left = remaining / *m_speed;
+  } else if (m_encoded > 0 && elapsedSeconds > 0) {
+    left = remaining * elapsedSeconds / m_encoded;
   }
-  if (m_encoded > 0 && elapsedSeconds > 0) {
-    return remaining * elapsedSeconds / m_encoded;
+  // A speed near 0 gives an estimate that says nothing (or no number at all).
+  if (left && !(*left <= kLongestClockSeconds)) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  return left;
 }
 
 std::string clockText(double seconds) {
-  const long total = static_cast<long>(seconds + 0.5);
+  // Also a NaN becomes 0: the comparisons keep the cast below in range.
+  const double shown = seconds > 0 ? std::min(seconds, kLongestClockSeconds) : 0.0;
+  const long total = static_cast<long>(shown + 0.5);
   char text[32];
   std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
   return text;

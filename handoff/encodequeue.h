@@ -7,6 +7,7 @@
 #include "platform/hostfiles.h"
 #include "platform/jobprocess.h"
 #include "platform/launcher.h"
+#include "platform/linecutter.h"
 
 #include <chrono>
 #include <cstddef>
@@ -73,16 +74,18 @@ void writeEncodeScripts(const std::vector<EncodeJob>& jobs, const RunBuffers& ru
 std::vector<std::string> encodeQueueFiles(const std::vector<EncodeJob>& jobs);
 
 // How many encodes run at once unless the user says otherwise: the settings' "Queue Jobs" when
-// above 0, else one per core (AviSynth runs each script on one).
+// above 0 (at most kMaxQueueJobs), else one per core (AviSynth runs each script on one).
 int encodeSlots(const ConversionOptions& options);
 
 // What ffmpeg's "-progress" output says, read block by block.
 class FfmpegProgress {
 public:
-  // Reads more of the output; a block counts once its "progress=" line has come.
+  // Reads more of the output; a block counts once its "progress=" line has come. A line longer
+  // than kOutputLineCap bytes is cut there.
   void feed(const std::string& text);
   // Reads the input's duration from ffmpeg's log ("Duration: 00:01:02.50,"); false when the log
-  // does not hold it (yet).
+  // does not hold it (yet). Figures that are no finite number ("inf", "nan", hours beyond any
+  // clock) are read as absent, here and in the output.
   bool readDuration(const std::string& log);
 
   double encodedSeconds() const { return m_encoded; }
@@ -92,10 +95,13 @@ public:
   bool ended() const { return m_ended; }
   // Encoded time against the duration, 0 to 1; nothing while the duration is unknown.
   std::optional<double> fraction() const;
-  // Seconds left at the speed ffmpeg names, else at the mean speed over `elapsedSeconds`.
+  // Seconds left at the speed ffmpeg names, else at the mean speed over `elapsedSeconds`;
+  // nothing when that is unknown or above kLongestClockSeconds (a speed near 0).
   std::optional<double> secondsLeft(double elapsedSeconds) const;
 
 private:
+  // The lines not yet read whole, each cut at kOutputLineCap bytes.
+  LineCutter m_cutter;
   std::string m_partial;
   double m_pendingTime = -1;
   std::optional<double> m_pendingSpeed;
@@ -105,8 +111,11 @@ private:
   bool m_ended = false;
 };
 
+// The longest time clockText shows, "999:59:59": about six weeks.
+inline constexpr double kLongestClockSeconds = 999 * 3600 + 59 * 60 + 59;
+
 // A time left or taken as it is shown: hours, minutes and seconds, "1:02:03", to the nearest
-// second.
+// second; a time below 0 (or not a number) as 0, one above kLongestClockSeconds as that.
 std::string clockText(double seconds);
 
 // Cancelling: asked to end, its processes not yet ended.

@@ -5,6 +5,10 @@
 
 namespace qm {
 
+// The most encodes the queue runs at once: `--jobs` takes 1 to this many, the settings' "Queue
+// Jobs" 0 (one per core) to this many.
+inline constexpr std::int32_t kMaxQueueJobs = 1024;
+
 // Every value a "Convert files" run reads: the state of the main window's controls, named after
 // them, plus the unit-level settings. The defaults are the program's state at start; the two
 // remembered folders default to the executable's folder, which only a front end knows
@@ -99,7 +103,7 @@ struct ConversionOptions {
   std::string DeshakePart2 = kDefaultDeshakePart2;
   std::int32_t UserFrNum = 30000;
   std::int32_t UserFrDen = 1001;
-  std::int32_t QueueJobs = 0;
+  std::int32_t QueueJobs = 0; // 0: one per core; at most kMaxQueueJobs
 
   static const char* const kDefaultDeshakePart1a;
   static const char* const kDefaultDeshakePart1b;

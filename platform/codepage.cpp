@@ -220,6 +220,14 @@ std::string characterShown(const std::string& character) {
   return control ? std::string(code) : "\"" + character + "\" (" + code + ")";
 }
 
+std::size_t byteOrderMarksAt(const std::string& text) {
+  std::size_t at = 0;
+  while (text.compare(at, 3, "\xEF\xBB\xBF") == 0) {
+    at += 3;
+  }
+  return at;
+}
+
 std::string storedText(const std::string& bytes, int codePage) {
   if (isUtf8(bytes)) {
     return bytes;

@@ -2,6 +2,7 @@
 
 #include "platform/linebuffer.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -41,6 +42,9 @@ std::string characterShown(const std::string& character);
 // `bytes` read as text of code page `codePage`, in UTF-8; nothing when a byte has no character
 // there or the code page is not known.
 std::optional<std::string> fromCodePage(const std::string& bytes, int codePage);
+
+// The bytes of the UTF-8 byte-order marks at the start of `text` (Notepad writes one), 3 a mark.
+std::size_t byteOrderMarksAt(const std::string& text);
 
 // True when `text` is well-formed UTF-8 (plain ASCII is).
 bool isUtf8(const std::string& text);

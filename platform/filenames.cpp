@@ -108,6 +108,8 @@ std::string shownCharacter(char c) {
     return "<CR>";
   case '\n':
     return "<LF>";
+  case '\t':
+    return "<TAB>";
   case '"':
     return "a double quote (\")";
   default:

@@ -13,7 +13,7 @@ namespace qm::filenames {
 // letters...). Text that is not UTF-8 is read as Windows-1252.
 std::string WindowsKey(const std::string& winPath);
 
-// `name` with every control character shown as <CR>, <LF> or <0xNN>, for a message.
+// `name` with every control character shown as <CR>, <LF>, <TAB> or <0xNN>, for a message.
 std::string Shown(const std::string& name);
 
 // Throws UserError naming `path` and the character when `path` cannot stand between the double

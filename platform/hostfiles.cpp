@@ -29,8 +29,12 @@ std::string reason(int error) {
   return std::strerror(error);
 }
 
+[[noreturn]] void cannotOpenShown(const std::string& shown, const std::string& why) {
+  throw UserError("Cannot open file " + shown + ". " + why);
+}
+
 [[noreturn]] void cannotOpen(const std::string& winPath, const std::string& why) {
-  throw UserError("Cannot open file \"" + winPath + "\". " + why);
+  cannotOpenShown("\"" + winPath + "\"", why);
 }
 
 [[noreturn]] void cannotCreate(const std::string& winPath, const std::string& why) {
@@ -154,35 +158,36 @@ HANDLE openExisting(const std::filesystem::path& path, DWORD access) {
 
 } // namespace
 
-std::string HostFiles::readText(const std::string& winPath, std::uintmax_t maxBytes) const {
-  const auto host = hostPath(m_driveMap, winPath, cannotOpen);
-  if (!host) {
-    cannotOpen(winPath, "The drive of the path is not known.");
-  }
+std::string readHostText(const std::filesystem::path& path, const std::string& shown,
+                         std::uintmax_t maxBytes, ReadableKinds kinds) {
+  const auto fail = [&](const std::string& why) { cannotOpenShown(shown, why); };
   // A device name ("CON", "NUL", "COM1") opens a device, not a file: its kind is checked on the
   // handle before anything is read.
-  const FileHandle file(openExisting(*host, GENERIC_READ));
+  const FileHandle file(openExisting(path, GENERIC_READ));
   if (file.get() == INVALID_HANDLE_VALUE) {
-    cannotOpen(winPath, windowsReason(GetLastError()));
+    fail(windowsReason(GetLastError()));
   }
   const DWORD type = GetFileType(file.get());
-  if (type == FILE_TYPE_PIPE) {
-    cannotOpen(winPath, kPipe);
+  const bool pipe = type == FILE_TYPE_PIPE;
+  if (pipe && kinds != ReadableKinds::FilesAndPipes) {
+    fail(kPipe);
   }
   if (type == FILE_TYPE_CHAR) {
-    cannotOpen(winPath, kDevice);
+    fail(kDevice);
   }
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (type != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info)) {
-    cannotOpen(winPath, "It is not a regular file.");
-  }
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    cannotOpen(winPath, reason(EISDIR));
-  }
-  const std::uintmax_t size =
-      (static_cast<std::uintmax_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  if (size > maxBytes) {
-    cannotOpen(winPath, tooLarge(maxBytes));
+  std::uintmax_t size = 0;
+  if (!pipe) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (type != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info)) {
+      fail("It is not a regular file.");
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      fail(reason(EISDIR));
+    }
+    size = (static_cast<std::uintmax_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (size > maxBytes) {
+      fail(tooLarge(maxBytes));
+    }
   }
   std::string text;
   text.reserve(static_cast<std::size_t>(size));
@@ -190,14 +195,18 @@ std::string HostFiles::readText(const std::string& winPath, std::uintmax_t maxBy
   for (;;) {
     DWORD n = 0;
     if (!ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr)) {
-      cannotOpen(winPath, windowsReason(GetLastError()));
+      // A pipe whose writer has closed it is at its end.
+      if (pipe && GetLastError() == ERROR_BROKEN_PIPE) {
+        break;
+      }
+      fail(windowsReason(GetLastError()));
     }
     if (n == 0) {
       break;
     }
-    // The file may grow while it is read.
+    // The file may grow while it is read, and a pipe's size is known only at its end.
     if (text.size() + n > maxBytes) {
-      cannotOpen(winPath, tooLarge(maxBytes));
+      fail(tooLarge(maxBytes));
     }
     text.append(buffer, n);
   }
@@ -243,35 +252,38 @@ private:
 
 } // namespace
 
-std::string HostFiles::readText(const std::string& winPath, std::uintmax_t maxBytes) const {
-  const auto host = hostPath(m_driveMap, winPath, cannotOpen);
-  if (!host) {
-    cannotOpen(winPath, "The drive of the path is not known.");
-  }
+std::string readHostText(const std::filesystem::path& path, const std::string& shown,
+                         std::uintmax_t maxBytes, ReadableKinds kinds) {
+  const auto fail = [&](const std::string& why) { cannotOpenShown(shown, why); };
+  const auto readable = [&](mode_t mode) {
+    return S_ISREG(mode) || (S_ISFIFO(mode) && kinds == ReadableKinds::FilesAndPipes);
+  };
   // The kind is checked before the file is opened (opening some devices does something) and
   // again on what was opened, which a rename in between may have changed.
   struct stat info {};
-  if (::stat(host->c_str(), &info) != 0) {
-    cannotOpen(winPath, reason(errno));
+  if (::stat(path.c_str(), &info) != 0) {
+    fail(reason(errno));
   }
-  if (!S_ISREG(info.st_mode)) {
-    cannotOpen(winPath, notAFile(info.st_mode));
+  if (!readable(info.st_mode)) {
+    fail(notAFile(info.st_mode));
   }
-  const FileDescriptor fd(::open(host->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  // A pipe is read as its writer writes: its reads wait.
+  const int wait = S_ISFIFO(info.st_mode) ? 0 : O_NONBLOCK;
+  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | wait | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) {
-    cannotOpen(winPath, reason(errno));
+    fail(reason(errno));
   }
   if (::fstat(fd.get(), &info) != 0) {
-    cannotOpen(winPath, reason(errno));
+    fail(reason(errno));
   }
-  if (!S_ISREG(info.st_mode)) {
-    cannotOpen(winPath, notAFile(info.st_mode));
+  if (!readable(info.st_mode)) {
+    fail(notAFile(info.st_mode));
   }
-  if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
-    cannotOpen(winPath, tooLarge(maxBytes));
+  if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+    fail(tooLarge(maxBytes));
   }
   std::string text;
-  text.reserve(static_cast<std::size_t>(info.st_size));
+  text.reserve(S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0);
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -279,14 +291,14 @@ std::string HostFiles::readText(const std::string& winPath, std::uintmax_t maxBy
       continue;
     }
     if (n < 0) {
-      cannotOpen(winPath, reason(errno));
+      fail(reason(errno));
     }
     if (n == 0) {
       break;
     }
-    // The file may grow while it is read.
+    // The file may grow while it is read, and a pipe's size is known only at its end.
     if (text.size() + static_cast<std::size_t>(n) > maxBytes) {
-      cannotOpen(winPath, tooLarge(maxBytes));
+      fail(tooLarge(maxBytes));
     }
     text.append(buffer, static_cast<std::size_t>(n));
   }
@@ -294,6 +306,14 @@ std::string HostFiles::readText(const std::string& winPath, std::uintmax_t maxBy
 }
 
 #endif
+
+std::string HostFiles::readText(const std::string& winPath, std::uintmax_t maxBytes) const {
+  const auto host = hostPath(m_driveMap, winPath, cannotOpen);
+  if (!host) {
+    cannotOpen(winPath, "The drive of the path is not known.");
+  }
+  return readHostText(*host, "\"" + winPath + "\"", maxBytes, ReadableKinds::Files);
+}
 
 LineBuffer HostFiles::readLines(const std::string& winPath, std::uintmax_t maxBytes) const {
   return LineBuffer::fromText(readText(winPath, maxBytes));

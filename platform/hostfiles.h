@@ -5,12 +5,23 @@
 #include "platform/linebuffer.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace qm {
+
+// The kinds of file a read takes: regular files only, or pipes too (a list made on the fly).
+enum class ReadableKinds { Files, FilesAndPipes };
+
+// The whole file at the host path `path`, of at most `maxBytes` bytes: a regular file, or with
+// ReadableKinds::FilesAndPipes a pipe too, read to its end. A device, folder or socket is never
+// opened for reading, so a read cannot wait or grow for ever. Throws UserError
+// "Cannot open file <shown>. <reason>", naming the file as `shown` gives it.
+std::string readHostText(const std::filesystem::path& path, const std::string& shown,
+                         std::uintmax_t maxBytes, ReadableKinds kinds);
 
 // The disk, seen through Windows paths. Every file is written whole and atomically: the text
 // goes to a temporary file in the same folder, which is then renamed over the target, so a
@@ -26,6 +37,8 @@ public:
   // The most a VirtualDub processing-settings file (.vcf) may hold (real ones hold a few kB):
   // every job of a job list carries a copy of one.
   static constexpr std::uintmax_t kMaxVcfBytes = 4u << 20;
+  // The most a list of input files may hold: 100,000 names of 600 bytes.
+  static constexpr std::uintmax_t kMaxListBytes = 64u << 20;
 
   // True for a regular file (or a link to one).
   bool exists(const std::string& winPath) const;

@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/jobwatch.h"
+#include "platform/linecutter.h"
 #include "platform/nativetext.h"
 #include "platform/shelllauncher.h"
 
@@ -31,6 +32,9 @@
 
 namespace qm {
 namespace {
+
+// What the pipe of a program's standard output holds where the system lets it be chosen.
+constexpr std::size_t kOutputPipeBytes = 1u << 20;
 
 std::string readPart(const std::filesystem::path& path, std::size_t maxBytes, bool tail) {
   std::ifstream in(path, std::ios::binary);
@@ -80,11 +84,12 @@ public:
 
   std::string readOutput() override {
     std::string text;
-    char buffer[4096];
-    while (m_output != -1) {
+    char buffer[65536];
+    for (std::size_t read = 0; m_output != -1 && read < kOutputReadLimit;) {
       const ssize_t n = ::read(m_output, buffer, sizeof buffer);
       if (n > 0) {
-        text.append(buffer, static_cast<std::size_t>(n));
+        m_cutter.cut(std::string_view(buffer, static_cast<std::size_t>(n)), text);
+        read += static_cast<std::size_t>(n);
         continue;
       }
       if (n == -1 && errno == EINTR) {
@@ -136,6 +141,7 @@ public:
 private:
   pid_t m_pid;
   int m_output;
+  LineCutter m_cutter;
   std::optional<int> m_status;
 };
 
@@ -221,7 +227,7 @@ public:
 
   std::string readOutput() override {
     std::string text;
-    while (m_output != nullptr) {
+    for (std::size_t done = 0; m_output != nullptr && done < kOutputReadLimit;) {
       DWORD available = 0;
       if (!PeekNamedPipe(m_output, nullptr, 0, nullptr, &available, nullptr)) {
         CloseHandle(m_output);
@@ -231,13 +237,14 @@ public:
       if (available == 0) {
         break;
       }
-      char buffer[4096];
+      char buffer[65536];
       DWORD read = 0;
       if (!ReadFile(m_output, buffer, std::min<DWORD>(available, sizeof buffer), &read, nullptr) ||
           read == 0) {
         break;
       }
-      text.append(buffer, read);
+      m_cutter.cut(std::string_view(buffer, read), text);
+      done += read;
     }
     return text;
   }
@@ -275,6 +282,7 @@ private:
   HANDLE m_job;
   HANDLE m_process;
   HANDLE m_output;
+  LineCutter m_cutter;
   std::optional<int> m_status;
 };
 
@@ -300,7 +308,7 @@ std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request, 
   HANDLE readEnd = nullptr;
   HANDLE writeEnd = nullptr;
   if (readOutput) {
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, static_cast<DWORD>(kOutputPipeBytes))) {
       const std::string why = lastError();
       CloseHandle(log);
       cannotStart(request.file, why);
@@ -422,6 +430,11 @@ std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request, 
   ::setpgid(pid, pid);
   if (readOutput) {
     ::fcntl(pipeFds[0], F_SETFL, ::fcntl(pipeFds[0], F_GETFL) | O_NONBLOCK);
+#ifdef F_SETPIPE_SZ
+    // The pipe holds what the program prints between two reads; a larger one than the default
+    // 64 kB keeps even a program that prints much from waiting (a failure keeps the default).
+    ::fcntl(pipeFds[0], F_SETPIPE_SZ, static_cast<int>(kOutputPipeBytes));
+#endif
   }
   return std::make_unique<PosixJobProcess>(pid, pipeFds[0], log);
 }

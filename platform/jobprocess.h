@@ -2,6 +2,7 @@
 
 #include "platform/drivemap.h"
 #include "platform/launcher.h"
+#include "platform/linecutter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,12 +12,19 @@
 
 namespace qm {
 
+// The most one JobProcess::readOutput() call reads: far more than an encoder prints between two
+// steps of the queue, which therefore never waits for its pipe to be read.
+inline constexpr std::size_t kOutputReadLimit = 16u << 20;
+
 // One program started for an encode job, with what it prints on its standard output readable
 // here and its standard error going to the job's log file.
 class JobProcess {
 public:
   virtual ~JobProcess() = default;
-  // What the program printed on its standard output since the last call; never waits.
+  // What the program printed on its standard output since the last call, each line cut at
+  // kOutputLineCap bytes (the rest of a longer line is dropped up to its line break); never
+  // waits. A call takes what the pipe holds, but at most kOutputReadLimit bytes, so that a
+  // program that prints without pause cannot keep it from returning.
   virtual std::string readOutput() = 0;
   // The first `maxBytes` of its log file, and the last `maxBytes`.
   virtual std::string logHead(std::size_t maxBytes) const = 0;

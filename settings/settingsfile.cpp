@@ -9,6 +9,7 @@
 #include <array>
 #include <cctype>
 #include <cstddef>
+#include <limits>
 #include <numeric>
 #include <optional>
 
@@ -45,6 +46,9 @@ struct StoredKey {
   bool O::*flag = nullptr;
   std::string O::*text = nullptr;
   std::int32_t O::*number = nullptr;
+  // A Rate's range; a key of its own range names itself in the message of a value outside it.
+  std::int32_t minimum = std::numeric_limits<std::int32_t>::min();
+  std::int32_t maximum = std::numeric_limits<std::int32_t>::max();
 };
 
 constexpr const char* kLayoutsIn[] = {"Separate L and R files", "Side-by-side (LR)",
@@ -93,6 +97,11 @@ constexpr StoredKey rate(const char* section, const char* name, int saveAt, std:
                          std::int32_t O::*number, const char* control, const char* what) {
   return {section, name, Kind::Rate, saveAt,  control, what,
           nullptr, 0,    nullptr,    nullptr, box,     number};
+}
+constexpr StoredKey rateWithin(StoredKey key, std::int32_t minimum, std::int32_t maximum) {
+  key.minimum = minimum;
+  key.maximum = maximum;
+  return key;
 }
 
 constexpr std::array<StoredKey, 56> kKeys{{
@@ -199,8 +208,9 @@ constexpr std::array<StoredKey, 56> kKeys{{
          "stabilise both views alike, from the left view's motion"),
     flag("Output", "Encode Queue", 54, &O::CheckBox_Encode_Queue, "CheckBox_Encode_Queue",
          "encode through the queue instead of starting the batch file and VirtualDub"),
-    rate("Output", "Queue Jobs", 55, &O::Edit_Queue_Jobs, &O::QueueJobs, "Edit_Queue_Jobs",
-         "encodes at once (0: one per core)"),
+    rateWithin(rate("Output", "Queue Jobs", 55, &O::Edit_Queue_Jobs, &O::QueueJobs,
+                    "Edit_Queue_Jobs", "encodes at once (0: one per core)"),
+               0, kMaxQueueJobs),
     flag("Input", "Offset Per Pair", 56, &O::CheckBox_Offset_Per_Pair, "CheckBox_Offset_Per_Pair",
          "find each pair's own offset from its sound or pictures"),
 }};
@@ -212,6 +222,13 @@ int clampRadio(int value, int items) {
 int checkCombo(int value, int items) {
   return value >= 0 && value < items ? value : -1;
 }
+
+bool hasOwnRange(const StoredKey& key) {
+  return key.minimum != std::numeric_limits<std::int32_t>::min() ||
+         key.maximum != std::numeric_limits<std::int32_t>::max();
+}
+
+std::optional<std::string> outOfRange(const StoredKey& key, const std::string& value);
 
 // Applies one key of `ini` to `options`; `defaults` holds the value of every absent key.
 void loadKey(const StoredKey& key, const IniFile& ini, const O& defaults,
@@ -234,13 +251,15 @@ void loadKey(const StoredKey& key, const IniFile& ini, const O& defaults,
     const std::string value =
         ini.readString(key.section, key.name, std::to_string(defaults.*key.number));
     std::int32_t number = 0;
-    if (tryParseStrictInt(value, number)) {
+    if (tryParseStrictInt(value, number) && number >= key.minimum && number <= key.maximum) {
       options.*key.number = number;
       options.*key.text = std::to_string(number);
     } else {
       // The number keeps its value; the box shows the rejected text, so the user sees what the
-      // file holds and the next save keeps it rather than overwriting it unseen.
-      messages.push_back("'" + value + "' is not a valid integer value");
+      // file holds and the next save keeps it rather than overwriting it unseen. The frame-rate
+      // boxes say it as every strict number does; a key with a range of its own names itself.
+      messages.push_back(hasOwnRange(key) ? *outOfRange(key, value)
+                                          : "'" + value + "' is not a valid integer value");
       options.*key.text = value;
     }
     break;
@@ -315,6 +334,10 @@ std::string allowedValues(const StoredKey& key) {
   case Kind::Text:
     return "a text on one line";
   case Kind::Rate:
+    if (hasOwnRange(key)) {
+      return "a whole number from " + std::to_string(key.minimum) + " to " +
+             std::to_string(key.maximum);
+    }
     return "a whole number";
   }
   return {};
@@ -376,7 +399,7 @@ std::optional<std::string> outOfRange(const StoredKey& key, const std::string& v
     }
     break;
   case Kind::Rate:
-    if (whole) {
+    if (whole && number >= key.minimum && number <= key.maximum) {
       return std::nullopt;
     }
     break;

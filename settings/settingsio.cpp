@@ -15,9 +15,7 @@ IniFile readIni(const HostFiles& files, const std::string& path) {
   // Notepad starts a UTF-8 file with a byte-order mark; without this the first section's name
   // would carry it and never match. Every leading mark goes, so that a file read and written
   // back reads the same.
-  while (text.starts_with("\xEF\xBB\xBF")) {
-    text.erase(0, 3);
-  }
+  text.erase(0, byteOrderMarksAt(text));
   if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
     throw UserError("Cannot read file \"" + path +
                     "\". It is UTF-16 text, which this program does not read: save it as ANSI "

@@ -66,6 +66,7 @@ const std::map<std::string, std::string> kNotOnWindows{
     {"PipeAsInput", "a folder on Windows holds no fifo (HostFiles.NeverReadsAWindowsDevice)"},
     {"PipeAsSettings", "a folder on Windows holds no fifo (HostFiles.NeverReadsAWindowsDevice)"},
     {"DeviceAsVcf", "a link to /dev/zero is Linux's (HostFiles.NeverReadsAWindowsDevice)"},
+    {"DeviceAsList", "a link to /dev/zero is Linux's (HostFiles.NeverReadsAWindowsDevice)"},
     {"InputReachedThroughLinkedFolder",
      "a symbolic link needs a privilege on Windows (FileSet.AHardLinkIsTheSameFileOnWindows)"},
     {"ReadOnlyTargetFolder", "Windows ignores the read-only attribute of a folder; only an "
@@ -206,6 +207,13 @@ std::vector<std::string> pairOf(TempDrives& temp, const std::string& left,
   temp.put(left);
   temp.put(right);
   return {"--left", left, "--right", right};
+}
+
+// A run of one pair whose left input comes from the list `list` (a Windows path of `temp`) and
+// whose right input is C:\v\a_R.avi.
+Invocation leftFromList(TempDrives& temp, const std::string& list) {
+  temp.put("C:\\v\\a_R.avi");
+  return Invocation{"", {"--left-from", utf8Of(temp.host(list)), "--right", "C:\\v\\a_R.avi"}};
 }
 
 // Job lists on, with the three .vcf settings naming `separate` and, for the two other
@@ -846,6 +854,51 @@ AssumeFPS(30000, 1001, true)
      "--settings: Cannot open file \"C:\\cfg\\pipe.lay\". It is a pipe, not a file: reading it "
      "could wait "
      "for ever.\n",
+     {}},
+
+    // Lists of input files: a regular file or a pipe, within their limit.
+    {"DeviceAsList",
+     [](TempDrives& temp) {
+       temp.makeFolder("C:\\lists");
+#ifndef _WIN32
+       fs::create_symlink("/dev/zero", temp.host("C:\\lists\\zero.txt"));
+#endif
+       return leftFromList(temp, "C:\\lists\\zero.txt");
+     },
+     1,
+     "Cannot open file \"<host C:\\lists\\zero.txt>\" of --left-from. It is a device, not a "
+     "file: reading it might never end.\n",
+     {}},
+    {"ListOverTheLimit",
+     [](TempDrives& temp) {
+       temp.put("C:\\lists\\huge.txt");
+       fs::resize_file(temp.host("C:\\lists\\huge.txt"), (64u << 20) + 1);
+       return leftFromList(temp, "C:\\lists\\huge.txt");
+     },
+     1,
+     "Cannot open file \"<host C:\\lists\\huge.txt>\" of --left-from. It is larger than "
+     "67108864 bytes, the most a file of this kind may hold here.\n",
+     {}},
+    {"ListWithUtf8ByteOrderMark",
+     [](TempDrives& temp) {
+       temp.put("C:\\v\\a_L.avi");
+       temp.put("C:\\lists\\left.txt", "\xEF\xBB\xBF"
+                                       "C:\\v\\a_L.avi\r\n");
+       return leftFromList(temp, "C:\\lists\\left.txt");
+     },
+     0,
+     "",
+     {"C:\\v\\a_L.avs", "C:\\v\\a_R.avs"}},
+    // A list written with CR CR LF line ends: the name that cannot be opened shows its CR.
+    {"ListWithACarriageReturnLeft",
+     [](TempDrives& temp) {
+       temp.put("C:\\v\\a_L.avi");
+       temp.put("C:\\lists\\left.txt", "C:\\v\\a_L.avi\r\r\n");
+       return leftFromList(temp, "C:\\lists\\left.txt");
+     },
+     1,
+     "--left: Cannot open file \"C:\\v\\a_L.avi<CR>\" (<host C:\\v\\a_L.avi><CR>). No such "
+     "file or directory\n",
      {}},
 
     // Byte-order marks.

@@ -109,6 +109,7 @@ TEST_F(Cli, EncodeQueueUsage) {
       {{"--replace"}, "--replace requires --encode\n"},
       {{"--encode", "--jobs", "0"}, "--jobs: '0' is not a whole number from 1 to 1024\n"},
       {{"--encode", "--jobs", "two"}, "--jobs: 'two' is not a whole number from 1 to 1024\n"},
+      {{"--encode", "--jobs", "1025"}, "--jobs: '1025' is not a whole number from 1 to 1024\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args{"convert", "--drive", "C:=" + hostC()};
@@ -297,6 +298,11 @@ TEST_F(Cli, UsageErrorsNameTheOptionAndEndWithStatusTwo) {
       {{"--set", "Output.Makeffmpeg=2"}, "--set: [Output] Makeffmpeg takes 0 or 1, not '2'"},
       {{"--set", "Final.User FR Num=25.5"},
        "--set: [Final] User FR Num takes a whole number, not '25.5'"},
+      // The count --jobs takes, and 0 for one per core.
+      {{"--set", "Output.Queue Jobs=1025"},
+       "--set: [Output] Queue Jobs takes a whole number from 0 to 1024, not '1025'"},
+      {{"--set", "Output.Queue Jobs=-1"},
+       "--set: [Output] Queue Jobs takes a whole number from 0 to 1024, not '-1'"},
       {{"--set", "Output.Fromat=1"},
        "--set: there is no key [Output] Fromat; quillmere-cli keys lists every key"},
       {{"--set", "Format=1"},
@@ -530,6 +536,14 @@ TEST_F(Cli, InputsFromListsAndStandardInput) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "Cannot open file \"" + hostC() +
                              "/lists/none.txt\" of --left-from. No such file or directory\n");
+
+  // Standard input that never ends (< /dev/zero) is read no further than a list may hold.
+  const auto endless = convert({"--right-from", "-", "--left", "C:\\v\\a_L.avi"},
+                               std::string((64u << 20) + 1, '\0'));
+  EXPECT_EQ(endless.status, 1);
+  EXPECT_EQ(endless.err, "Cannot read the names of --right-from from standard input. They are "
+                         "more than 67108864 bytes, the most a list may hold here.\n");
+  EXPECT_EQ(endless.out, "");
 }
 
 // The current folder is deleted under the program: a relative name cannot be found, and the

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -161,8 +162,77 @@ INSTANTIATE_TEST_SUITE_P(
                      1.99,
                      4.0 / 3723.5,
                      false,
-                     3719.5 / 1.99}),
+                     3719.5 / 1.99},
+        // Figures beyond any clock are no figures: no time left is shown for them.
+        ProgressCase{"DurationOfAges",
+                     {kBlock6},
+                     "  Duration: 1e300:00:00, start: 0.000000, bitrate: N/A\n",
+                     4.0,
+                     1.99,
+                     4.0 / (1e300 * 3600),
+                     false,
+                     std::nullopt},
+        ProgressCase{"HoursBeyondAnyNumber",
+                     {kBlock6},
+                     "  Duration: 1e305:00:00, start: 0.000000, bitrate: N/A\n",
+                     4.0,
+                     1.99,
+                     std::nullopt,
+                     false,
+                     std::nullopt},
+        ProgressCase{"InfiniteDuration",
+                     {kBlock6},
+                     "  Duration: inf:00:00, start: 0.000000, bitrate: N/A\n",
+                     4.0,
+                     1.99,
+                     std::nullopt,
+                     false,
+                     std::nullopt},
+        ProgressCase{"NotANumber",
+                     {"out_time=nan:00:00\nspeed=nanx\nprogress=continue\n"},
+                     kLog,
+                     0.0,
+                     std::nullopt,
+                     0.0,
+                     false,
+                     std::nullopt},
+        ProgressCase{
+            "SpeedNearZero",
+            {std::string(kBlock6).replace(std::string(kBlock6).find("1.99x"), 5, "1e-300x")},
+            kLog,
+            4.0,
+            1e-300,
+            0.4,
+            false,
+            std::nullopt},
+        ProgressCase{"LongerThanTheClockShows",
+                     {kBlock6},
+                     "  Duration: 1000:00:00, start: 0.000000, bitrate: N/A\n",
+                     4.0,
+                     1.99,
+                     4.0 / 3600000,
+                     false,
+                     (3600000 - 4.0) / 1.99}),
     [](const auto& info) { return info.param.name; });
+
+// Times as they are shown; whatever the figure, the cast to whole seconds stays in range.
+TEST(ClockText, ShowsHoursMinutesAndSecondsWithinTheClock) {
+  const std::pair<double, const char*> cases[] = {
+      {0.0, "0:00:00"},
+      {59.4, "0:00:59"},
+      {59.5, "0:01:00"},
+      {3723.4, "1:02:03"},
+      {kLongestClockSeconds, "999:59:59"},
+      {-5.0, "0:00:00"},
+      {1e300, "999:59:59"},
+      {std::numeric_limits<double>::infinity(), "999:59:59"},
+      {-std::numeric_limits<double>::infinity(), "0:00:00"},
+      {std::numeric_limits<double>::quiet_NaN(), "0:00:00"},
+  };
+  for (const auto& [seconds, shown] : cases) {
+    EXPECT_EQ(clockText(seconds), shown) << seconds;
+  }
+}
 
 // --- the command line of ffmpeg's parameters ---------------------------------------------------
 
@@ -797,6 +867,42 @@ TEST(EncodeQueue, CancelNeverWaits) {
   }
 }
 #endif
+
+// An encoder that prints 32 MiB without a line break: what is read of it stays within a line's
+// cap, the rest of that line is dropped up to its break, and the progress after it still counts.
+TEST(EncodeQueue, OutputWithoutALineBreakIsCutAtTheCap) {
+  TempDrives drives;
+  putStandIns(drives);
+  drives.put("C:\\v\\a.avs");
+  ScopedEnv length("QM_STANDIN_SECONDS", "0.2");
+  ScopedEnv flood("QM_STANDIN_FLOOD", std::to_string(32L << 20));
+  HostJobStarter starter(drives.driveMap(), ProgramHost::Native);
+  const LaunchRequest request{"C:\\ff\\ffmpeg.exe",
+                              {"-progress", "pipe:1", "-i", "a.avs", "/dev/null"},
+                              "C:\\v\\",
+                              "C:\\v\\a.avs.log"};
+  const auto process = starter.start(request, true);
+  FfmpegProgress progress;
+  std::string first;
+  std::size_t total = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (bool ended = false; !ended && std::chrono::steady_clock::now() < until;) {
+    ended = process->poll().has_value();
+    const std::string text = process->readOutput();
+    total += text.size();
+    if (first.size() < kOutputLineCap + 1) {
+      first += text.substr(0, kOutputLineCap + 1 - first.size());
+    }
+    progress.feed(text);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(process->poll(), std::optional<int>(0));
+  EXPECT_EQ(first, std::string(kOutputLineCap, 'x') + "\n");
+  // The flood's line, then four blocks of about 250 bytes each.
+  EXPECT_LT(total, kOutputLineCap + 2000);
+  EXPECT_TRUE(progress.ended());
+  EXPECT_DOUBLE_EQ(progress.encodedSeconds(), 10.0);
+}
 
 // --- what the user owns -------------------------------------------------------------------------
 

@@ -17,7 +17,9 @@
 // QM_STANDIN_FAIL it stops after the first step with exit status 3. With QM_STANDIN_CHILD it starts
 // a child that sleeps a minute and appends "child PID" to the record (on Windows the child is the
 // stand-in itself, started with --sleep-a-minute); with QM_STANDIN_CHILD=detached the child runs in
-// a session of its own (not on Windows).
+// a session of its own (not on Windows). With QM_STANDIN_FLOOD=N and -progress it first prints N
+// bytes "x" without a line break on standard output, as a broken encoder might.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -218,6 +220,13 @@ int main(int argc, char** argv) {
       std::fputs("header\n", out);
       std::fflush(out);
     }
+  }
+  if (progress && std::getenv("QM_STANDIN_FLOOD") != nullptr) {
+    const std::string flood(65536, 'x');
+    for (long left = std::atol(std::getenv("QM_STANDIN_FLOOD")); left > 0; left -= 65536) {
+      std::fwrite(flood.data(), 1, static_cast<std::size_t>(std::min(left, 65536L)), stdout);
+    }
+    std::fflush(stdout);
   }
   for (int step = 1; step <= 4; ++step) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds / 4));

@@ -5,6 +5,7 @@
 #include "platform/hostfiles.h"
 #include "platform/inifile.h"
 #include "platform/linebuffer.h"
+#include "platform/linecutter.h"
 #include "platform/nativetext.h"
 #include "platform/shelllauncher.h"
 #include "platform/strictint.h"
@@ -16,6 +17,7 @@
 #include <iostream>
 #include <iterator>
 #include <system_error>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -72,6 +74,39 @@ TEST(StrictInt, ErrorNamesTheText) {
     EXPECT_STREQ(e.what(), "'25.5' is not a valid integer value");
   }
   EXPECT_THROW(parseStrictInt(""), UserError);
+}
+
+// Lines longer than the cap keep their first bytes and their line break, whatever pieces the
+// text arrives in; the rest of such a line is never held.
+TEST(LineCutter, KeepsEachLineToItsCap) {
+  struct Case {
+    std::vector<std::string> pieces;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {{"ab\ncd\n"}, "ab\ncd\n"},
+      {{"abcd\n"}, "abcd\n"},
+      {{"abcde\nxy\n"}, "abcd\nxy\n"},
+      {{"ab", "cd", "ef", "gh\n", "ij"}, "abcd\nij"},
+      {{"abcdefgh", "ijkl", "\r\nz\n"}, "abcd\nz\n"},
+      {{"abc", "", "d", "e", "\n"}, "abcd\n"},
+      {{"\n\n", "abcdef"}, "\n\nabcd"},
+  };
+  for (const auto& c : cases) {
+    LineCutter cutter(4);
+    std::string kept;
+    for (const std::string& piece : c.pieces) {
+      cutter.cut(piece, kept);
+    }
+    EXPECT_EQ(kept, c.kept) << c.pieces.front();
+  }
+  // A megabyte without a line break holds no more than the cap.
+  LineCutter cutter;
+  std::string kept;
+  for (int i = 0; i < 256; ++i) {
+    cutter.cut(std::string(4096, 'x'), kept);
+  }
+  EXPECT_EQ(kept, std::string(kOutputLineCap, 'x'));
 }
 
 TEST(LineBuffer, SplitsAtEveryLineEndAndWritesCrLf) {
@@ -424,6 +459,15 @@ TEST(FileNames, RefusesNamesThatBreakTheirLinesOrThatWindowsReadsOtherwise) {
       return true;
     }
   };
+  const std::pair<const char*, const char*> shown[] = {
+      {"c1_L.avi\r", "c1_L.avi<CR>"},
+      {"a\nb", "a<LF>b"},
+      {"a\tb", "a<TAB>b"},
+      {"a\x01\x7F\xC3\xA9", "a<0x01><0x7F>\xC3\xA9"},
+  };
+  for (const auto& [name, visible] : shown) {
+    EXPECT_EQ(filenames::Shown(name), visible);
+  }
   for (const auto& c : cases) {
     EXPECT_EQ(refuses(filenames::CheckQuotable, c.path), !c.quotable) << c.path;
     EXPECT_EQ(refuses(filenames::CheckWindowsName, c.path), !c.windows) << c.path;
@@ -525,6 +569,45 @@ TEST(HostFiles, ReadsOnlyRegularFilesWithinTheLimit) {
 #endif
   EXPECT_FALSE(files.present("C:\\none.vcf"));
 }
+
+#ifndef _WIN32
+// A list of input files may come from a pipe, read to its end within the limit; a device or a
+// folder is never read.
+TEST(HostFiles, ReadsAPipeOnlyWhereAskedAndWithinTheLimit) {
+  test::TempDrives temp;
+  temp.put("C:\\list.txt", "a\nb\n");
+  temp.makeFolder("C:\\folder");
+  ASSERT_EQ(::mkfifo(temp.host("C:\\pipe.txt").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", temp.host("C:\\zero.txt"));
+  const auto pipe = temp.host("C:\\pipe.txt");
+  // Written in one piece, which the pipe holds whole: the writer never waits for the reader.
+  const auto write = [&](std::string text) {
+    return std::thread([&pipe, text] { std::ofstream(pipe, std::ios::binary) << text; });
+  };
+  const auto read = [&](const char* path, ReadableKinds kinds) {
+    try {
+      return readHostText(temp.host(path), "\"x\"", 1000, kinds);
+    } catch (const UserError& e) {
+      return std::string(e.what());
+    }
+  };
+  EXPECT_EQ(read("C:\\list.txt", ReadableKinds::FilesAndPipes), "a\nb\n");
+  std::thread writer = write("c\nd\n");
+  EXPECT_EQ(read("C:\\pipe.txt", ReadableKinds::FilesAndPipes), "c\nd\n");
+  writer.join();
+  writer = write(std::string(1001, 'x'));
+  EXPECT_EQ(read("C:\\pipe.txt", ReadableKinds::FilesAndPipes),
+            "Cannot open file \"x\". It is larger than 1000 bytes, the most a file of this kind "
+            "may hold here.");
+  writer.join();
+  EXPECT_EQ(read("C:\\pipe.txt", ReadableKinds::Files),
+            "Cannot open file \"x\". It is a pipe, not a file: reading it could wait for ever.");
+  EXPECT_EQ(read("C:\\zero.txt", ReadableKinds::FilesAndPipes),
+            "Cannot open file \"x\". It is a device, not a file: reading it might never end.");
+  EXPECT_EQ(read("C:\\folder", ReadableKinds::FilesAndPipes),
+            "Cannot open file \"x\". Is a directory");
+}
+#endif
 
 #ifdef _WIN32
 // A device name reaches a device wherever it stands in a path; a read never waits on one.

@@ -279,6 +279,28 @@ TEST(LoadSettings, EdgeCases) {
          o.Edit_FR_Den = " 1001";
        },
        {"'' is not a valid integer value", "' 1001' is not a valid integer value"}},
+      // "Queue Jobs" takes what --jobs takes, and 0 for one per core; a value outside keeps
+      // the count and is named with its key.
+      {"queue jobs at the most", "[Output]\nQueue Jobs=1024\n", 3,
+       [](O& o) {
+         o.QueueJobs = 1024;
+         o.Edit_Queue_Jobs = "1024";
+       }},
+      {"queue jobs above the most",
+       "[Output]\nQueue Jobs=5000\n",
+       3,
+       [](O& o) { o.Edit_Queue_Jobs = "5000"; },
+       {"[Output] Queue Jobs takes a whole number from 0 to 1024, not '5000'"}},
+      {"queue jobs below 0",
+       "[Output]\nQueue Jobs=-2\n",
+       3,
+       [](O& o) { o.Edit_Queue_Jobs = "-2"; },
+       {"[Output] Queue Jobs takes a whole number from 0 to 1024, not '-2'"}},
+      {"queue jobs not a number",
+       "[Output]\nQueue Jobs=four\n",
+       3,
+       [](O& o) { o.Edit_Queue_Jobs = "four"; },
+       {"[Output] Queue Jobs takes a whole number from 0 to 1024, not 'four'"}},
       {"rate with a sign and leading zeros", "[Final]\nUser FR Num=+024000\n", 3,
        [](O& o) {
          o.UserFrNum = 24000;
