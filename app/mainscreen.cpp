@@ -12,6 +12,7 @@
 #include "app/runsummary.h"
 #include "batch/conversionbatch.h"
 #include "batch/nextconvert.h"
+#include "handoff/afterrun.h"
 #include "model/optionitems.h"
 #include "platform/error.h"
 #include "platform/strictint.h"
@@ -475,6 +476,14 @@ void TSDIAppForm::M1Click() {
     EncodeQueue1Click();
     return;
   }
+  const qm::EncoderStart start = queued                           ? qm::EncoderStart::Queue
+                                 : m_services.launcher != nullptr ? qm::EncoderStart::Launch
+                                                                  : qm::EncoderStart::None;
+  if (qm::startsAnEncoder(options, start)) {
+    if (const auto notice = qm::winePrefixNotice(m_services.files.driveMap())) {
+      showMessage(*notice);
+    }
+  }
   m_running = true;
   qm::RememberedFolders folders{options.PathLeft, options.PathRight, m_rightDialogFirstFile};
   qm::RunOutcome outcome;
@@ -553,6 +562,11 @@ void TSDIAppForm::M1Click() {
   }
   if (recorder) {
     report.started = recorder->started;
+  }
+  if (queued) {
+    for (const qm::EncodeJob& job : outcome.encodeJobs) {
+      report.queued.emplace_back(job.script, qm::encoderName(job));
+    }
   }
   report.startFailures = outcome.launchFailures;
   report.stop = failure.value_or(std::string());

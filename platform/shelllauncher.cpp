@@ -148,6 +148,27 @@ std::vector<std::string> wineArguments(const LaunchRequest& request, const std::
   return argv;
 }
 
+std::vector<std::string> commandSearchFolders() {
+#ifdef _WIN32
+  const wchar_t* path = ::_wgetenv(L"PATH");
+  const std::string text = path != nullptr ? utf8OfWide(path) : std::string();
+  std::vector<std::string> folders;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find(';', start), text.size());
+    std::string folder = text.substr(start, end - start);
+    std::erase(folder, '"');
+    if (!folder.empty()) {
+      folders.push_back(std::move(folder));
+    }
+    start = end + 1;
+  }
+  return folders;
+#else
+  return {"C:\\windows\\system32", "C:\\windows", "C:\\windows\\system32\\wbem"};
+#endif
+}
+
 std::string windowsCommandLine(const std::vector<std::string>& arguments) {
   std::string line;
   for (const std::string& argument : arguments) {

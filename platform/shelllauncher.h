@@ -124,6 +124,11 @@ std::vector<char*> execList(std::vector<std::string>& texts);
 int exitStatusOf(int waitStatus);
 #endif
 
+// The folders, as Windows paths, in which the command interpreter that runs a batch file looks
+// for a program named without a folder: on Windows those of this program's PATH, under Wine
+// those of Wine's own PATH (its Windows folders).
+std::vector<std::string> commandSearchFolders();
+
 // `arguments` joined into one Windows command-line text that a program splits back into the
 // same list (quoting and backslashes as the C runtime reads them).
 std::string windowsCommandLine(const std::vector<std::string>& arguments);

@@ -592,7 +592,10 @@ TEST_F(Cli, StartsPrintNothingOnTheOutputAndEndWithTheirOwnStatus) {
 #endif
   temp.put("C:\\v\\a_L.avi");
   temp.put("C:\\v\\a_R.avi");
-  const auto settings = layout("[Output]\nMakeffmpeg=1\nExecute FFmpeg=1\n");
+  // Where the batch file finds ffmpeg: the run checks that it is there before it writes.
+  temp.put("C:\\ff\\ffmpeg.exe");
+  const auto settings = layout(
+      "[File]\nffmpeg location=C:\\ff\\ffmpeg.exe\n[Output]\nMakeffmpeg=1\nExecute FFmpeg=1\n");
   const auto bin = temp.root() / "bin";
   putFakeWine(bin);
   // One Wine prefix knows drive C: as the run maps it, the other does not.
