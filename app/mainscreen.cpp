@@ -12,9 +12,9 @@
 #include "app/runsummary.h"
 #include "batch/conversionbatch.h"
 #include "batch/nextconvert.h"
-#include "handoff/afterrun.h"
 #include "model/optionitems.h"
 #include "platform/error.h"
+#include "platform/shelllauncher.h"
 #include "platform/strictint.h"
 #include "platform/winpath.h"
 #include "settings/controlstates.h"
@@ -476,22 +476,22 @@ void TSDIAppForm::M1Click() {
     EncodeQueue1Click();
     return;
   }
-  const qm::EncoderStart start = queued                           ? qm::EncoderStart::Queue
-                                 : m_services.launcher != nullptr ? qm::EncoderStart::Launch
-                                                                  : qm::EncoderStart::None;
-  if (qm::startsAnEncoder(options, start)) {
-    if (const auto notice = qm::winePrefixNotice(m_services.files.driveMap())) {
-      showMessage(*notice);
-    }
-  }
   m_running = true;
   qm::RememberedFolders folders{options.PathLeft, options.PathRight, m_rightDialogFirstFile};
   qm::RunOutcome outcome;
   RunReport report;
   std::optional<std::string> failure;
+  // Wine's first start in a new prefix makes it, which takes a while: said before it begins.
+  const auto announcePrefix = [this] {
+    if (const auto notice = qm::winePrefixNotice(m_services.files.driveMap())) {
+      showMessage(*notice);
+    }
+  };
+  std::optional<qm::FirstStartHook> announcing;
   std::optional<StartRecorder> recorder;
   if (m_services.launcher != nullptr) {
-    recorder.emplace(*m_services.launcher);
+    announcing.emplace(*m_services.launcher, announcePrefix);
+    recorder.emplace(*announcing);
   }
   {
     // The file dialogs put the arrow back while they show.
@@ -572,6 +572,7 @@ void TSDIAppForm::M1Click() {
   report.stop = failure.value_or(std::string());
   m_runSummary->show(report);
   if (queued && !outcome.encodeJobs.empty()) {
+    announcePrefix();
     m_queuePanel->start(std::move(outcome.encodeJobs), outcome.encodeLocks, *m_services.jobStarter,
                         qm::encodeSlots(options));
     m_queuePanel->show();

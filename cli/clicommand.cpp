@@ -302,19 +302,18 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
   }
 
   checkSomethingToEncode(args, options);
-  const EncoderStart start = args.encode     ? EncoderStart::Queue
-                             : args.noLaunch ? EncoderStart::None
-                                             : EncoderStart::Launch;
-  if (startsAnEncoder(options, start)) {
+  // Wine's first start in a new prefix makes it, which takes a while: said before it begins.
+  const auto announcePrefix = [&map, &err] {
     if (const auto notice = winePrefixNotice(map)) {
       err << *notice << "\n" << std::flush;
     }
-  }
+  };
 
   ArgumentDialogs dialogs(files, map, std::move(left), std::move(right));
   ShellLauncher launcher(map,
                          args.wait ? StartedPrograms::KeepForWaiting : StartedPrograms::Detach);
-  RunServices services{dialogs, files, args.noLaunch ? nullptr : &launcher, {}};
+  FirstStartHook announcing(launcher, announcePrefix);
+  RunServices services{dialogs, files, args.noLaunch ? nullptr : &announcing, {}};
   services.encodeQueue = args.encode;
   if (autoOffset) {
     services.pairOffset = autoPairOffsets(map, args.offsetFallback, err);
@@ -356,6 +355,7 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
     return exitCode(ExitStatus::StartFailed);
   }
   if (args.encode && !outcome.encodeJobs.empty()) {
+    announcePrefix();
     HostJobStarter starter(map);
     const int slots = args.jobs.value_or(encodeSlots(options));
     const bool terminal = &err == &std::cerr && standardErrorIsTerminal();

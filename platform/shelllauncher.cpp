@@ -11,6 +11,7 @@
 #include <cstring>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #ifdef _WIN32
 #include "platform/nativetext.h"
@@ -82,6 +83,25 @@ std::string endedMessage(const std::string& file, const std::string& logFile, lo
 }
 
 } // namespace
+
+FirstStartHook::FirstStartHook(Launcher& launcher, std::function<void()> before)
+    : m_launcher(launcher), m_before(std::move(before)) {}
+
+void FirstStartHook::first() {
+  if (m_before) {
+    std::exchange(m_before, {})();
+  }
+}
+
+void FirstStartHook::open(const LaunchRequest& request) {
+  first();
+  m_launcher.open(request);
+}
+
+void FirstStartHook::openAfterEarlier(const LaunchRequest& request) {
+  first();
+  m_launcher.openAfterEarlier(request);
+}
 
 void cannotStart(const std::string& file, const std::string& why) {
   throw UserError("Cannot start \"" + file + "\". " + why);

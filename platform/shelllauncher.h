@@ -4,6 +4,7 @@
 #include "platform/launcher.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -79,6 +80,19 @@ private:
   int m_gateRead = -1;
   int m_gateWrite = -1;
 #endif
+};
+
+// Passes every start on to another launcher, and calls `before` once, right before the first.
+class FirstStartHook : public Launcher {
+public:
+  FirstStartHook(Launcher& launcher, std::function<void()> before);
+  void open(const LaunchRequest& request) override;
+  void openAfterEarlier(const LaunchRequest& request) override;
+
+private:
+  void first();
+  Launcher& m_launcher;
+  std::function<void()> m_before;
 };
 
 // Throws UserError "Cannot start \"<file>\". <why>", the failure of every start.
