@@ -404,6 +404,47 @@ TEST(CliQueue, AFailedEncodeSaysWhy) {
 }
 #endif
 
+#ifndef _WIN32
+// Wine makes a prefix that does not exist at its first start, which takes a while: the run says
+// so right before that start, and a run refused before it starts nothing says nothing of it.
+TEST_F(Cli, AWinePrefixToBeMadeIsAnnouncedBeforeTheFirstStart) {
+  temp.put("C:\\v\\a_L.avi");
+  temp.put("C:\\v\\a_R.avi");
+  temp.put("C:\\ff\\ffmpeg.exe");
+  const auto prefix = temp.root() / "new prefix";
+  const std::string notice = "The Wine prefix \"" + prefix.string() +
+                             "\" does not exist yet: Wine creates it at its first start, which "
+                             "takes a while and may show a window. To create it first, run: "
+                             "WINEPREFIX=\"" +
+                             prefix.string() + "\" wineboot -i\n";
+  // Through Z:, the drive a new prefix has.
+  std::string ffmpeg = "Z:" + host("C:\\ff\\ffmpeg.exe");
+  std::replace(ffmpeg.begin(), ffmpeg.end(), '/', '\\');
+  const std::string location = "[File]\nffmpeg location=" + ffmpeg + "\n";
+  const struct {
+    std::string layout;
+    std::string how;
+    int status;
+    bool announced;
+  } cases[] = {
+      {location + "[Output]\nFormat=1\nMakeffmpeg=1\nExecute FFmpeg=1\n", "--wait", 4, true},
+      {location + "[Output]\nFormat=1\nMakeffmpeg=1\n", "--encode", 6, true},
+      {location + "[Output]\nFormat=1\n", "--encode", 1, false},
+  };
+  test::ScopedEnv winePrefix("WINEPREFIX", prefix.string());
+  test::ScopedEnv path("PATH", (temp.root() / "empty").string());
+  for (const auto& c : cases) {
+    const auto result =
+        run({"convert", "--settings", layout(c.layout), "--extension", ".mkv", "--left",
+             host("C:\\v\\a_L.avi"), "--right", host("C:\\v\\a_R.avi"), c.how});
+    EXPECT_EQ(result.status, c.status) << c.how << ": " << result.err;
+    EXPECT_EQ(result.err.starts_with(notice), c.announced) << c.how << ": " << result.err;
+    EXPECT_EQ(result.err.find("does not exist yet") == std::string::npos, !c.announced)
+        << result.err;
+  }
+}
+#endif
+
 TEST_F(Cli, VersionIsShown) {
   const auto result = run({"--version"});
   EXPECT_EQ(result.status, 0);
