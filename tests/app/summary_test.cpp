@@ -165,6 +165,26 @@ QStringList columnOf(const QTableWidget* table, int column) {
   return texts;
 }
 
+// A window whose encode queue runs through `starter`, with a pair to convert and ffmpeg at its
+// location (the queue starts it by that); start() follows.
+void prepareQueuedPair(WindowFixture& f, FakeJobStarter& starter) {
+  f.jobStarterInUse = &starter;
+  for (const char* file : {"C:\\v\\a_L.avi", "C:\\w\\a_R.avi", "C:\\ff\\ffmpeg.exe"}) {
+    f.drives.put(file);
+  }
+  f.drives.put(WindowFixture::kSettings, "[File]\r\nffmpeg location=C:\\ff\\ffmpeg.exe\r\n");
+}
+
+// Converts the pair with the batch file and the queue on, one encode at a time.
+void convertWithTheQueue(WindowFixture& f) {
+  f.click("CheckBox_ffmpeg_make");
+  f.click("CheckBox_Encode_Queue");
+  f.find<QLineEdit>("Edit_Queue_Jobs")->setText("1");
+  f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_L.avi"});
+  f.dialogs.answer(std::vector<std::string>{"C:\\w\\a_R.avi"});
+  QTest::mouseClick(f.find<QPushButton>("Button_Convert"), Qt::LeftButton);
+}
+
 } // namespace
 
 // "Encode with the queue", one encode at a time: the queue's window shows a row per ffmpeg call
@@ -173,23 +193,12 @@ QStringList columnOf(const QTableWidget* table, int column) {
 void SummaryTest::encodeQueueWindow() {
   WindowFixture f;
   FakeJobStarter starter;
-  f.jobStarterInUse = &starter;
-  for (const char* file : {"C:\\v\\a_L.avi", "C:\\w\\a_R.avi", "C:\\ff\\ffmpeg.exe"}) {
-    f.drives.put(file);
-  }
-  // The queue starts ffmpeg by its location.
-  f.drives.put(WindowFixture::kSettings, "[File]\r\nffmpeg location=C:\\ff\\ffmpeg.exe\r\n");
+  prepareQueuedPair(f, starter);
   f.start();
   auto* showQueue = f.window().findChild<QAction*>("EncodeQueue1");
   f.find<QMenu>("File1")->aboutToShow();
   QVERIFY(!showQueue->isEnabled()); // no queue yet
-  f.click("CheckBox_ffmpeg_make");
-  f.click("CheckBox_Encode_Queue");
-  auto* jobs = f.find<QLineEdit>("Edit_Queue_Jobs");
-  jobs->setText("1");
-  f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_L.avi"});
-  f.dialogs.answer(std::vector<std::string>{"C:\\w\\a_R.avi"});
-  QTest::mouseClick(f.find<QPushButton>("Button_Convert"), Qt::LeftButton);
+  convertWithTheQueue(f);
   QCOMPARE(f.prompts.messages, QStringList());
   // The run's summary lists what the queue encodes.
   QCOMPARE(labelText(&f.window().runSummary(), "Label_Started"),
@@ -242,18 +251,9 @@ void SummaryTest::encodeQueueWindow() {
 void SummaryTest::failedEncodeSaysWhy() {
   WindowFixture f;
   FakeJobStarter starter;
-  f.jobStarterInUse = &starter;
-  for (const char* file : {"C:\\v\\a_L.avi", "C:\\w\\a_R.avi", "C:\\ff\\ffmpeg.exe"}) {
-    f.drives.put(file);
-  }
-  f.drives.put(WindowFixture::kSettings, "[File]\r\nffmpeg location=C:\\ff\\ffmpeg.exe\r\n");
+  prepareQueuedPair(f, starter);
   f.start();
-  f.click("CheckBox_ffmpeg_make");
-  f.click("CheckBox_Encode_Queue");
-  f.find<QLineEdit>("Edit_Queue_Jobs")->setText("1");
-  f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_L.avi"});
-  f.dialogs.answer(std::vector<std::string>{"C:\\w\\a_R.avi"});
-  QTest::mouseClick(f.find<QPushButton>("Button_Convert"), Qt::LeftButton);
+  convertWithTheQueue(f);
   TEncodeQueuePanel& panel = f.window().queuePanel();
   auto* table = panel.findChild<QTableWidget*>("QueueTable");
   auto* overall = panel.findChild<QProgressBar*>("QueueOverall");
