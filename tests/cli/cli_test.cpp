@@ -126,6 +126,10 @@ TEST_F(Cli, EncodeQueueUsage) {
 // refused before the first file, naming the setting or the file; an ffmpeg.exe on the command
 // interpreter's search path serves a batch file with no location chosen.
 TEST_F(Cli, EncodesThatCannotHappenAreRefusedBeforeTheFirstFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "The rows run against a made-up Wine prefix, and the command interpreter's "
+                  "search path is Wine's; on Windows it is this program's PATH.";
+#endif
   // With "_LR.avs" a script name of 253 bytes, whose log name has 257.
   const std::string k246 = std::string(246, 'n');
   const std::string ffmpegLocation = "[File]\nffmpeg location=C:\\ff\\ffmpeg.exe\n";
