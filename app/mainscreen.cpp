@@ -15,6 +15,7 @@
 #include "batch/nextconvert.h"
 #include "model/optionitems.h"
 #include "platform/error.h"
+#include "platform/shelllauncher.h"
 #include "platform/strictint.h"
 #include "platform/winpath.h"
 #include "settings/controlstates.h"
@@ -481,9 +482,17 @@ void TSDIAppForm::M1Click() {
   qm::RunOutcome outcome;
   RunReport report;
   std::optional<std::string> failure;
+  // Wine's first start in a new prefix makes it, which takes a while: said before it begins.
+  const auto announcePrefix = [this] {
+    if (const auto notice = qm::winePrefixNotice(m_services.files.driveMap())) {
+      showMessage(*notice);
+    }
+  };
+  std::optional<qm::FirstStartHook> announcing;
   std::optional<StartRecorder> recorder;
   if (m_services.launcher != nullptr) {
-    recorder.emplace(*m_services.launcher);
+    announcing.emplace(*m_services.launcher, announcePrefix);
+    recorder.emplace(*announcing);
   }
   {
     // The file dialogs put the arrow back while they show.
@@ -555,10 +564,16 @@ void TSDIAppForm::M1Click() {
   if (recorder) {
     report.started = recorder->started;
   }
+  if (queued) {
+    for (const qm::EncodeJob& job : outcome.encodeJobs) {
+      report.queued.emplace_back(job.script, qm::encoderName(job));
+    }
+  }
   report.startFailures = outcome.launchFailures;
   report.stop = failure.value_or(std::string());
   m_runSummary->show(report);
   if (queued && !outcome.encodeJobs.empty()) {
+    announcePrefix();
     m_queuePanel->start(std::move(outcome.encodeJobs), outcome.encodeLocks, *m_services.jobStarter,
                         qm::encodeSlots(options));
     m_queuePanel->show();

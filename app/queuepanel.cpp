@@ -2,6 +2,8 @@
 
 #include "app/controls.h"
 
+#include <algorithm>
+
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -115,9 +117,6 @@ void TEncodeQueuePanel::refresh() {
     const qm::JobStatus& status = m_queue->status()[static_cast<std::size_t>(row)];
     m_table->item(row, 1)->setText(qm::stateName(status.state));
     auto* bar = static_cast<QProgressBar*>(m_table->cellWidget(row, 2));
-    const bool ended = status.state != qm::JobState::Waiting &&
-                       status.state != qm::JobState::Running &&
-                       status.state != qm::JobState::Cancelling;
     const auto fraction = status.progress.fraction();
     if (status.state == qm::JobState::Done) {
       bar->setRange(0, 1000);
@@ -133,13 +132,14 @@ void TEncodeQueuePanel::refresh() {
       if (const auto seconds = status.progress.secondsLeft(status.elapsedSeconds)) {
         left = toQ(qm::clockText(*seconds));
       }
-    } else if (ended) {
-      left = toQ(qm::clockText(status.elapsedSeconds));
+    } else if (status.state == qm::JobState::Done) {
+      left = toQ(qm::clockText(status.elapsedSeconds)); // the time it took
     }
     m_table->item(row, 3)->setText(left);
     m_table->item(row, 1)->setToolTip(toQ(status.message));
   }
   m_overall->setValue(static_cast<int>(m_queue->overall() * 1000));
+  m_overall->setFormat(toQ("%p%: " + m_queue->counts()));
   const int chosen = m_table->currentRow();
   const bool valid = chosen >= 0 && chosen < m_table->rowCount();
   const qm::JobStatus* status =
@@ -148,9 +148,21 @@ void TEncodeQueuePanel::refresh() {
                                              status->state == qm::JobState::Running));
   m_cancelAll->setEnabled(m_active);
   m_openLog->setEnabled(valid);
+  // With no row chosen, the first failure says why.
+  std::size_t shown = static_cast<std::size_t>(chosen);
+  if (status == nullptr) {
+    const auto& all = m_queue->status();
+    const auto failed = std::find_if(all.begin(), all.end(), [](const qm::JobStatus& s) {
+      return s.state == qm::JobState::Failed;
+    });
+    if (failed != all.end()) {
+      status = &*failed;
+      shown = static_cast<std::size_t>(failed - all.begin());
+    }
+  }
   m_message->setText(status != nullptr && !status->message.empty()
-                         ? toQ("\"" + m_queue->jobs()[static_cast<std::size_t>(chosen)].script +
-                               "\" " + status->message)
+                         ? toQ("\"" + m_queue->jobs()[shown].script + "\" " +
+                               qm::stateName(status->state) + ": " + status->message)
                          : QString());
 }
 

@@ -117,6 +117,9 @@ void TRunSummary::show(const RunReport& report) {
   for (const auto& request : report.started) {
     started << "Started: " + startedLine(request);
   }
+  for (const auto& [script, encoder] : report.queued) {
+    started << "Queued: " + toQ(script) + " (" + toQ(encoder) + ")";
+  }
   for (const std::string& failure : report.startFailures) {
     started << "Not started: " + toQ(failure);
   }

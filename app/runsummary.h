@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class Prompts;
@@ -19,13 +20,15 @@ struct RunReport {
   int pairsDone = 0;
   std::vector<std::string> written; // Windows paths, in the order written
   std::vector<qm::LaunchRequest> started;
+  // The encodes handed to the encode queue: each script and its encoder ("ffmpeg").
+  std::vector<std::pair<std::string, std::string>> queued;
   std::vector<std::string> startFailures;
   std::string stop; // the message that stopped the run; empty when it went to its end
 };
 
 // The box shown after a run: the pairs converted, the files written with their folders (a
-// button opens the chosen file's folder in the desktop's file manager), what was started and
-// what ended the run.
+// button opens the chosen file's folder in the desktop's file manager), what was started or queued
+// and what ended the run.
 class TRunSummary : public QDialog {
   Q_OBJECT
 

@@ -400,6 +400,10 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
           }
         }
       }
+      checkEncoderPrograms(options, planned, files,
+                           services.encodeQueue           ? EncoderStart::Queue
+                           : services.launcher != nullptr ? EncoderStart::Launch
+                                                          : EncoderStart::None);
       checkPlannedRun(options, last, planned, files, otherReads,
                       services.launcher != nullptr && !services.encodeQueue, queueFiles);
       // One queue per output: a second run stops here while another one encodes to its files.

@@ -6,6 +6,7 @@
 #include "cli/queuerun.h"
 
 #include "batch/conversionbatch.h"
+#include "handoff/afterrun.h"
 #include "platform/commandline.h"
 #include "platform/error.h"
 #include "platform/filenames.h"
@@ -44,18 +45,6 @@ std::string windowsPath(const char* option, const std::string& arg, const DriveM
                                "\"; map one with --drive X:=DIR");
   }
   return *win;
-}
-
-// The Windows path `winPath` in quotes, followed by its host path where the two differ, so that
-// the user finds the file on either system; a control character in it is shown as <CR> and the
-// like, since a name that looks right may hold one (a list written with CR CR LF line ends).
-std::string shownPath(const DriveMap& map, const std::string& winPath) {
-  std::string text = "\"" + filenames::Shown(winPath) + "\"";
-  const auto host = map.toHost(winPath);
-  if (host && utf8Of(*host) != winPath) {
-    text += " (" + filenames::Shown(utf8Of(*host)) + ")";
-  }
-  return text;
 }
 
 // A file named on the command line: when something other than a regular file is there, the
@@ -108,7 +97,7 @@ private:
     for (const auto& file : chosen.value_or(std::vector<std::string>{})) {
       if (!m_files.exists(file)) {
         checkNamedFile(m_files, file); // a folder, pipe or device: says which
-        throw UserError("Cannot open file " + shownPath(m_map, file) +
+        throw UserError("Cannot open file " + shownWithHost(m_map, file) +
                         ". No such file or directory");
       }
     }
@@ -144,6 +133,23 @@ std::vector<std::string> readNameList(const std::string& option, const std::stri
     throw UserError("Cannot read the names of " + option + " from standard input.");
   }
   return namesOfList(text);
+}
+
+// --encode and --wait promise encodes: a layout that hands nothing to an encoder is refused
+// before the first file, so that no caller takes a run that wrote only scripts for an encode.
+void checkSomethingToEncode(const ConvertArguments& args, const ConversionOptions& options) {
+  if (args.encode && !startsAnEncoder(options, EncoderStart::Queue)) {
+    throw UserError("--encode: There is nothing to encode: the layout makes neither the batch "
+                    "file (\"Make ffmpeg *.bat file\", --make-batch-file) nor job lists (\"Make "
+                    "VirtualDub Job file(s)\", --make-job-lists). Nothing was written.");
+  }
+  if (args.wait && !args.noLaunch && !startsAnEncoder(options, EncoderStart::Launch)) {
+    throw UserError(
+        "--wait: Nothing would be started to wait for: the layout starts neither the batch file "
+        "(\"Make ffmpeg *.bat file\" with \"Execute ffmpeg\", --set \"Output.Execute FFmpeg=1\") "
+        "nor VirtualDub (\"Make VirtualDub Job file(s)\" with \"Execute VirtualDub\", --set "
+        "\"Output.Execute VirtualDub=1\"). Nothing was written.");
+  }
 }
 
 int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder, std::istream& in,
@@ -192,7 +198,7 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
   const char* settingsOption = args.settings.empty() ? nullptr : "--settings";
   fromOption(settingsOption, [&] { checkNamedFile(files, settingsWin); });
   if (!args.settings.empty() && !files.exists(settingsWin)) {
-    throw UserError("--settings: Cannot open file " + shownPath(map, settingsWin) +
+    throw UserError("--settings: Cannot open file " + shownWithHost(map, settingsWin) +
                     ". No such file or directory");
   }
   // A missing default settings file leaves the defaults, as at the window's first start.
@@ -201,7 +207,8 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
     return LoadSettingsAndWarnings(files, settingsWin, options, context);
   });
   if (!loaded.warnings.empty()) {
-    err << "Warning: " << shownPath(map, settingsWin) << " holds values that are read otherwise:\n";
+    err << "Warning: " << shownWithHost(map, settingsWin)
+        << " holds values that are read otherwise:\n";
     for (const auto& warning : loaded.warnings) {
       err << "  " << warning << ".\n";
     }
@@ -227,12 +234,12 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
   if (args.preset) {
     const auto it = std::find(presetNames.begin(), presetNames.end(), *args.preset);
     if (it == presetNames.end() && !files.exists(presets.path())) {
-      throw UserError("--preset: There is no preset file " + shownPath(map, presets.path()) +
+      throw UserError("--preset: There is no preset file " + shownWithHost(map, presets.path()) +
                       " to find \"" + *args.preset + "\" in; name one with --presets.");
     }
     if (it == presetNames.end()) {
       throw UserError("--preset: There is no preset \"" + *args.preset + "\" in " +
-                      shownPath(map, presets.path()) + ".");
+                      shownWithHost(map, presets.path()) + ".");
     }
     options.ComboBox_FF_codec = static_cast<int>(it - presetNames.begin());
   }
@@ -289,10 +296,19 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
     return exitCode(ExitStatus::Done);
   }
 
+  checkSomethingToEncode(args, options);
+  // Wine's first start in a new prefix makes it, which takes a while: said before it begins.
+  const auto announcePrefix = [&map, &err] {
+    if (const auto notice = winePrefixNotice(map)) {
+      err << *notice << "\n" << std::flush;
+    }
+  };
+
   ArgumentDialogs dialogs(files, map, std::move(left), std::move(right));
   ShellLauncher launcher(map,
                          args.wait ? StartedPrograms::KeepForWaiting : StartedPrograms::Detach);
-  RunServices services{dialogs, files, args.noLaunch ? nullptr : &launcher, {}};
+  FirstStartHook announcing(launcher, announcePrefix);
+  RunServices services{dialogs, files, args.noLaunch ? nullptr : &announcing, {}};
   services.encodeQueue = args.encode;
   if (autoOffset) {
     services.pairOffset = autoPairOffsets(options, map, args.offsetFallback, err);
@@ -334,6 +350,7 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
     return exitCode(ExitStatus::StartFailed);
   }
   if (args.encode && !outcome.encodeJobs.empty()) {
+    announcePrefix();
     HostJobStarter starter(map);
     const int slots = args.jobs.value_or(encodeSlots(options));
     const bool terminal = &err == &std::cerr && standardErrorIsTerminal();

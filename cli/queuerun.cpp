@@ -70,18 +70,7 @@ std::string jobLine(const EncodeJob& job, const JobStatus& status) {
 }
 
 std::string summary(const EncodeQueue& queue) {
-  std::size_t done = 0;
-  std::size_t bad = 0;
-  for (const JobStatus& status : queue.status()) {
-    done += status.state == JobState::Done ? 1 : 0;
-    bad += endedBadly(status.state) ? 1 : 0;
-  }
-  std::string line = "Encoding " + percent(queue.overall()) + ": " + std::to_string(done) + " of " +
-                     std::to_string(queue.jobs().size()) + " done, " +
-                     std::to_string(queue.running()) + " running";
-  if (bad > 0) {
-    line += ", " + std::to_string(bad) + " failed or not run";
-  }
+  std::string line = "Encoding " + percent(queue.overall()) + ": " + queue.counts();
   // The running job that will end last sets the time left.
   double longest = -1;
   for (const JobStatus& status : queue.status()) {

@@ -195,7 +195,119 @@ void checkTwoEncoders(const RunBuffers& run, const HostFiles& files) {
   }
 }
 
+// "Cannot start <encoder>: <why> <fix> Nothing was written."
+[[noreturn]] void refuseProgram(const char* encoder, const std::string& why,
+                                const std::string& fix) {
+  throw UserError(std::string("Cannot start ") + encoder + ": " + why + " " + fix +
+                  " Nothing was written.");
+}
+
+// Refuses `winPath`, the program of `encoder` that `setting` places, when it is not a file.
+void checkProgram(const HostFiles& files, const char* encoder, const std::string& winPath,
+                  const std::string& setting, const std::string& fix) {
+  if (files.exists(winPath)) {
+    return;
+  }
+  refuseProgram(encoder,
+                shownWithHost(files.driveMap(), winPath) + ", " + setting + ", " +
+                    (files.present(winPath) ? "is not a file." : "does not exist."),
+                fix);
+}
+
+const char* const kFfmpegSetting = "\"Select ffmpeg.exe\" (quillmere-cli: --ffmpeg)";
+
+void checkFfmpeg(const ConversionOptions& options, const HostFiles& files, EncoderStart start) {
+  const std::string program = ffmpegProgram(options);
+  if (program != "ffmpeg.exe") {
+    checkProgram(files, "ffmpeg", program,
+                 std::string("the location chosen with ") + kFfmpegSetting,
+                 "Choose ffmpeg.exe again.");
+    return;
+  }
+  const std::string unset = std::string("no location is chosen with ") + kFfmpegSetting;
+  if (start == EncoderStart::Queue) {
+    refuseProgram("ffmpeg", unset + ", and the encode queue starts a program only by its location.",
+                  "Choose ffmpeg.exe.");
+  }
+  // The batch file calls "ffmpeg.exe", which its command interpreter looks for on its search
+  // path.
+  std::string searched;
+  for (const std::string& folder : commandSearchFolders()) {
+    const std::string candidate =
+        folder + (folder.ends_with('\\') || folder.ends_with('/') ? "" : "\\") + program;
+    if (files.exists(candidate)) {
+      return;
+    }
+    searched += (searched.empty() ? "" : ", ") + shownWithHost(files.driveMap(), folder);
+  }
+  refuseProgram("ffmpeg",
+                unset +
+                    ", and the command interpreter that runs the batch file finds no ffmpeg.exe "
+                    "in the folders it searches" +
+                    (searched.empty() ? std::string(".") : ": " + searched + "."),
+                "Choose ffmpeg.exe.");
+}
+
+void checkVirtualDubs(const ConversionOptions& options, const RunBuffers& run,
+                      const HostFiles& files, EncoderStart start) {
+  const struct {
+    const char* caption;
+    const char* key;
+    const std::string* text;
+  } vcfs[] = {{"VCF for deinterlacing", "File.VCF deint", &options.Edit_vcf_deint},
+              {"VCF for separate output", "File.VCF separate", &options.Edit_vcf_separate},
+              {"VCF for LR or OU output", "File.VCF LR", &options.Edit_vcf_LR}};
+  for (const auto& vcf : vcfs) {
+    if (!vcf.text->empty()) {
+      checkProgram(files, "VirtualDub", virtualDubPath(options),
+                   std::string("the VirtualDub.exe beside the file of \"") + vcf.caption +
+                       "\" (quillmere-cli: --set \"" + vcf.key + "=...\")",
+                   "Put VirtualDub.exe there, or choose a .vcf file in the folder of "
+                   "VirtualDub.exe.");
+      break;
+    }
+  }
+  const bool second = options.CheckBox_2VD &&
+                      (start == EncoderStart::Queue
+                           ? std::any_of(run.JobCalls.begin(), run.JobCalls.end(),
+                                         [](const EncoderCall& call) { return call.List == 2; })
+                           : run.PairCount > 1);
+  if (second) {
+    checkProgram(files, "the second VirtualDub", options.Edit_VD2,
+                 "the file of \"VirtualDub #2\" (quillmere-cli: --virtualdub2)",
+                 "Choose VirtualDub.exe with \"VirtualDub #2\", or turn off \"Use 2 VirtualDubs "
+                 "(faster)\".");
+  }
+}
+
 } // namespace
+
+bool startsAnEncoder(const ConversionOptions& options, EncoderStart start) {
+  switch (start) {
+  case EncoderStart::None:
+    return false;
+  case EncoderStart::Queue:
+    return options.CheckBox_ffmpeg_make || options.CheckBox_VD_MakeJobs;
+  case EncoderStart::Launch:
+    return (options.CheckBox_ffmpeg_make && options.CheckBox_Execute_ffmpeg) ||
+           (options.CheckBox_VD_MakeJobs && options.CheckBox_Execute_VD);
+  }
+  return false;
+}
+
+void checkEncoderPrograms(const ConversionOptions& options, const RunBuffers& run,
+                          const HostFiles& files, EncoderStart start) {
+  if (run.PairCount <= 0 || start == EncoderStart::None) {
+    return;
+  }
+  const bool queue = start == EncoderStart::Queue;
+  if (queue ? run.BatWanted : startsBatchFile(options, run)) {
+    checkFfmpeg(options, files, start);
+  }
+  if (queue ? run.JobListsWanted : startsVirtualDub(options, run)) {
+    checkVirtualDubs(options, run, files, start);
+  }
+}
 
 LineBuffer scriptLines(const LineBuffer& lines, const RunBuffers& run, const std::string& path) {
   return linesInCodePage(lines, run.ScriptCodePage, path, "AviSynth reads a script");
@@ -260,6 +372,15 @@ void checkPlannedRun(const ConversionOptions& options, const ClipPair& last, Run
     }
   }
   handoffFiles.insert(handoffFiles.end(), queueFiles.begin(), queueFiles.end());
+  // What is in the way of a file the run writes (a folder of its name), or a name longer than
+  // the host takes, would stop the run after its first files.
+  for (const auto* list : {&run.ScriptsWritten, &handoffFiles}) {
+    for (const std::string& path : *list) {
+      if (const auto why = files.whyNotWritable(path)) {
+        throw UserError("Cannot create file \"" + path + "\". " + *why + " Nothing was written.");
+      }
+    }
+  }
   FileSet scripts(files);
   for (const std::string& path : run.ScriptsWritten) {
     const auto keys = files.identityKeys(path);

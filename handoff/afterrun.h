@@ -34,6 +34,27 @@ std::string virtualDubLogPath(const std::string& virtualDub);
 // setting.
 void validateHandoffSettings(const ConversionOptions& options);
 
+// What starts the encoders once the run's files are written.
+enum class EncoderStart {
+  None,   // nothing
+  Launch, // the batch file and VirtualDub, as the options ask (finishRun)
+  Queue,  // the encode queue (planEncodeJobs)
+};
+
+// Whether a run over `options` hands anything to an encoder that `start` starts: with
+// EncoderStart::Queue, when it makes the batch file or job lists; with EncoderStart::Launch,
+// when it makes and starts one of them.
+bool startsAnEncoder(const ConversionOptions& options, EncoderStart start);
+
+// Checks a planned run (see checkPlannedRun) before its first file is written: every encoder
+// that `start` starts is there. With EncoderStart::Queue: ffmpeg for the batch file's calls and
+// the VirtualDubs of the job lists' jobs; with EncoderStart::Launch: the ffmpeg that the started
+// batch file calls (with no location set, an ffmpeg.exe in a folder of commandSearchFolders())
+// and the started VirtualDubs. Throws UserError naming the encoder, the setting that places it
+// (as the window and quillmere-cli name it) and its Windows path with the host file it maps to.
+void checkEncoderPrograms(const ConversionOptions& options, const RunBuffers& run,
+                          const HostFiles& files, EncoderStart start);
+
 // The most characters the Windows command interpreter reads in one line of a batch file.
 constexpr std::size_t kMaxBatchLine = 8191;
 
@@ -43,7 +64,9 @@ constexpr std::size_t kMaxBatchLine = 8191;
 // with `startsEncoders` the encoders' log files, and `queueFiles`, the log and script files of the
 // encode queue) and no encoder output is an input, a script
 // of the run, or one of `otherReads`, each compared as a file; the batch file and the job lists
-// do not write one file twice; every such name can stand in the lines that hold it; no
+// do not write one file twice; nothing but a regular file is where a script or such a file
+// goes, and no name of one is longer than the host takes; every such name can stand in the lines
+// that hold it; no
 // batch-file line is longer than kMaxBatchLine. Throws UserError naming the file. `last` is the
 // run's last pair.
 void checkPlannedRun(const ConversionOptions& options, const ClipPair& last, RunBuffers& run,

@@ -61,6 +61,19 @@ std::optional<double> clockTime(std::string_view text) {
   return negative ? -total : total;
 }
 
+// The key of a line of ffmpeg's progress blocks ("out_time_us=1000"); nothing for any other line.
+std::optional<std::string_view> progressKey(std::string_view line) {
+  const std::size_t equals = line.find('=');
+  if (equals == 0 || equals == std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::string_view key = line.substr(0, equals);
+  const bool plain = std::all_of(key.begin(), key.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+  });
+  return plain ? std::optional(key) : std::nullopt;
+}
+
 EncodeJob ffmpegJob(const ConversionOptions& options, const std::string& folder,
                     const EncoderCall& call, bool replaceOutputs) {
   EncodeJob job;
@@ -164,6 +177,15 @@ std::string lastLines(const std::string& log, std::size_t count) {
     text += "\n  " + lines[i];
   }
   return text;
+}
+
+// " The end of its log \"<logFile>\":" and its last lines, or why there are none.
+std::string endOfLog(const std::string& logFile, const JobProcess& process) {
+  const std::string lines = lastLines(process.logTail(4096), 5);
+  if (lines.empty()) {
+    return " The log \"" + logFile + "\" is empty: the program printed nothing.";
+  }
+  return " The end of its log \"" + logFile + "\":" + lines;
 }
 
 } // namespace
@@ -298,20 +320,22 @@ void writeEncodeScripts(const std::vector<EncodeJob>& jobs, const RunBuffers& ru
   }
 }
 
-void FfmpegProgress::feed(const std::string& text) {
+std::string FfmpegProgress::feed(const std::string& text) {
   m_cutter.cut(text, m_partial);
+  std::string others;
   std::size_t start = 0;
   for (std::size_t end; (end = m_partial.find('\n', start)) != std::string::npos; start = end + 1) {
     std::string_view line(m_partial.data() + start, end - start);
     if (!line.empty() && line.back() == '\r') {
       line.remove_suffix(1);
     }
-    const std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) {
+    const auto progressLine = progressKey(line);
+    if (!progressLine) {
+      others.append(m_partial, start, end + 1 - start);
       continue;
     }
-    const std::string_view key = line.substr(0, equals);
-    const std::string_view value = line.substr(equals + 1);
+    const std::string_view key = *progressLine;
+    const std::string_view value = line.substr(key.size() + 1);
     if (key == "out_time_us" || key == "out_time_ms") {
       // Both are microseconds: ffmpeg named the older key wrongly and kept it.
       if (const auto micro = number(value)) {
@@ -340,6 +364,13 @@ void FfmpegProgress::feed(const std::string& text) {
     }
   }
   m_partial.erase(0, start);
+  return others;
+}
+
+std::string FfmpegProgress::rest() {
+  std::string line;
+  line.swap(m_partial);
+  return progressKey(line) ? std::string() : line;
 }
 
 bool FfmpegProgress::readDuration(const std::string& log) {
@@ -527,7 +558,14 @@ bool EncodeQueue::step() {
     // After the end too: the last block may have come with it.
     const std::string output = process.readOutput();
     if (m_jobs[i].reportsProgress) {
-      status.progress.feed(output);
+      // What is no progress (Wine's own messages, say) belongs in the log.
+      std::string others = status.progress.feed(output);
+      if (exit) {
+        others += status.progress.rest();
+      }
+      if (!others.empty()) {
+        m_starter.noteInLog(m_jobs[i].request.logFile, others);
+      }
       if (!status.progress.durationSeconds()) {
         status.progress.readDuration(process.logHead(64 * 1024));
       }
@@ -542,13 +580,12 @@ bool EncodeQueue::step() {
     } else if (*exit == 0) {
       // A name that Windows reads as a device, or an encoder that wrote elsewhere: no result.
       end(i, JobState::Failed,
-          "ended with exit status 0, but its output \"" + job.output +
-              "\" is not there. The end of its log \"" + job.request.logFile +
-              "\":" + lastLines(process.logTail(4096), 5));
+          "ended with exit status 0, but its output \"" + job.output + "\" is not there." +
+              endOfLog(job.request.logFile, process));
     } else {
       end(i, JobState::Failed,
-          "ended with exit status " + std::to_string(*exit) + ". The end of its log \"" +
-              m_jobs[i].request.logFile + "\":" + lastLines(process.logTail(4096), 5));
+          "ended with exit status " + std::to_string(*exit) + "." +
+              endOfLog(job.request.logFile, process));
     }
   }
   // A cancelling job's processes still hold its slot.
@@ -628,11 +665,27 @@ double EncodeQueue::overall() const {
   for (const JobStatus& status : m_status) {
     if (status.state == JobState::Running) {
       sum += status.progress.fraction().value_or(0.0);
-    } else if (status.state != JobState::Waiting) {
+    } else if (status.state == JobState::Done) {
       sum += 1.0;
     }
   }
   return sum / static_cast<double>(m_jobs.size());
+}
+
+std::string EncodeQueue::counts() const {
+  const auto count = [&](JobState state) {
+    return std::count_if(m_status.begin(), m_status.end(),
+                         [state](const JobStatus& s) { return s.state == state; });
+  };
+  std::string text =
+      std::to_string(count(JobState::Done)) + " of " + std::to_string(m_jobs.size()) + " done";
+  for (const JobState state : {JobState::Running, JobState::Cancelling, JobState::Failed,
+                               JobState::Cancelled, JobState::NotRun}) {
+    if (const auto n = count(state); n > 0) {
+      text += ", " + std::to_string(n) + " " + stateName(state);
+    }
+  }
+  return text;
 }
 
 bool EncodeQueue::succeeded() const {

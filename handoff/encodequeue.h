@@ -80,9 +80,14 @@ int encodeSlots(const ConversionOptions& options);
 // What ffmpeg's "-progress" output says, read block by block.
 class FfmpegProgress {
 public:
-  // Reads more of the output; a block counts once its "progress=" line has come. A line longer
-  // than kOutputLineCap bytes is cut there.
-  void feed(const std::string& text);
+  // Reads more of the output; a block counts once its "progress=" line has come. Only the
+  // "key=value" lines of the blocks are progress (the key of lower-case letters, digits and
+  // "_"): returns every other whole line read (what Wine or the program printed there), each
+  // with its line end, for the job's log. A line longer than kOutputLineCap bytes is cut there.
+  std::string feed(const std::string& text);
+  // The output's last line when it had no line end and is no progress line (see feed()), once
+  // the output has ended; empty otherwise.
+  std::string rest();
   // Reads the input's duration from ffmpeg's log ("Duration: 00:01:02.50,"); false when the log
   // does not hold it (yet). Figures that are no finite number ("inf", "nan", hours beyond any
   // clock) are read as absent, here and in the output.
@@ -167,9 +172,13 @@ public:
   const std::vector<EncodeJob>& jobs() const { return m_jobs; }
   const std::vector<JobStatus>& status() const { return m_status; }
   std::size_t running() const;
-  // The share of the queue done, 0 to 1: every ended job counts whole, a running one by its
-  // progress.
+  // The share of the queue done, 0 to 1: every job done counts whole, a running one by its
+  // progress, one that failed, was cancelled or did not run nothing.
   double overall() const;
+  // How many jobs are done of how many, then how many run, are cancelling, failed, were
+  // cancelled and did not run, each where there are any: "1 of 4 done, 1 running, 1 failed,
+  // 1 not run".
+  std::string counts() const;
   // True when every job ended well.
   bool succeeded() const;
 

@@ -1,5 +1,7 @@
 #include "platform/drivemap.h"
 
+#include "platform/filenames.h"
+
 #include "platform/nativetext.h"
 
 #include <cctype>
@@ -67,6 +69,7 @@ DriveMap DriveMap::forThisSystem() {
 DriveMap DriveMap::forWine(const std::filesystem::path& winePrefix) {
   DriveMap map;
   map.m_wine = true;
+  map.m_winePrefix = winePrefix;
   map.m_prefix['Z'] = "/";
   std::error_code ec;
   const auto dosdevices = winePrefix / "dosdevices";
@@ -193,6 +196,27 @@ std::optional<std::string> DriveMap::toWindows(const std::filesystem::path& host
     }
   }
   return best;
+}
+
+std::string shownWithHost(const DriveMap& map, const std::string& winPath) {
+  std::string text = "\"" + filenames::Shown(winPath) + "\"";
+  const auto host = map.toHost(winPath);
+  if (host && utf8Of(*host) != winPath) {
+    text += " (" + filenames::Shown(utf8Of(*host)) + ")";
+  }
+  return text;
+}
+
+std::optional<std::string> winePrefixNotice(const DriveMap& map) {
+  const auto& prefix = map.winePrefix();
+  std::error_code ec;
+  if (!prefix || std::filesystem::exists(*prefix, ec) || ec) {
+    return std::nullopt;
+  }
+  return "The Wine prefix \"" + utf8Of(*prefix) +
+         "\" does not exist yet: Wine creates it at its first start, which takes a while and may "
+         "show a window. To create it first, run: WINEPREFIX=\"" +
+         utf8Of(*prefix) + "\" wineboot -i";
 }
 
 } // namespace qm

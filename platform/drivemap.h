@@ -38,12 +38,26 @@ public:
   mappingUnknownToWine(const std::string& winPath) const;
 
   bool isIdentity() const { return m_identity; }
+  // The Wine prefix folder of a map made by forWine() or forThisSystem() outside Windows, whether
+  // it exists or not; nothing for any other map.
+  const std::optional<std::filesystem::path>& winePrefix() const { return m_winePrefix; }
 
 private:
   bool m_identity = false;
   bool m_wine = false;
+  std::optional<std::filesystem::path> m_winePrefix;
   std::map<char, std::filesystem::path> m_added;  // upper-case letter -> folder
   std::map<char, std::filesystem::path> m_prefix; // from dosdevices, Z: included
 };
+
+// `winPath` in double quotes, followed by the host path it maps to in brackets where the two
+// differ, so that the user finds the file on either system; a control character in either is
+// shown as <CR> and the like, since a name that looks right may hold one (a list written with
+// CR CR LF line ends).
+std::string shownWithHost(const DriveMap& map, const std::string& winPath);
+
+// Outside Windows, when the Wine prefix of `map` does not exist yet: a notice that Wine will
+// create it at its first start, and how to create it first. Nothing otherwise.
+std::optional<std::string> winePrefixNotice(const DriveMap& map);
 
 } // namespace qm

@@ -126,6 +126,33 @@ bool HostFiles::present(const std::string& winPath) const {
   return host && std::filesystem::exists(std::filesystem::status(*host, ec));
 }
 
+std::optional<std::string> HostFiles::whyNotWritable(const std::string& winPath) const {
+  const auto host = m_driveMap.toHost(winPath);
+  if (!host || winPath.find('\0') != std::string::npos) {
+    return std::nullopt; // the write says why
+  }
+  constexpr std::size_t kMaxName = 255;
+#ifdef _WIN32
+  const std::size_t length = host->filename().wstring().size();
+  const char* unit = "characters";
+#else
+  const std::size_t length = host->filename().string().size();
+  const char* unit = "bytes";
+#endif
+  if (length > kMaxName) {
+    return "Its name is " + std::to_string(length) + " " + unit +
+           " long, and a name holds at most " + std::to_string(kMaxName) + ".";
+  }
+  std::error_code ec;
+  const auto status = std::filesystem::status(*host, ec);
+  if (ec || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) {
+    return std::nullopt;
+  }
+  return std::filesystem::is_directory(status)
+             ? "A folder of that name is there."
+             : "Something that is not a file (a pipe or a device) is there.";
+}
+
 #ifdef _WIN32
 
 namespace {

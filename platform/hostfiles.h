@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,6 +45,10 @@ public:
   bool exists(const std::string& winPath) const;
   // True when anything is there: a file, a folder, a pipe, a device.
   bool present(const std::string& winPath) const;
+  // Why `winPath` cannot be written as a file, found without writing: something that is not a
+  // regular file is there (a folder, a pipe, a device), or its name is longer than the host's
+  // names may be (255 bytes; on Windows 255 UTF-16 units). Nothing when neither.
+  std::optional<std::string> whyNotWritable(const std::string& winPath) const;
   // The whole file, which must be a regular file of at most `maxBytes` bytes; a pipe or device
   // is never opened for reading, so a read cannot wait for ever. Throws UserError
   // "Cannot open file \"<winPath>\". <reason>".

@@ -388,7 +388,9 @@ std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request, 
     arguments.insert(arguments.end(), request.arguments.begin(), request.arguments.end());
   }
   const std::filesystem::path log = logFileOf(m_driveMap, request);
-  const int logFd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Appending: what the queue adds to the log (see noteInLog) never lands under what the
+  // program writes after it.
+  const int logFd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
   if (logFd == -1) {
     cannotCreateLog(request, std::strerror(errno));
   }

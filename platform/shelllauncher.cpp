@@ -11,6 +11,7 @@
 #include <cstring>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #ifdef _WIN32
 #include "platform/nativetext.h"
@@ -83,6 +84,25 @@ std::string endedMessage(const std::string& file, const std::string& logFile, lo
 
 } // namespace
 
+FirstStartHook::FirstStartHook(Launcher& launcher, std::function<void()> before)
+    : m_launcher(launcher), m_before(std::move(before)) {}
+
+void FirstStartHook::first() {
+  if (m_before) {
+    std::exchange(m_before, {})();
+  }
+}
+
+void FirstStartHook::open(const LaunchRequest& request) {
+  first();
+  m_launcher.open(request);
+}
+
+void FirstStartHook::openAfterEarlier(const LaunchRequest& request) {
+  first();
+  m_launcher.openAfterEarlier(request);
+}
+
 void cannotStart(const std::string& file, const std::string& why) {
   throw UserError("Cannot start \"" + file + "\". " + why);
 }
@@ -146,6 +166,27 @@ std::vector<std::string> wineArguments(const LaunchRequest& request, const std::
   }
   argv.insert(argv.end(), request.arguments.begin(), request.arguments.end());
   return argv;
+}
+
+std::vector<std::string> commandSearchFolders() {
+#ifdef _WIN32
+  const wchar_t* path = ::_wgetenv(L"PATH");
+  const std::string text = path != nullptr ? utf8OfWide(path) : std::string();
+  std::vector<std::string> folders;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find(';', start), text.size());
+    std::string folder = text.substr(start, end - start);
+    std::erase(folder, '"');
+    if (!folder.empty()) {
+      folders.push_back(std::move(folder));
+    }
+    start = end + 1;
+  }
+  return folders;
+#else
+  return {"C:\\windows\\system32", "C:\\windows", "C:\\windows\\system32\\wbem"};
+#endif
 }
 
 std::string windowsCommandLine(const std::vector<std::string>& arguments) {

@@ -4,6 +4,7 @@
 #include "platform/launcher.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -81,6 +82,19 @@ private:
 #endif
 };
 
+// Passes every start on to another launcher, and calls `before` once, right before the first.
+class FirstStartHook : public Launcher {
+public:
+  FirstStartHook(Launcher& launcher, std::function<void()> before);
+  void open(const LaunchRequest& request) override;
+  void openAfterEarlier(const LaunchRequest& request) override;
+
+private:
+  void first();
+  Launcher& m_launcher;
+  std::function<void()> m_before;
+};
+
 // Throws UserError "Cannot start \"<file>\". <why>", the failure of every start.
 [[noreturn]] void cannotStart(const std::string& file, const std::string& why);
 
@@ -123,6 +137,11 @@ std::vector<char*> execList(std::vector<std::string>& texts);
 // ended the program.
 int exitStatusOf(int waitStatus);
 #endif
+
+// The folders, as Windows paths, in which the command interpreter that runs a batch file looks
+// for a program named without a folder: on Windows those of this program's PATH, under Wine
+// those of Wine's own PATH (its Windows folders).
+std::vector<std::string> commandSearchFolders();
 
 // `arguments` joined into one Windows command-line text that a program splits back into the
 // same list (quoting and backslashes as the C runtime reads them).

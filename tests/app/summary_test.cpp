@@ -30,6 +30,7 @@ class SummaryTest : public QObject {
 private slots:
   void summaryAfterARun();
   void encodeQueueWindow();
+  void failedEncodeSaysWhy();
   void progressWhileRunning();
   void runsThatConvertNothingSayWhy_data();
   void runsThatConvertNothingSayWhy();
@@ -164,6 +165,26 @@ QStringList columnOf(const QTableWidget* table, int column) {
   return texts;
 }
 
+// A window whose encode queue runs through `starter`, with a pair to convert and ffmpeg at its
+// location (the queue starts it by that); start() follows.
+void prepareQueuedPair(WindowFixture& f, FakeJobStarter& starter) {
+  f.jobStarterInUse = &starter;
+  for (const char* file : {"C:\\v\\a_L.avi", "C:\\w\\a_R.avi", "C:\\ff\\ffmpeg.exe"}) {
+    f.drives.put(file);
+  }
+  f.drives.put(WindowFixture::kSettings, "[File]\r\nffmpeg location=C:\\ff\\ffmpeg.exe\r\n");
+}
+
+// Converts the pair with the batch file and the queue on, one encode at a time.
+void convertWithTheQueue(WindowFixture& f) {
+  f.click("CheckBox_ffmpeg_make");
+  f.click("CheckBox_Encode_Queue");
+  f.find<QLineEdit>("Edit_Queue_Jobs")->setText("1");
+  f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_L.avi"});
+  f.dialogs.answer(std::vector<std::string>{"C:\\w\\a_R.avi"});
+  QTest::mouseClick(f.find<QPushButton>("Button_Convert"), Qt::LeftButton);
+}
+
 } // namespace
 
 // "Encode with the queue", one encode at a time: the queue's window shows a row per ffmpeg call
@@ -172,22 +193,16 @@ QStringList columnOf(const QTableWidget* table, int column) {
 void SummaryTest::encodeQueueWindow() {
   WindowFixture f;
   FakeJobStarter starter;
-  f.jobStarterInUse = &starter;
-  for (const char* file : {"C:\\v\\a_L.avi", "C:\\w\\a_R.avi"}) {
-    f.drives.put(file);
-  }
+  prepareQueuedPair(f, starter);
   f.start();
   auto* showQueue = f.window().findChild<QAction*>("EncodeQueue1");
   f.find<QMenu>("File1")->aboutToShow();
   QVERIFY(!showQueue->isEnabled()); // no queue yet
-  f.click("CheckBox_ffmpeg_make");
-  f.click("CheckBox_Encode_Queue");
-  auto* jobs = f.find<QLineEdit>("Edit_Queue_Jobs");
-  jobs->setText("1");
-  f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_L.avi"});
-  f.dialogs.answer(std::vector<std::string>{"C:\\w\\a_R.avi"});
-  QTest::mouseClick(f.find<QPushButton>("Button_Convert"), Qt::LeftButton);
+  convertWithTheQueue(f);
   QCOMPARE(f.prompts.messages, QStringList());
+  // The run's summary lists what the queue encodes.
+  QCOMPARE(labelText(&f.window().runSummary(), "Label_Started"),
+           QString("Queued: C:\\v\\a_L.avs (ffmpeg)\nQueued: C:\\w\\a_R.avs (ffmpeg)"));
 
   TEncodeQueuePanel& panel = f.window().queuePanel();
   QVERIFY(panel.isVisible());
@@ -231,12 +246,44 @@ void SummaryTest::encodeQueueWindow() {
   QVERIFY(!panel.running());
 }
 
+// A failed encode shows "failed" with no time left, and the queue's window says why without a
+// row chosen; the overall bar counts what is done and what failed, never a failure as done.
+void SummaryTest::failedEncodeSaysWhy() {
+  WindowFixture f;
+  FakeJobStarter starter;
+  prepareQueuedPair(f, starter);
+  f.start();
+  convertWithTheQueue(f);
+  TEncodeQueuePanel& panel = f.window().queuePanel();
+  auto* table = panel.findChild<QTableWidget*>("QueueTable");
+  auto* overall = panel.findChild<QProgressBar*>("QueueOverall");
+  auto* message = panel.findChild<QLabel*>("QueueMessage");
+
+  starter.started[0]->output = "out_time_us=2500000\nspeed=0.5x\nprogress=continue\n";
+  panel.tick();
+  QCOMPARE(table->item(0, 3)->text(), QString("0:00:15"));
+  starter.started[0]->exitStatus = 1;
+  panel.tick();
+  QCOMPARE(columnOf(table, 1), (QStringList{"failed", "running"}));
+  QCOMPARE(table->item(0, 3)->text(), QString());
+  QCOMPARE(message->text(), QString("\"C:\\v\\a_L.avs\" failed: ended with exit status 1. The end "
+                                    "of its log \"C:\\v\\a_L.avs.log\":\n  the end"));
+  QCOMPARE(overall->text(), QString("0%: 0 of 2 done, 1 running, 1 failed"));
+
+  starter.files[panel.queue()->jobs()[1].output] = qm::FileStamp{true, 1, 100, 1};
+  starter.started[1]->exitStatus = 0;
+  panel.tick();
+  QVERIFY(!panel.running());
+  QCOMPARE(columnOf(table, 1), (QStringList{"failed", "done"}));
+  QCOMPARE(overall->text(), QString("50%: 1 of 2 done, 1 failed"));
+}
+
 // Two pairs with the batch file started: the summary lists every file written with its folder,
 // what was started and that the run went to its end; "Open folder" shows the chosen file's folder.
 void SummaryTest::summaryAfterARun() {
   WindowFixture f;
-  for (const char* file :
-       {"C:\\v\\a_L.avi", "C:\\v\\b_L.avi", "C:\\w\\a_R.avi", "C:\\w\\b_R.avi"}) {
+  for (const char* file : {"C:\\v\\a_L.avi", "C:\\v\\b_L.avi", "C:\\w\\a_R.avi", "C:\\w\\b_R.avi",
+                           "C:\\windows\\ffmpeg.exe"}) {
     f.drives.put(file);
   }
   f.start();
@@ -377,6 +424,7 @@ void SummaryTest::missingMvcFilesAfterAWrittenPair() {
 void SummaryTest::failedStartInTheSummary() {
   WindowFixture f;
   f.drives.put("C:\\v\\m.avi");
+  f.drives.put("C:\\windows\\ffmpeg.exe");
   f.launcher.failing = {"C:\\v\\m.bat"};
   f.start();
   f.clickItem("RadioGroup_Input_Format", 3);

@@ -362,6 +362,8 @@ void WindowTest::windowRunWritesWhatTheCoreWrites() {
   const std::vector<std::string> left{"C:\\clips\\a_L.avi", "C:\\clips\\b_L.avi"};
   const std::vector<std::string> right{"D:\\right\\a_R.avi", "D:\\right\\b_R.avi"};
   const auto putInputs = [&](qm::test::TempDrives& drives) {
+    // Where the started batch file finds ffmpeg with no location chosen.
+    drives.put("C:\\windows\\ffmpeg.exe");
     for (const auto& file : left) {
       drives.put(file);
     }
@@ -460,7 +462,8 @@ void WindowTest::laterActivationKeepsOptions() {
 // a start that failed is reported.
 void WindowTest::busyWhileRunning() {
   WindowFixture f;
-  for (const char* file : {"C:\\v\\a_L.avi", "C:\\v\\b_L.avi", "C:\\v\\c_L.avi"}) {
+  for (const char* file :
+       {"C:\\v\\a_L.avi", "C:\\v\\b_L.avi", "C:\\v\\c_L.avi", "C:\\windows\\ffmpeg.exe"}) {
     f.drives.put(file);
   }
   ObservingLauncher observer;

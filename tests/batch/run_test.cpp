@@ -773,20 +773,17 @@ TEST(ConvertFiles, EndsWithTheErrorWhereItHappens) {
          d.put("C:\\v\\b_L.avs", "old\r\n");
          d.makeFolder("C:\\w\\b_R.avs");
        },
-       "Cannot create file \"C:\\w\\b_R.avs\". Is a directory",
-       {{"C:\\v\\a_L.avs", "AVISource(\"a_L.avi\")\n"},
-        {"C:\\v\\a_R.avs", "AVISource(\"a_R.avi\")\n"},
-        {"C:\\v\\b_L.avs", "AVISource(\"b_L.avi\")\n"}}},
+       // A folder in the way is seen before the first file.
+       "Cannot create file \"C:\\w\\b_R.avs\". A folder of that name is there. Nothing was "
+       "written.",
+       {}},
       {"a deinterlace script that cannot be written",
        [](ConversionOptions& o) { o.CheckBox_Output_DI = true; },
        {twoLeft, twoRight},
        [](TempDrives& d) { d.makeFolder("C:\\w\\DI_b_R.avs"); },
-       "Cannot create file \"C:\\w\\DI_b_R.avs\". Is a directory",
-       {{"C:\\v\\DI_a_L.avs", "AVISource(\"a_L.avi\")\n"},
-        {"C:\\v\\DI_a_R.avs", "AVISource(\"a_R.avi\")\n"},
-        {"C:\\v\\a_L.avs", "AVISource(\"DI_a_L.avi\")\n"},
-        {"C:\\v\\a_R.avs", "AVISource(\"DI_a_R.avi\")\n"},
-        {"C:\\v\\DI_b_L.avs", "AVISource(\"b_L.avi\")\n"}}},
+       "Cannot create file \"C:\\w\\DI_b_R.avs\". A folder of that name is there. Nothing was "
+       "written.",
+       {}},
       {"a picture name without a number",
        [](ConversionOptions& o) {
          o.RadioGroup_Input_Format = 3;

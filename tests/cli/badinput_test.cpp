@@ -402,7 +402,9 @@ const Row kRows[] = {
                          pairOf(temp, "C:\\v\\" + k244 + "_L.avi", "C:\\v\\" + k244 + "_R.avi")};
      },
      1,
-     "Cannot create file \"C:\\v\\prefix_" + k244 + "_L.avs\". File name too long\n",
+     "Cannot create file \"C:\\v\\prefix_" + k244 +
+         "_L.avs\". Its name is 257 bytes long, and a name holds at most 255. Nothing was "
+         "written.\n",
      {}},
 
     // Folders that are not there: what was written before stays whole, nothing follows.

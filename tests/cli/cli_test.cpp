@@ -123,6 +123,195 @@ TEST_F(Cli, EncodeQueueUsage) {
   }
 }
 
+// What the run would hand to an encoder that cannot run, or write where it cannot write, is
+// refused before the first file, naming the setting or the file; an ffmpeg.exe on the command
+// interpreter's search path serves a batch file with no location chosen.
+TEST_F(Cli, EncodesThatCannotHappenAreRefusedBeforeTheFirstFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "The rows run against a made-up Wine prefix, and the command interpreter's "
+                  "search path is Wine's; on Windows it is this program's PATH.";
+#endif
+  // With "_LR.avs" a script name of 253 bytes, whose log name has 257.
+  const std::string k246 = std::string(246, 'n');
+  const std::string ffmpegLocation = "[File]\nffmpeg location=C:\\ff\\ffmpeg.exe\n";
+  const std::string queueLayout = ffmpegLocation + "[Output]\nFormat=1\nMakeffmpeg=1\n";
+  const std::string ffmpegSetting = "\"Select ffmpeg.exe\" (quillmere-cli: --ffmpeg)";
+  const std::string searched =
+      "\"C:\\windows\\system32\" (<host C:\\windows\\system32>), "
+      "\"C:\\windows\" (<host C:\\windows>), \"C:\\windows\\system32\\wbem\" "
+      "(<host C:\\windows\\system32\\wbem>)";
+  struct Case {
+    std::string name;
+    std::string layout;
+    std::vector<std::string> files;   // put before the run
+    std::vector<std::string> folders; // made before the run
+    std::vector<std::string> args;
+    std::string stem = "c1";
+    int status = 1;
+    std::string err;
+    std::string out = ""; // the files written
+  };
+  const std::vector<Case> cases{
+      {"QueueWithoutFfmpegLocation",
+       "[Output]\nFormat=1\nMakeffmpeg=1\n",
+       {},
+       {},
+       {"--encode"},
+       "c1",
+       1,
+       "Cannot start ffmpeg: no location is chosen with " + ffmpegSetting +
+           ", and the encode queue starts a program only by its location. Choose ffmpeg.exe. "
+           "Nothing was written.\n"},
+      {"QueueWithFfmpegMissing",
+       queueLayout,
+       {},
+       {},
+       {"--encode"},
+       "c1",
+       1,
+       "Cannot start ffmpeg: \"C:\\ff\\ffmpeg.exe\" (<host C:\\ff\\ffmpeg.exe>), the location "
+       "chosen with " +
+           ffmpegSetting + ", does not exist. Choose ffmpeg.exe again. Nothing was written.\n"},
+      {"QueueWithAFolderForFfmpeg",
+       queueLayout,
+       {},
+       {"C:\\ff\\ffmpeg.exe"},
+       {"--encode"},
+       "c1",
+       1,
+       "Cannot start ffmpeg: \"C:\\ff\\ffmpeg.exe\" (<host C:\\ff\\ffmpeg.exe>), the location "
+       "chosen with " +
+           ffmpegSetting + ", is not a file. Choose ffmpeg.exe again. Nothing was written.\n"},
+      {"QueueWithVirtualDubMissing",
+       "[File]\nVCF deint=C:\\vd\\deint.vcf\nVCF separate=C:\\vd\\separate.vcf\nVCF "
+       "LR=C:\\vd\\lr.vcf\n[Output]\nFormat=1\nMakeVDJobs=1\n",
+       {"C:\\vd\\deint.vcf", "C:\\vd\\separate.vcf", "C:\\vd\\lr.vcf"},
+       {},
+       {"--encode"},
+       "c1",
+       1,
+       "Cannot start VirtualDub: \"C:\\vd\\VirtualDub.exe\" (<host C:\\vd\\VirtualDub.exe>), the "
+       "VirtualDub.exe beside the file of \"VCF for deinterlacing\" (quillmere-cli: --set "
+       "\"File.VCF deint=...\"), does not exist. Put VirtualDub.exe there, or choose a .vcf file "
+       "in "
+       "the folder of VirtualDub.exe. Nothing was written.\n"},
+      {"WaitWithoutFfmpegLocation",
+       "[Output]\nFormat=1\nMakeffmpeg=1\nExecute FFmpeg=1\n",
+       {},
+       {},
+       {"--wait"},
+       "c1",
+       1,
+       "Cannot start ffmpeg: no location is chosen with " + ffmpegSetting +
+           ", and the command interpreter that runs the batch file finds no ffmpeg.exe in the "
+           "folders it searches: " +
+           searched + ". Choose ffmpeg.exe. Nothing was written.\n"},
+      // Found there, the batch file is written and started (here Wine is missing).
+      {"WaitWithFfmpegOnTheSearchPath",
+       "[Output]\nFormat=1\nMakeffmpeg=1\nExecute FFmpeg=1\n",
+       {"C:\\windows\\ffmpeg.exe"},
+       {},
+       {"--wait"},
+       "c1",
+       4,
+       "Cannot start \"C:\\v\\c1_LR.bat\". Wine is not installed: no program \"wine\" was found on "
+       "the PATH. Install Wine (see \"Encoding on Linux\" in the README) or start the file by "
+       "hand.\n",
+       "C:\\v\\c1_LR.avs\nC:\\v\\c1_LR.bat\n"},
+      {"LogNameIsAFolder",
+       queueLayout,
+       {"C:\\ff\\ffmpeg.exe"},
+       {"C:\\v\\c1_LR.avs.log"},
+       {"--encode"},
+       "c1",
+       1,
+       "Cannot create file \"C:\\v\\c1_LR.avs.log\". A folder of that name is there. Nothing was "
+       "written.\n"},
+      {"LogNameOver255Bytes",
+       queueLayout,
+       {"C:\\ff\\ffmpeg.exe"},
+       {},
+       {"--encode"},
+       k246,
+       1,
+       "Cannot create file \"C:\\v\\" + k246 +
+           "_LR.avs.log\". Its name is 257 bytes long, and a name holds at most 255. Nothing was "
+           "written.\n"},
+      {"EncodeWithNothingToEncode",
+       ffmpegLocation + "[Output]\nFormat=1\n",
+       {"C:\\ff\\ffmpeg.exe"},
+       {},
+       {"--encode"},
+       "c1",
+       1,
+       "--encode: There is nothing to encode: the layout makes neither the batch file (\"Make "
+       "ffmpeg *.bat file\", --make-batch-file) nor job lists (\"Make VirtualDub Job file(s)\", "
+       "--make-job-lists). Nothing was written.\n"},
+      {"WaitWithNothingStarted",
+       queueLayout,
+       {"C:\\ff\\ffmpeg.exe"},
+       {},
+       {"--wait"},
+       "c1",
+       1,
+       "--wait: Nothing would be started to wait for: the layout starts neither the batch file "
+       "(\"Make ffmpeg *.bat file\" with \"Execute ffmpeg\", --set \"Output.Execute FFmpeg=1\") "
+       "nor "
+       "VirtualDub (\"Make VirtualDub Job file(s)\" with \"Execute VirtualDub\", --set "
+       "\"Output.Execute VirtualDub=1\"). Nothing was written.\n"},
+  };
+  // No Wine to start.
+  test::ScopedEnv path("PATH", (temp.root() / "empty").string());
+  for (const Case& c : cases) {
+    test::TempDrives drives;
+    // A Wine prefix that knows drive C: as the run maps it (and so is not announced as new).
+    const auto winePrefix = drives.root() / "prefix";
+    std::filesystem::create_directories(winePrefix / "dosdevices");
+    std::filesystem::create_directory_symlink(drives.root() / "c",
+                                              winePrefix / "dosdevices" / "c:");
+    test::ScopedEnv prefix("WINEPREFIX", winePrefix.string());
+    const std::string left = "C:\\v\\" + c.stem + "_L.avi";
+    const std::string right = "C:\\v\\" + c.stem + "_R.avi";
+    for (const std::string& file : {left, right}) {
+      drives.put(file);
+    }
+    for (const std::string& file : c.files) {
+      drives.put(file);
+    }
+    for (const std::string& folder : c.folders) {
+      drives.makeFolder(folder);
+    }
+    drives.put("C:\\layouts\\test.lay", crlf(c.layout));
+    const auto before = drives.allFiles();
+    std::vector<std::string> args{"convert",
+                                  "--settings",
+                                  utf8Of(drives.host("C:\\layouts\\test.lay")),
+                                  "--extension",
+                                  ".mkv",
+                                  "--drive",
+                                  "C:=" + utf8Of(drives.root() / "c"),
+                                  "--left",
+                                  left,
+                                  "--right",
+                                  right};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto result = run(args);
+    std::string err = c.err;
+    for (auto at = err.find("<host "); at != std::string::npos; at = err.find("<host ", at)) {
+      const auto end = err.find('>', at);
+      const std::string host = utf8Of(drives.host(err.substr(at + 6, end - at - 6)));
+      err.replace(at, end + 1 - at, host);
+      at += host.size();
+    }
+    EXPECT_EQ(result.status, c.status) << c.name;
+    EXPECT_EQ(result.err, err) << c.name;
+    EXPECT_EQ(result.out, c.out) << c.name;
+    if (c.out.empty()) {
+      EXPECT_EQ(drives.allFiles(), before) << c.name;
+    }
+  }
+}
+
 #ifndef _WIN32
 // A request to end (kill, timeout) and the end of the terminal cancel the queue as Ctrl+C does:
 // the running encode ends, what waits does not start, and the queue says so.
@@ -162,6 +351,101 @@ TEST(CliQueue, EndingSignalsCancelLikeCtrlC) {
               std::string::npos)
         << err.str();
     EXPECT_FALSE(temp.exists("C:\\v\\a.mp4")) << signal;
+  }
+}
+#endif
+
+#ifndef _WIN32
+// A failed encode says why: what the program printed on its standard output that is no progress
+// (as Wine prints that it cannot start a program) reaches its log, the end of which follows
+// "failed"; an empty log is said to be empty. The summary counts it as failed, not as done.
+TEST(CliQueue, AFailedEncodeSaysWhy) {
+  struct Case {
+    std::string name;
+    std::string script; // the program, a shell script
+    std::string log;
+    std::string err;
+  };
+  const std::vector<Case> cases{
+      {"WineCannotStartIt",
+       "echo 'Application could not be started, or no application associated with the specified "
+       "file.'\nprintf 'ShellExecuteEx failed: File not found.\\r\\n\\n'\nexit 1\n",
+       "Application could not be started, or no application associated with the specified "
+       "file.\nShellExecuteEx failed: File not found.\r\n\n\r\nquillmere: \"C:\\v\\a.avs\" ended "
+       "with exit status 1.\r\n",
+       "\"C:\\v\\a.avs\" failed: ended with exit status 1. The end of its log "
+       "\"C:\\v\\a.avs.log\":\n"
+       "  Application could not be started, or no application associated with the specified "
+       "file.\n  ShellExecuteEx failed: File not found.\nEncoding 0%: 0 of 1 done, 1 failed\n"},
+      {"ItPrintsNothing", "exit 1\n",
+       "\r\nquillmere: \"C:\\v\\a.avs\" ended with exit status 1.\r\n",
+       "\"C:\\v\\a.avs\" failed: ended with exit status 1. The log \"C:\\v\\a.avs.log\" is empty: "
+       "the program printed nothing.\nEncoding 0%: 0 of 1 done, 1 failed\n"},
+      // Progress lines stay out of the log, and an unended last line goes in.
+      {"ProgressAndAnUnendedLine",
+       "printf 'frame=1\\nout_time_us=100\\nprogress=continue\\nlast words'\nexit 2\n",
+       "last words\r\nquillmere: \"C:\\v\\a.avs\" ended with exit status 2.\r\n",
+       "\"C:\\v\\a.avs\" failed: ended with exit status 2. The end of its log "
+       "\"C:\\v\\a.avs.log\":\n"
+       "  last words\nEncoding 0%: 0 of 1 done, 1 failed\n"},
+  };
+  for (const Case& c : cases) {
+    test::TempDrives temp;
+    temp.put("C:\\ff\\ffmpeg.exe", "#!/bin/sh\n" + c.script);
+    std::filesystem::permissions(temp.host("C:\\ff\\ffmpeg.exe"),
+                                 std::filesystem::perms::owner_all);
+    temp.makeFolder("C:\\v");
+    EncodeJob job;
+    job.script = "C:\\v\\a.avs";
+    job.request = {"C:\\ff\\ffmpeg.exe", {"-i", "a.avs", "a.mp4"}, "C:\\v\\", "C:\\v\\a.avs.log"};
+    job.output = "C:\\v\\a.mp4";
+    job.reportsProgress = true;
+    HostJobStarter starter(temp.driveMap(), ProgramHost::Native);
+    std::ostringstream err;
+    EXPECT_FALSE(runEncodeQueue({job}, nullptr, starter, 1, false, err)) << c.name;
+    EXPECT_EQ(temp.read("C:\\v\\a.avs.log"), c.log) << c.name;
+    EXPECT_EQ(err.str(), "\"C:\\v\\a.avs\" running\n" + c.err) << c.name;
+  }
+}
+#endif
+
+#ifndef _WIN32
+// Wine makes a prefix that does not exist at its first start, which takes a while: the run says
+// so right before that start, and a run refused before it starts nothing says nothing of it.
+TEST_F(Cli, AWinePrefixToBeMadeIsAnnouncedBeforeTheFirstStart) {
+  temp.put("C:\\v\\a_L.avi");
+  temp.put("C:\\v\\a_R.avi");
+  temp.put("C:\\ff\\ffmpeg.exe");
+  const auto prefix = temp.root() / "new prefix";
+  const std::string notice = "The Wine prefix \"" + prefix.string() +
+                             "\" does not exist yet: Wine creates it at its first start, which "
+                             "takes a while and may show a window. To create it first, run: "
+                             "WINEPREFIX=\"" +
+                             prefix.string() + "\" wineboot -i\n";
+  // Through Z:, the drive a new prefix has.
+  std::string ffmpeg = "Z:" + host("C:\\ff\\ffmpeg.exe");
+  std::replace(ffmpeg.begin(), ffmpeg.end(), '/', '\\');
+  const std::string location = "[File]\nffmpeg location=" + ffmpeg + "\n";
+  const struct {
+    std::string layout;
+    std::string how;
+    int status;
+    bool announced;
+  } cases[] = {
+      {location + "[Output]\nFormat=1\nMakeffmpeg=1\nExecute FFmpeg=1\n", "--wait", 4, true},
+      {location + "[Output]\nFormat=1\nMakeffmpeg=1\n", "--encode", 6, true},
+      {location + "[Output]\nFormat=1\n", "--encode", 1, false},
+  };
+  test::ScopedEnv winePrefix("WINEPREFIX", prefix.string());
+  test::ScopedEnv path("PATH", (temp.root() / "empty").string());
+  for (const auto& c : cases) {
+    const auto result =
+        run({"convert", "--settings", layout(c.layout), "--extension", ".mkv", "--left",
+             host("C:\\v\\a_L.avi"), "--right", host("C:\\v\\a_R.avi"), c.how});
+    EXPECT_EQ(result.status, c.status) << c.how << ": " << result.err;
+    EXPECT_EQ(result.err.starts_with(notice), c.announced) << c.how << ": " << result.err;
+    EXPECT_EQ(result.err.find("does not exist yet") == std::string::npos, !c.announced)
+        << result.err;
   }
 }
 #endif
@@ -606,7 +890,10 @@ TEST_F(Cli, StartsPrintNothingOnTheOutputAndEndWithTheirOwnStatus) {
 #endif
   temp.put("C:\\v\\a_L.avi");
   temp.put("C:\\v\\a_R.avi");
-  const auto settings = layout("[Output]\nMakeffmpeg=1\nExecute FFmpeg=1\n");
+  // Where the batch file finds ffmpeg: the run checks that it is there before it writes.
+  temp.put("C:\\ff\\ffmpeg.exe");
+  const auto settings = layout(
+      "[File]\nffmpeg location=C:\\ff\\ffmpeg.exe\n[Output]\nMakeffmpeg=1\nExecute FFmpeg=1\n");
   const auto bin = temp.root() / "bin";
   putFakeWine(bin);
   // One Wine prefix knows drive C: as the run maps it, the other does not.

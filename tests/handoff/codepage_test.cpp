@@ -321,6 +321,7 @@ TEST_P(EveryWrittenFile, HoldsTheNameInTheCodePageOfItsReader) {
     drives.put("C:\\vd\\deint.vcf", crlf(kDeintVcf));
     drives.put("C:\\vd\\separate.vcf", crlf(kSeparateVcf));
     drives.put("C:\\vd\\lr.vcf", crlf(kLRVcf));
+    putEncoders(drives);
     harness.run(options);
     // Scripts, pass scripts, histogram script, batch file, job list, the queue's job scripts
     // (.vcf).

@@ -496,6 +496,7 @@ TEST(EncodeJobs, LogOrScriptOverAFileTheRunReadsIsRefusedBeforeAnyFile) {
     for (const char* vcf : {"C:\\vd\\deint.vcf", "C:\\vd\\separate.vcf", "C:\\vd\\lr.vcf"}) {
       drives.put(vcf, "");
     }
+    putEncoders(drives);
     RunHarness harness(drives);
     harness.dialogs.answer(std::vector<std::string>{"C:\\v\\a_L.avi"});
     harness.dialogs.answer(std::vector<std::string>{"C:\\v\\a_R.avi"});
@@ -965,6 +966,7 @@ TEST_P(OwnedOutputTest, NothingTheUserOwnsIsLost) {
   ConversionOptions o = handoffOptions();
   o.RadioGroup_Output_Format = 1;
   o.CheckBox_ffmpeg_make = true;
+  putEncoders(drives);
   RunHarness harness(drives);
   harness.encodeQueue = true;
   harness.answer(std::vector<std::string>{"C:\\v\\a_L.avi"}, "clip");
@@ -1094,6 +1096,7 @@ RunOutcome plannedPair(TempDrives& drives, std::vector<std::string>& writes) {
   ConversionOptions o = handoffOptions();
   o.RadioGroup_Output_Format = 1;
   o.CheckBox_ffmpeg_make = true;
+  putEncoders(drives);
   RunHarness harness(drives);
   harness.encodeQueue = true;
   harness.answer(std::vector<std::string>{"C:\\v\\a_L.avi"}, "clip");

@@ -21,6 +21,15 @@ ConversionOptions handoffOptions() {
   return options;
 }
 
+void putEncoders(TempDrives& drives) {
+  for (const char* program :
+       {"C:\\ff\\ffmpeg.exe", "C:\\vd\\VirtualDub.exe", "D:\\vd2\\VirtualDub.exe"}) {
+    if (!drives.exists(program)) {
+      drives.put(program, "");
+    }
+  }
+}
+
 RunOutcome runWith(TempDrives& drives, const ConversionOptions& options, const Inputs& inputs,
                    Launcher* launcher, std::vector<std::string>& written, bool encodeQueue) {
   RunHarness harness(drives);
@@ -38,6 +47,7 @@ RunOutcome runWith(TempDrives& drives, const ConversionOptions& options, const I
   drives.put("C:\\vd\\lr.vcf", crlf(kLRVcf));
   drives.put("C:\\vd\\empty.vcf", "");
   drives.makeFolder("D:\\vd2");
+  putEncoders(drives);
   harness.folders = {};
   const RunOutcome outcome = harness.run(options, launcher);
   written.insert(written.end(), harness.writes.begin(), harness.writes.end());

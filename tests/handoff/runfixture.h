@@ -19,8 +19,13 @@ struct Inputs {
 // first VirtualDub's folder C:\vd\ and a second VirtualDub in D:\vd2\.
 ConversionOptions handoffOptions();
 
+// The encoders of handoffOptions, as empty files where none is there (a stand-in stays), so
+// that a run that starts them or queues them finds them.
+void putEncoders(TempDrives& drives);
+
 // One whole run on `drives`: puts the inputs, the .vcf files (the three of handoffOptions and
-// an empty C:\vd\empty.vcf) and the second VirtualDub's folder, answers the dialogs, runs.
+// an empty C:\vd\empty.vcf), the second VirtualDub's folder and the encoders (putEncoders),
+// answers the dialogs, runs.
 // Every file the run writes is appended to `written`. With `encodeQueue` the run plans the
 // encode queue's jobs instead of starting anything.
 RunOutcome runWith(TempDrives& drives, const ConversionOptions& options, const Inputs& inputs,

@@ -5,9 +5,11 @@
 
 #include "batch/conversionbatch.h"
 #include "cli/clicommand.h"
+#include "handoff/encodequeue.h"
 #include "model/conversionoptions.h"
 #include "platform/drivemap.h"
 #include "platform/hostfiles.h"
+#include "platform/jobprocess.h"
 #include "platform/shelllauncher.h"
 #include "platform/winpath.h"
 #include "settings/settingsfile.h"
@@ -414,6 +416,32 @@ TEST(WineQueue, GivesFfmpegTheArgumentsThatTheBatchFileGivesIt) {
     EXPECT_EQ(interpreted[i], expected) << c.label << ": " << c.parameters;
     EXPECT_EQ(queued[i], interpreted[i]) << c.label << ": " << c.parameters;
   }
+}
+
+// Wine prints on standard output that it cannot start a program it does not find: the queue's
+// job reads that output for progress, yet Wine's words reach the job's log and its failure.
+TEST(WineQueue, WinesOwnMessagesReachTheLog) {
+  ASSERT_NE(std::getenv("WINEPREFIX"), nullptr) << "the test runs with its own WINEPREFIX";
+  const DriveMap map = DriveMap::forThisSystem();
+  ZFolder root;
+  const std::string folder = map.toWindows(root.path()).value_or("") + "\\";
+  EncodeJob job;
+  job.script = folder + "a_LR.avs";
+  // A program named without a folder, as the batch file names ffmpeg when none is chosen.
+  job.request = {
+      "ffmpeg.exe", {"-progress", "pipe:1", "-i", "a_LR.avs"}, folder, encodeLogPath(job.script)};
+  job.reportsProgress = true;
+  HostJobStarter starter(map);
+  EncodeQueue queue({job}, starter, 1);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (queue.step() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_EQ(queue.status()[0].state, JobState::Failed);
+  const std::string words = "ShellExecuteEx failed: File not found.";
+  EXPECT_NE(readText(root.path() / "a_LR.avs.log").find(words), std::string::npos)
+      << readText(root.path() / "a_LR.avs.log");
+  EXPECT_NE(queue.status()[0].message.find(words), std::string::npos) << queue.status()[0].message;
 }
 
 // The host processes of this Wine prefix whose name is `name` (Wine names a process by its
