@@ -9,7 +9,6 @@
 #include "handoff/afterrun.h"
 #include "platform/commandline.h"
 #include "platform/error.h"
-#include "platform/filenames.h"
 #include "platform/jobprocess.h"
 #include "platform/nativetext.h"
 #include "platform/settingsfolder.h"
