@@ -161,8 +161,11 @@ qm::ConversionOptions readControls(const Controls& c, const qm::ConversionOption
   for (const Binding& binding : kBindings) {
     std::visit([&](const auto& bound) { o.*bound.field = valueOf(c.*bound.control); }, binding);
   }
-  // A text that is no number keeps the count; the run names it.
-  qm::tryParseStrictInt(o.Edit_Queue_Jobs, o.QueueJobs);
+  // A text that is no count the settings file takes (0 to kMaxQueueJobs) keeps the count.
+  if (std::int32_t count = 0;
+      qm::tryParseStrictInt(o.Edit_Queue_Jobs, count) && count >= 0 && count <= qm::kMaxQueueJobs) {
+    o.QueueJobs = count;
+  }
   return o;
 }
 

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -511,6 +512,8 @@ void buildBelow(QWidget* below, Controls& c) {
   c.Edit_Queue_Jobs = narrow(lineEdit(below, "Edit_Queue_Jobs", "0",
                                       "How many encodes of the queue run at once; 0: as many as "
                                       "the computer has cores"));
+  // The box takes what the settings file and --jobs take; nothing else can be typed.
+  c.Edit_Queue_Jobs->setValidator(new QIntValidator(0, qm::kMaxQueueJobs, c.Edit_Queue_Jobs));
   layout->addWidget(c.CheckBox_ffmpeg_make, 0, 0);
   layout->addWidget(c.CheckBox_Execute_ffmpeg, 0, 1);
   layout->addWidget(c.CheckBox_VD_MakeJobs, 1, 0);

@@ -28,6 +28,7 @@ private slots:
   void unreadablePresetsKeepTheSettings();
   void layoutRoundTrip();
   void everyStoredControlRoundTrips();
+  void queueJobsBoxTakesWhatTheSettingsTake();
   void pickers_data();
   void pickers();
   void deshakerImport_data();
@@ -292,6 +293,24 @@ void CommandsTest::everyStoredControlRoundTrips() {
   for (qsizetype i = 0; i < changed.size(); ++i) {
     QCOMPARE(shownValue(f.window().findChild<QWidget*>(changed[i])), shown[i]);
   }
+}
+
+// "Encodes at once" takes the counts of the settings file and --jobs: other keys are not typed,
+// and a count beyond the most leaves the one the settings gave.
+void CommandsTest::queueJobsBoxTakesWhatTheSettingsTake() {
+  WindowFixture f;
+  f.start();
+  const std::int32_t loaded = f.window().options().QueueJobs;
+  auto* box = f.find<QLineEdit>("Edit_Queue_Jobs");
+  box->clear();
+  QTest::keyClicks(box, "3x-");
+  QCOMPARE(box->text(), QString("3"));
+  QCOMPARE(f.window().options().QueueJobs, 3);
+  box->setText("5000");
+  QVERIFY(!box->hasAcceptableInput());
+  QCOMPARE(f.window().options().QueueJobs, loaded);
+  box->setText("1024");
+  QCOMPARE(f.window().options().QueueJobs, 1024);
 }
 
 void CommandsTest::pickers_data() {
