@@ -71,11 +71,7 @@ void TEncodeQueuePanel::start(std::vector<qm::EncodeJob> jobs, std::shared_ptr<q
   m_table->setRowCount(static_cast<int>(m_queue->jobs().size()));
   for (int row = 0; row < m_table->rowCount(); ++row) {
     const qm::EncodeJob& job = m_queue->jobs()[static_cast<std::size_t>(row)];
-    QString title = toQ(job.script);
-    if (!job.jobScript.empty()) {
-      title += QString(" (%1)").arg(qm::encoderName(job));
-    }
-    auto* script = new QTableWidgetItem(title);
+    auto* script = new QTableWidgetItem(toQ(job.script + qm::encoderMark(job)));
     script->setToolTip(toQ(job.request.logFile));
     m_table->setItem(row, 0, script);
     m_table->setItem(row, 1, new QTableWidgetItem);

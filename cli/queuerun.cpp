@@ -51,11 +51,7 @@ std::string percent(double fraction) {
 }
 
 std::string jobLine(const EncodeJob& job, const JobStatus& status) {
-  std::string line = "\"" + job.script + "\" ";
-  if (!job.jobScript.empty()) {
-    line += std::string("(") + encoderName(job) + ") ";
-  }
-  line += stateName(status.state);
+  std::string line = "\"" + job.script + "\"" + encoderMark(job) + " " + stateName(status.state);
   if (status.state == JobState::Running) {
     if (const auto fraction = status.progress.fraction()) {
       line += " " + percent(*fraction);

@@ -93,9 +93,9 @@ EncodeJob ffmpegJob(const ConversionOptions& options, const std::string& folder,
     job.request.arguments.push_back(std::move(argument));
   }
   job.request.workingFolder = folder;
-  job.request.logFile = encodeLogPath(call.Input);
+  job.request.logFile = encoderRow(job.kind).logPath(call.Input);
   job.output = call.Output;
-  job.reportsProgress = true;
+  job.reportsProgress = encoderRow(job.kind).reportsProgress;
   return job;
 }
 
@@ -103,6 +103,7 @@ EncodeJob virtualDubJob(const ConversionOptions& options, const RunBuffers& run,
                         std::size_t index) {
   const EncoderCall& call = run.JobCalls[index];
   EncodeJob job;
+  job.kind = EncoderKind::VirtualDub;
   job.script = call.Input;
   job.jobScript = virtualDubScriptPath(call.Input);
   job.jobCall = index;
@@ -110,8 +111,9 @@ EncodeJob virtualDubJob(const ConversionOptions& options, const RunBuffers& run,
   job.request = {program,
                  {"/s", winpath::Name(job.jobScript), "/x"},
                  Folder(call.Input),
-                 virtualDubJobLogPath(call.Input)};
+                 encoderRow(job.kind).logPath(call.Input)};
   job.output = call.Output;
+  job.reportsProgress = encoderRow(job.kind).reportsProgress;
   return job;
 }
 
@@ -202,8 +204,20 @@ std::string virtualDubJobLogPath(const std::string& script) {
   return script + ".vdub.log";
 }
 
+const EncoderRow& encoderRow(EncoderKind kind) {
+  static const EncoderRow kEncoders[] = {
+      {EncoderKind::Ffmpeg, "ffmpeg", encodeLogPath, true, false},
+      {EncoderKind::VirtualDub, "VirtualDub", virtualDubJobLogPath, false, true},
+  };
+  return kEncoders[static_cast<std::size_t>(kind)];
+}
+
 const char* encoderName(const EncodeJob& job) {
-  return job.jobScript.empty() ? "ffmpeg" : "VirtualDub";
+  return encoderRow(job.kind).name;
+}
+
+std::string encoderMark(const EncodeJob& job) {
+  return job.kind == EncoderKind::Ffmpeg ? "" : std::string(" (") + encoderName(job) + ")";
 }
 
 std::vector<std::string> encodeOutputs(const std::vector<EncodeJob>& jobs) {
@@ -220,7 +234,7 @@ std::vector<std::string> encodeQueueFiles(const std::vector<EncodeJob>& jobs) {
   std::vector<std::string> files;
   for (const EncodeJob& job : jobs) {
     files.push_back(job.request.logFile);
-    if (!job.jobScript.empty()) {
+    if (encoderRow(job.kind).ownScript) {
       files.push_back(job.jobScript);
     }
   }
@@ -310,7 +324,7 @@ int encodeSlots(const ConversionOptions& options) {
 void writeEncodeScripts(const std::vector<EncodeJob>& jobs, const RunBuffers& run,
                         HostFiles& files) {
   for (const EncodeJob& job : jobs) {
-    if (job.jobScript.empty()) {
+    if (!encoderRow(job.kind).ownScript) {
       continue;
     }
     LineBuffer lines;

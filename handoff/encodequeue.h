@@ -18,16 +18,38 @@
 
 namespace qm {
 
+// The encoders the queue runs.
+enum class EncoderKind { Ffmpeg, VirtualDub };
+
+// What the queue knows of one encoder: a row of the table of encoders. A new encoder is one row
+// here, its kind above and the function that builds its jobs.
+struct EncoderRow {
+  EncoderKind kind;
+  const char* name; // as it is shown: "ffmpeg", "VirtualDub"
+  // The log file of a job over `script`.
+  std::string (*logPath)(const std::string& script);
+  // It reports progress on its standard output (ffmpeg's "-progress pipe:1" blocks); its other
+  // encoders' standard output goes into the log.
+  bool reportsProgress;
+  // It reads a script file that the run writes for its job alone (see writeEncodeScripts).
+  bool ownScript;
+};
+
+// The row of `kind`.
+const EncoderRow& encoderRow(EncoderKind kind);
+
 // One encode of the queue: the program call of one batch-file line or of one VirtualDub job,
 // the jobs that must have ended well before it starts, and what it writes.
 struct EncodeJob {
+  EncoderKind kind = EncoderKind::Ffmpeg;
   std::string script;    // what it encodes
   LaunchRequest request; // the program, its arguments, the folder it runs in and its log file
   // The file it writes; empty: none. A job that ends well without it there has failed; one that
   // fails or is cancelled leaves it only when it was there before and the job did not touch it.
   std::string output;
-  // A VirtualDub job: the script file that the run writes for it (the job's entry of its job list
-  // as a script of its own, see writeEncodeScripts) and the index of its call in run.JobCalls.
+  // An encoder with a script of its own (VirtualDub): the script file that the run writes for it
+  // (the job's entry of its job list as a script of its own, see writeEncodeScripts) and the
+  // index of its call in run.JobCalls.
   std::string jobScript;
   std::size_t jobCall = 0;
   bool reportsProgress = false;       // ffmpeg: progress blocks on its standard output
@@ -44,6 +66,9 @@ std::string virtualDubJobLogPath(const std::string& script);
 
 // The encoder that runs `job`, as it is shown: "ffmpeg" or "VirtualDub".
 const char* encoderName(const EncodeJob& job);
+// What a job's row shows after its script, in the window and in the CLI's lines: the encoder in
+// brackets (" (VirtualDub)"), except for ffmpeg, the queue's usual encoder.
+std::string encoderMark(const EncodeJob& job);
 
 // The jobs of a finished run (see finishRun) whose last pair is `last`, in an order in which each
 // job comes after every job that writes what it reads:

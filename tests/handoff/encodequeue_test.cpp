@@ -258,7 +258,7 @@ std::string describe(const std::vector<EncodeJob>& jobs) {
   std::ostringstream text;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const EncodeJob& job = jobs[i];
-    text << i << " " << job.script << "\n  " << job.request.file;
+    text << i << " " << job.script << encoderMark(job) << "\n  " << job.request.file;
     for (const std::string& argument : job.request.arguments) {
       text << " [" << argument << "]";
     }
@@ -312,27 +312,27 @@ TEST(EncodeJobs, FollowTheBatchFileInAnOrderThatRespectsWhatEachReads) {
   // Pairs 1 and 3 are deinterlaced by the first VirtualDub, pair 2 by the second; the histogram
   // pass measures the deinterlaced files; each right view's pass 2 reads the log of its left
   // view's pass 1.
-  EXPECT_EQ(describe(outcome.encodeJobs), R"(0 C:\v\DI_a_L.avs
+  EXPECT_EQ(describe(outcome.encodeJobs), R"(0 C:\v\DI_a_L.avs (VirtualDub)
   C:\vd\VirtualDub.exe [/s] [DI_a_L.avs.vdub.vcf] [/x]
   script C:\v\DI_a_L.avs.vdub.vcf
   in C:\v\, log C:\v\DI_a_L.avs.vdub.log, writes C:\v\DI_a_L.avi, after
-1 C:\v\DI_a_R.avs
+1 C:\v\DI_a_R.avs (VirtualDub)
   C:\vd\VirtualDub.exe [/s] [DI_a_R.avs.vdub.vcf] [/x]
   script C:\v\DI_a_R.avs.vdub.vcf
   in C:\v\, log C:\v\DI_a_R.avs.vdub.log, writes C:\v\DI_a_R.avi, after
-2 C:\v\DI_b_L.avs
+2 C:\v\DI_b_L.avs (VirtualDub)
   D:\vd2\VirtualDub.exe [/s] [DI_b_L.avs.vdub.vcf] [/x]
   script C:\v\DI_b_L.avs.vdub.vcf
   in C:\v\, log C:\v\DI_b_L.avs.vdub.log, writes C:\v\DI_b_L.avi, after
-3 C:\v\DI_b_R.avs
+3 C:\v\DI_b_R.avs (VirtualDub)
   D:\vd2\VirtualDub.exe [/s] [DI_b_R.avs.vdub.vcf] [/x]
   script C:\v\DI_b_R.avs.vdub.vcf
   in C:\v\, log C:\v\DI_b_R.avs.vdub.log, writes C:\v\DI_b_R.avi, after
-4 C:\v\DI_c_L.avs
+4 C:\v\DI_c_L.avs (VirtualDub)
   C:\vd\VirtualDub.exe [/s] [DI_c_L.avs.vdub.vcf] [/x]
   script C:\v\DI_c_L.avs.vdub.vcf
   in C:\v\, log C:\v\DI_c_L.avs.vdub.log, writes C:\v\DI_c_L.avi, after
-5 C:\v\DI_c_R.avs
+5 C:\v\DI_c_R.avs (VirtualDub)
   C:\vd\VirtualDub.exe [/s] [DI_c_R.avs.vdub.vcf] [/x]
   script C:\v\DI_c_R.avs.vdub.vcf
   in C:\v\, log C:\v\DI_c_R.avs.vdub.log, writes C:\v\DI_c_R.avi, after
@@ -385,7 +385,7 @@ TEST(EncodeJobs, JobListOutputsAfterTheHistogramPass) {
 1 C:\v\a_LR.avs
   C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [a_LR.avs] [-c:v] [libx264] [-crf] [18] [a_LR.mp4]
   in C:\v\, log C:\v\a_LR.avs.log, writes C:\v\a_LR.mp4, after 0
-2 C:\v\a_LR.avs
+2 C:\v\a_LR.avs (VirtualDub)
   C:\vd\VirtualDub.exe [/s] [a_LR.avs.vdub.vcf] [/x]
   script C:\v\a_LR.avs.vdub.vcf
   in C:\v\, log C:\v\a_LR.avs.vdub.log, writes C:\v\a_LR.avi, after 0
@@ -402,11 +402,11 @@ TEST(EncodeJobs, EachJobOfTheListsWaitsForWhatItReads) {
   const RunOutcome outcome =
       runWith(drives, everythingWithListOutputs(), {{"C:\\v\\a_L.avi"}, {"C:\\v\\a_R.avi"}},
               nullptr, written, true);
-  EXPECT_EQ(describe(outcome.encodeJobs), R"(0 C:\v\DI_a_L.avs
+  EXPECT_EQ(describe(outcome.encodeJobs), R"(0 C:\v\DI_a_L.avs (VirtualDub)
   C:\vd\VirtualDub.exe [/s] [DI_a_L.avs.vdub.vcf] [/x]
   script C:\v\DI_a_L.avs.vdub.vcf
   in C:\v\, log C:\v\DI_a_L.avs.vdub.log, writes C:\v\DI_a_L.avi, after
-1 C:\v\DI_a_R.avs
+1 C:\v\DI_a_R.avs (VirtualDub)
   C:\vd\VirtualDub.exe [/s] [DI_a_R.avs.vdub.vcf] [/x]
   script C:\v\DI_a_R.avs.vdub.vcf
   in C:\v\, log C:\v\DI_a_R.avs.vdub.log, writes C:\v\DI_a_R.avi, after
@@ -422,15 +422,15 @@ TEST(EncodeJobs, EachJobOfTheListsWaitsForWhatItReads) {
 5 C:\v\Deshake_2_out_a_R.avs
   C:\ff\ffmpeg.exe [-progress] [pipe:1] [-n] [-i] [Deshake_2_out_a_R.avs] [-c:v] [libx264] [-metadata] [title=a b] [out_a_R.mp4]
   in C:\v\, log C:\v\Deshake_2_out_a_R.avs.log, writes C:\v\out_a_R.mp4, after 0 1 2 3
-6 C:\v\Deshake_1_out_a_L.avs
+6 C:\v\Deshake_1_out_a_L.avs (VirtualDub)
   C:\vd\VirtualDub.exe [/s] [Deshake_1_out_a_L.avs.vdub.vcf] [/x]
   script C:\v\Deshake_1_out_a_L.avs.vdub.vcf
   in C:\v\, log C:\v\Deshake_1_out_a_L.avs.vdub.log, writes C:\v\Deshake_1_out_a_L.avi, after 0 1 2 3 4 5
-7 C:\v\Deshake_2_out_a_L.avs
+7 C:\v\Deshake_2_out_a_L.avs (VirtualDub)
   C:\vd\VirtualDub.exe [/s] [Deshake_2_out_a_L.avs.vdub.vcf] [/x]
   script C:\v\Deshake_2_out_a_L.avs.vdub.vcf
   in C:\v\, log C:\v\Deshake_2_out_a_L.avs.vdub.log, writes C:\v\out_a_L.avi, after 0 1 2 6
-8 C:\v\Deshake_2_out_a_R.avs
+8 C:\v\Deshake_2_out_a_R.avs (VirtualDub)
   C:\vd\VirtualDub.exe [/s] [Deshake_2_out_a_R.avs.vdub.vcf] [/x]
   script C:\v\Deshake_2_out_a_R.avs.vdub.vcf
   in C:\v\, log C:\v\Deshake_2_out_a_R.avs.vdub.log, writes C:\v\out_a_R.avi, after 0 1 2 6
@@ -531,7 +531,7 @@ void putStandIns(TempDrives& drives) {
 // The name the stand-in records a job by.
 std::string recordName(const TempDrives& drives, const EncodeJob& job) {
   const auto& args = job.request.arguments;
-  if (!job.jobScript.empty()) {
+  if (job.kind == EncoderKind::VirtualDub) {
     return job.script; // what its job script opens
   }
   const auto input = std::find(args.begin(), args.end(), "-i");
