@@ -4,6 +4,7 @@
 // Input: the arguments after the program name, separated by NUL bytes.
 #include "cli/convertarguments.h"
 #include "fuzz/fuzzsupport.h"
+#include "platform/commandline.h"
 #include "platform/error.h"
 #include "platform/winpath.h"
 
@@ -38,8 +39,13 @@ void checkWindowsForm(const std::string& arg, const qm::DriveMap& map) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The same bytes as a --left-from list.
   std::vector<std::string> names;
-  for (const auto& name : qm::namesOfList(qm::fuzz::textOf(data, size))) {
-    check(!name.empty() && name.find('\n') == std::string::npos && name.back() != '\r',
+  const std::string list = qm::fuzz::textOf(data, size);
+  for (const auto& name : qm::namesOfList(list)) {
+    // A CR before the line end's own CR LF stays in the name, where a message shows it as <CR>.
+    check(!name.empty() && name.find('\n') == std::string::npos &&
+              (list.find(name + "\n") != std::string::npos ||
+               list.find(name + "\r\n") != std::string::npos || list.ends_with(name) ||
+               list.ends_with(name + "\r")),
           "a listed name is one line without its line end");
     check(!names.empty() || !name.starts_with("\xEF\xBB\xBF"),
           "the first name never starts with a byte-order mark");
