@@ -20,6 +20,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -251,6 +252,19 @@ CliEnd runCliWith(std::vector<std::string> args) {
   return CliEnd{status, err.str()};
 }
 
+// Makes the folder `clips` with a small file for each of `names`, and the stand-in at `program`
+// (its folder made too).
+void putClipsAndStandIn(const std::filesystem::path& clips,
+                        std::initializer_list<const char*> names,
+                        const std::filesystem::path& program) {
+  std::filesystem::create_directories(clips);
+  std::filesystem::create_directories(program.parent_path());
+  std::filesystem::copy_file(QUILLMERE_STANDIN, program);
+  for (const char* name : names) {
+    std::ofstream(clips / name) << "clip";
+  }
+}
+
 // `quillmere-cli convert --encode` on two pairs in a folder with an ampersand and a blank, the
 // stand-in as ffmpeg, through the real Wine.
 TEST(WineQueue, EncodesEveryCallOfTheBatchFileThroughWine) {
@@ -259,12 +273,7 @@ TEST(WineQueue, EncodesEveryCallOfTheBatchFileThroughWine) {
   ZFolder root;
   const auto clips = root.path() / "a&b c";
   const auto tools = root.path() / "tools";
-  std::filesystem::create_directories(clips);
-  std::filesystem::create_directories(tools);
-  std::filesystem::copy_file(QUILLMERE_STANDIN, tools / "ffmpeg.exe");
-  for (const char* name : {"a_L.mov", "a_R.mov", "b_L.mov", "b_R.mov"}) {
-    std::ofstream(clips / name) << "clip";
-  }
+  putClipsAndStandIn(clips, {"a_L.mov", "a_R.mov", "b_L.mov", "b_R.mov"}, tools / "ffmpeg.exe");
   ConversionOptions options = optionsAtStart(map.toWindows(root.path()).value_or(""));
   options.RadioGroup_Input_Format = 0;
   options.RadioGroup_Output_Format = 0;
@@ -474,13 +483,8 @@ TEST(WineQueue, WhatAJobStartsDetachedEndsWithIt) {
   ZFolder root;
   const auto clips = root.path() / "clips";
   const auto tools = root.path() / "tools";
-  std::filesystem::create_directories(clips);
-  std::filesystem::create_directories(tools);
   // A name of its own, so that only its processes are looked for.
-  std::filesystem::copy_file(QUILLMERE_STANDIN, tools / "qmdetach.exe");
-  for (const char* name : {"a_L.mov", "a_R.mov"}) {
-    std::ofstream(clips / name) << "clip";
-  }
+  putClipsAndStandIn(clips, {"a_L.mov", "a_R.mov"}, tools / "qmdetach.exe");
   ConversionOptions options = optionsAtStart(map.toWindows(root.path()).value_or(""));
   options.RadioGroup_Output_Format = 1;
   options.Label_ffmpeg = map.toWindows(tools / "qmdetach.exe").value_or("");
