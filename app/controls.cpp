@@ -45,574 +45,369 @@ using F = Frame;
 using K = ControlKind;
 using A = Arrangement;
 
+// A page whose grid gives its spare height to `stretchRow`.
+constexpr FrameRow page(Frame id, const char* title, int stretchRow) {
+  return {.id = id, .host = FrameRow::Page, .title = title, .stretchRow = stretchRow};
+}
+// A page holding one frame at its top.
+constexpr FrameRow topPage(Frame id, const char* title) {
+  return {.id = id,
+          .host = FrameRow::Page,
+          .title = title,
+          .arrangement = A::Column,
+          .stretchAtEnd = true};
+}
+constexpr FrameRow groupBox(Frame id, const char* title, Arrangement arrangement, Place at) {
+  return {
+      .id = id, .host = FrameRow::GroupBox, .title = title, .arrangement = arrangement, .at = at};
+}
+// A row of controls followed by empty space.
+constexpr FrameRow row(Frame id, Place at) {
+  return {
+      .id = id, .host = FrameRow::Layout, .arrangement = A::Row, .at = at, .stretchAtEnd = true};
+}
+// A row of controls whose last one takes the spare width.
+constexpr FrameRow fullRow(Frame id, Place at) {
+  return {.id = id, .host = FrameRow::Layout, .arrangement = A::Row, .at = at};
+}
+constexpr FrameRow stretchingColumn(FrameRow frame, int column) {
+  frame.stretchColumn = column;
+  return frame;
+}
+constexpr FrameRow tinted(FrameRow frame, QRgb hue) {
+  frame.tint = hue;
+  return frame;
+}
+
 constexpr FrameRow kFrames[] = {
-    {.id = F::InputPage, .host = FrameRow::Page, .title = "Input settings", .stretchRow = 4},
-    {.id = F::InputAspect,
-     .host = FrameRow::GroupBox,
-     .title = "Aspect ratio",
-     .arrangement = A::Column,
-     .at = Place{F::InputPage, 0, 1}},
-    {.id = F::InputPictureRow,
-     .host = FrameRow::Layout,
-     .arrangement = A::Row,
-     .at = Place{F::InputPage, 2, 0},
-     .stretchAtEnd = true},
-    {.id = F::InputShift,
-     .host = FrameRow::GroupBox,
-     .title = "Stereoscopic time-shift",
-     .at = Place{F::InputPage, 1, 1}},
-    {.id = F::InputOffsetRow,
-     .host = FrameRow::Layout,
-     .arrangement = A::Row,
-     .at = Place{F::InputShift, 0, 0},
-     .stretchAtEnd = true},
-    {.id = F::InputAudioRow,
-     .host = FrameRow::Layout,
-     .arrangement = A::Row,
-     .at = Place{F::InputPage, 2, 1},
-     .stretchAtEnd = true},
+    page(F::InputPage, "Input settings", 4),
+    groupBox(F::InputAspect, "Aspect ratio", A::Column, {F::InputPage, 0, 1}),
+    row(F::InputPictureRow, {F::InputPage, 2, 0}),
+    groupBox(F::InputShift, "Stereoscopic time-shift", A::Grid, {F::InputPage, 1, 1}),
+    row(F::InputOffsetRow, {F::InputShift, 0, 0}),
+    row(F::InputAudioRow, {F::InputPage, 2, 1}),
 
-    {.id = F::OutputPage, .host = FrameRow::Page, .title = "Output settings", .stretchRow = 4},
-    {.id = F::OutputPrefixRow,
-     .host = FrameRow::Layout,
-     .arrangement = A::Row,
-     .at = Place{F::OutputPage, 1, 0}},
-    {.id = F::OutputColourRow,
-     .host = FrameRow::Layout,
-     .arrangement = A::Row,
-     .at = Place{F::OutputPage, 2, 0},
-     .stretchAtEnd = true},
-    {.id = F::OutputSize,
-     .host = FrameRow::GroupBox,
-     .title = "Final L, R size",
-     .at = Place{F::OutputPage, 0, 1, 3, 1}},
-    {.id = F::OutputAspect,
-     .host = FrameRow::GroupBox,
-     .title = "Output aspect ratio",
-     .arrangement = A::Column,
-     .at = Place{F::OutputPage, 0, 2}},
-    {.id = F::OutputMirroring,
-     .host = FrameRow::GroupBox,
-     .title = "Mirroring",
-     .at = Place{F::OutputPage, 1, 2, 2, 1}},
+    page(F::OutputPage, "Output settings", 4),
+    fullRow(F::OutputPrefixRow, {F::OutputPage, 1, 0}),
+    row(F::OutputColourRow, {F::OutputPage, 2, 0}),
+    groupBox(F::OutputSize, "Final L, R size", A::Grid, {F::OutputPage, 0, 1, 3, 1}),
+    groupBox(F::OutputAspect, "Output aspect ratio", A::Column, {F::OutputPage, 0, 2}),
+    groupBox(F::OutputMirroring, "Mirroring", A::Grid, {F::OutputPage, 1, 2, 2, 1}),
 
-    {.id = F::FrameRatesPage, .host = FrameRow::Page, .title = "Frame rates", .stretchRow = 4},
-    {.id = F::FrameRatesUserRow,
-     .host = FrameRow::Layout,
-     .arrangement = A::Row,
-     .at = Place{F::FrameRatesPage, 2, 0},
-     .stretchAtEnd = true},
+    page(F::FrameRatesPage, "Frame rates", 4),
+    row(F::FrameRatesUserRow, {F::FrameRatesPage, 2, 0}),
 
-    {.id = F::AdvancedPage, .host = FrameRow::Page, .title = "Advanced", .stretchRow = 2},
-    {.id = F::AdvancedBlending,
-     .host = FrameRow::GroupBox,
-     .title = "Blending frames",
-     .at = Place{F::AdvancedPage, 0, 1},
-     .tint = qRgb(0x00, 0xA0, 0x00)},
-    {.id = F::AdvancedDeshaker,
-     .host = FrameRow::GroupBox,
-     .title = "Deshaker",
-     .at = Place{F::AdvancedPage, 1, 0, 1, 2},
-     .stretchColumn = 1,
-     .tint = qRgb(0x20, 0x70, 0xE0)},
+    page(F::AdvancedPage, "Advanced", 2),
+    tinted(groupBox(F::AdvancedBlending, "Blending frames", A::Grid, {F::AdvancedPage, 0, 1}),
+           qRgb(0x00, 0xA0, 0x00)),
+    tinted(
+        stretchingColumn(
+            groupBox(F::AdvancedDeshaker, "Deshaker", A::Grid, {F::AdvancedPage, 1, 0, 1, 2}), 1),
+        qRgb(0x20, 0x70, 0xE0)),
 
-    {.id = F::FfmpegPage,
-     .host = FrameRow::Page,
-     .title = "FFmpeg",
-     .arrangement = A::Column,
-     .stretchAtEnd = true},
-    {.id = F::FfmpegGroup,
-     .host = FrameRow::GroupBox,
-     .title = "FFmpeg Encoding",
-     .at = Place{F::FfmpegPage},
-     .stretchColumn = 1},
+    topPage(F::FfmpegPage, "FFmpeg"),
+    stretchingColumn(groupBox(F::FfmpegGroup, "FFmpeg Encoding", A::Grid, {F::FfmpegPage}), 1),
 
-    {.id = F::VirtualDubPage,
-     .host = FrameRow::Page,
-     .title = "VirtualDub",
-     .arrangement = A::Column,
-     .stretchAtEnd = true},
-    {.id = F::VirtualDubGroup,
-     .host = FrameRow::GroupBox,
-     .title = "VirtualDub files and settings",
-     .at = Place{F::VirtualDubPage},
-     .stretchColumn = 1},
+    topPage(F::VirtualDubPage, "VirtualDub"),
+    stretchingColumn(
+        groupBox(F::VirtualDubGroup, "VirtualDub files and settings", A::Grid, {F::VirtualDubPage}),
+        1),
 
     {.id = F::Below, .host = FrameRow::BelowPages, .stretchColumn = 4},
-    {.id = F::BelowJobsRow,
-     .host = FrameRow::Layout,
-     .arrangement = A::Row,
-     .at = Place{F::Below, 0, 3}},
+    fullRow(F::BelowJobsRow, {F::Below, 0, 3}),
 };
 
 constexpr const char* kFinalSizeHint =
     "Final size per left or right picture. E.g. LR will have double horizontal size";
 
+constexpr ControlRow checkBox(const char* name, bool O::*field, Place at, const char* caption,
+                              const char* hint) {
+  return {.name = name,
+          .kind = K::CheckBox,
+          .field = field,
+          .at = at,
+          .caption = caption,
+          .hint = hint};
+}
+constexpr ControlRow radioGroup(const char* name, int O::*field, Place at, const char* caption,
+                                int columns, const char* hint) {
+  return {.name = name,
+          .kind = K::RadioGroup,
+          .field = field,
+          .at = at,
+          .caption = caption,
+          .hint = hint,
+          .columns = columns};
+}
+constexpr ControlRow comboBox(const char* name, int O::*field, Place at, const char* hint) {
+  return {.name = name, .kind = K::ComboBox, .field = field, .at = at, .hint = hint};
+}
+constexpr ControlRow lineEdit(const char* name, std::string O::*field, Place at, const char* hint) {
+  return {.name = name, .kind = K::LineEdit, .field = field, .at = at, .hint = hint};
+}
+// A line edit for a number or a short text, holding `text` at first.
+constexpr ControlRow shortEdit(const char* name, std::string O::*field, Place at, const char* text,
+                               const char* hint) {
+  return {.name = name,
+          .kind = K::LineEdit,
+          .field = field,
+          .at = at,
+          .hint = hint,
+          .text = text,
+          .narrow = true};
+}
+constexpr ControlRow button(const char* name, Place at, const char* caption, const char* hint) {
+  return {.name = name, .kind = K::Button, .at = at, .caption = caption, .hint = hint};
+}
+// A label showing the option `field` (none: a text the window sets), `text` at first.
+constexpr ControlRow valueLabel(const char* name, std::string O::*field, Place at,
+                                const char* text) {
+  return {.name = name,
+          .kind = K::ValueLabel,
+          .field = field != nullptr ? OptionField(field) : OptionField(),
+          .at = at,
+          .text = text};
+}
+// The caption of the control in the next row.
+constexpr ControlRow caption(Place at, const char* caption) {
+  return {.kind = K::Caption, .at = at, .caption = caption};
+}
+constexpr ControlRow namedCaption(const char* name, Place at, const char* caption,
+                                  const char* hint) {
+  return {.name = name, .kind = K::Caption, .at = at, .caption = caption, .hint = hint};
+}
+constexpr ControlRow statusOnly(ControlRow row) {
+  row.tooltip = false;
+  return row;
+}
+// A combo box whose text can be typed, `text` at first.
+constexpr ControlRow editable(ControlRow row, const char* text) {
+  row.editable = true;
+  row.text = text;
+  return row;
+}
+constexpr ControlRow countsUpTo(ControlRow row, int most) {
+  row.upTo = most;
+  return row;
+}
+constexpr ControlRow tinted(ControlRow row, QRgb hue) {
+  row.tint = hue;
+  return row;
+}
+
 constexpr ControlRow kControls[] = {
     // Page "Input settings"
-    {.name = "RadioGroup_Input_Format",
-     .kind = K::RadioGroup,
-     .field = &O::RadioGroup_Input_Format,
-     .at = {F::InputPage, 0, 0},
-     .caption = "Input Format"},
-    {.name = "RadioGroup_Import_Options",
-     .kind = K::RadioGroup,
-     .field = &O::RadioGroup_Import_Options,
-     .at = {F::InputPage, 1, 0},
-     .caption = "Import Options",
-     .hint = "AviSynth option when importing original input files. For most AVI files, use "
-             "AVISource. If it does not work, try DirectShowSource."},
-    {.name = "Label_picture_FR",
-     .kind = K::Caption,
-     .at = {F::InputPictureRow},
-     .caption = "Import Picture FR"},
-    {.name = "Edit_import_picture_FR",
-     .kind = K::LineEdit,
-     .field = &O::Edit_import_picture_FR,
-     .at = {F::InputPictureRow},
-     .hint = "Frame-rate of imported pictures",
-     .text = "25",
-     .narrow = true},
-    {.name = "CheckBox_MVC_Ref",
-     .kind = K::CheckBox,
-     .field = &O::CheckBox_MVC_Ref,
-     .at = {F::InputPage, 3, 0},
-     .caption = "Separate files MVC reference",
-     .hint = "You can choose left and right input files by choosing original mp4 (mvc) files "
+    radioGroup("RadioGroup_Input_Format", &O::RadioGroup_Input_Format, {F::InputPage, 0, 0},
+               "Input Format", 1, ""),
+    radioGroup("RadioGroup_Import_Options", &O::RadioGroup_Import_Options, {F::InputPage, 1, 0},
+               "Import Options", 1,
+               "AviSynth option when importing original input files. For most AVI files, use "
+               "AVISource. If it does not work, try DirectShowSource."),
+    namedCaption("Label_picture_FR", {F::InputPictureRow}, "Import Picture FR", ""),
+    shortEdit("Edit_import_picture_FR", &O::Edit_import_picture_FR, {F::InputPictureRow}, "25",
+              "Frame-rate of imported pictures"),
+    checkBox("CheckBox_MVC_Ref", &O::CheckBox_MVC_Ref, {F::InputPage, 3, 0},
+             "Separate files MVC reference",
+             "You can choose left and right input files by choosing original mp4 (mvc) files "
              "instead of separate left and right files to make faster selection. The programme "
              "will automatically search for its -l.avi and -r.avi files, or else _l.avi and "
-             "_r.avi. Note that separate files should EXIST before importing such files. "
-             "Separated files should be in the same directory as original mvc files."},
-    {.name = "CheckBox_Input_HW",
-     .kind = K::CheckBox,
-     .field = &O::CheckBox_Input_HW,
-     .at = {F::InputAspect},
-     .caption = "Half width",
-     .hint = "Denoting that input files are squeezed horizontally."},
-    {.name = "CheckBox_Input_HH",
-     .kind = K::CheckBox,
-     .field = &O::CheckBox_Input_HH,
-     .at = {F::InputAspect},
-     .caption = "Half height",
-     .hint = "Denoting that input files are squeezed vertically."},
-    {.name = "CheckBox_Input_SF",
-     .kind = K::CheckBox,
-     .field = &O::CheckBox_Input_SF,
-     .at = {F::InputAspect},
-     .caption = "Separate fields",
-     .hint = "Letting know that input video has separate fields (usually for interlaced video "
-             "separated into fields). The video should be squeezed vertically."},
-    {.kind = K::Caption, .at = {F::InputOffsetRow}, .caption = "Offset frames"},
-    {.name = "Edit_Offset",
-     .kind = K::LineEdit,
-     .field = &O::Edit_Offset,
-     .at = {F::InputOffsetRow},
-     .hint = "Positive number means that right clip should be advanced by denoted number of "
-             "frames",
-     .text = "0",
-     .narrow = true},
-    {.name = "Button_Find_Offset",
-     .kind = K::Button,
-     .at = {F::InputOffsetRow},
-     .caption = "Find",
-     .hint = "Finds the offset of a pair of clips from their sound, or else their pictures, and "
-             "puts it in the box"},
-    {.name = "CheckBox_Offset_Per_Pair",
-     .kind = K::CheckBox,
-     .field = &O::CheckBox_Offset_Per_Pair,
-     .at = {F::InputShift, 1, 0},
-     .caption = "Each pair its own",
-     .hint = "Each pair of a conversion gets the offset found for it, instead of the box's"},
-    {.name = "Label_Offset_Found", .kind = K::ValueLabel, .at = {F::InputShift, 2, 0}},
-    {.name = "Button_Preview",
-     .kind = K::Button,
-     .at = {F::InputOffsetRow},
-     .caption = "Preview",
-     .hint = "Shows one frame of a pair as the output will look"},
-    {.name = "Label_Audio_Frames_Cut",
-     .kind = K::Caption,
-     .at = {F::InputAudioRow},
-     .caption = "Audio frames cut:",
-     .hint = "Number of audio frames cut at the end of video. Useful when importing from "
-             "DebugMode frame server."},
-    {.name = "Edit_Audio_Frames_Cut",
-     .kind = K::LineEdit,
-     .field = &O::Edit_Audio_Frames_Cut,
-     .at = {F::InputAudioRow},
-     .text = "0",
-     .narrow = true},
+             "_r.avi. Note that separate files should EXIST before importing such files. Separated "
+             "files should be in the same directory as original mvc files."),
+    checkBox("CheckBox_Input_HW", &O::CheckBox_Input_HW, {F::InputAspect}, "Half width",
+             "Denoting that input files are squeezed horizontally."),
+    checkBox("CheckBox_Input_HH", &O::CheckBox_Input_HH, {F::InputAspect}, "Half height",
+             "Denoting that input files are squeezed vertically."),
+    checkBox("CheckBox_Input_SF", &O::CheckBox_Input_SF, {F::InputAspect}, "Separate fields",
+             "Letting know that input video has separate fields (usually for interlaced video "
+             "separated into fields). The video should be squeezed vertically."),
+    caption({F::InputOffsetRow}, "Offset frames"),
+    shortEdit(
+        "Edit_Offset", &O::Edit_Offset, {F::InputOffsetRow}, "0",
+        "Positive number means that right clip should be advanced by denoted number of frames"),
+    button("Button_Find_Offset", {F::InputOffsetRow}, "Find",
+           "Finds the offset of a pair of clips from their sound, or else their pictures, and puts "
+           "it in the box"),
+    checkBox("CheckBox_Offset_Per_Pair", &O::CheckBox_Offset_Per_Pair, {F::InputShift, 1, 0},
+             "Each pair its own",
+             "Each pair of a conversion gets the offset found for it, instead of the box's"),
+    valueLabel("Label_Offset_Found", nullptr, {F::InputShift, 2, 0}, ""),
+    button("Button_Preview", {F::InputOffsetRow}, "Preview",
+           "Shows one frame of a pair as the output will look"),
+    namedCaption("Label_Audio_Frames_Cut", {F::InputAudioRow}, "Audio frames cut:",
+                 "Number of audio frames cut at the end of video. Useful when importing from "
+                 "DebugMode frame server."),
+    shortEdit("Edit_Audio_Frames_Cut", &O::Edit_Audio_Frames_Cut, {F::InputAudioRow}, "0", ""),
 
     // Page "Output settings"
-    {.name = "RadioGroup_Output_Format",
-     .kind = K::RadioGroup,
-     .field = &O::RadioGroup_Output_Format,
-     .at = {F::OutputPage, 0, 0},
-     .caption = "Output Format",
-     .hint = "Choose output format (separate files, L-R or O-U)."},
-    {.kind = K::Caption, .at = {F::OutputPrefixRow}, .caption = "File prefix:"},
-    {.name = "Edit_Prefix",
-     .kind = K::LineEdit,
-     .field = &O::Edit_Prefix,
-     .at = {F::OutputPrefixRow},
-     .hint = "Prefix for output filename(s). Note that intermediate deinterlaced separate files "
-             "will have fixed DI_ prefix and not File prefix."},
-    {.kind = K::Caption, .at = {F::OutputColourRow}, .caption = "Colo(u)r space"},
-    {.name = "ComboBox_Colour",
-     .kind = K::ComboBox,
-     .field = &O::ComboBox_Colour,
-     .at = {F::OutputColourRow},
-     .hint = "Force output colour space (YV12=4:2:0, YUY2=4:2:2, RGB=4:4:4)"},
-    {.kind = K::Caption, .at = {F::OutputSize, 0, 0}, .caption = "H"},
-    {.name = "Edit_final_H",
-     .kind = K::LineEdit,
-     .field = &O::Edit_final_H,
-     .at = {F::OutputSize, 0, 1},
-     .hint = kFinalSizeHint,
-     .tooltip = false,
-     .text = "1920",
-     .narrow = true},
-    {.kind = K::Caption, .at = {F::OutputSize, 1, 0}, .caption = "V"},
-    {.name = "Edit_final_V",
-     .kind = K::LineEdit,
-     .field = &O::Edit_final_V,
-     .at = {F::OutputSize, 1, 1},
-     .hint = kFinalSizeHint,
-     .tooltip = false,
-     .text = "1080",
-     .narrow = true},
-    {.name = "CheckBox_change_final_HV",
-     .kind = K::CheckBox,
-     .field = &O::CheckBox_change_final_HV,
-     .at = {F::OutputSize, 2, 0, 1, 2},
-     .caption = "Change final size",
-     .hint = "To modify the final size of Avisynth clips"},
-    {.kind = K::Caption, .at = {F::OutputSize, 3, 0}, .caption = "Blur "},
-    {.name = "Edit_Blur",
-     .kind = K::LineEdit,
-     .field = &O::Edit_Blur,
-     .at = {F::OutputSize, 3, 1},
-     .hint = "Amount of blur, use it when downsizing the video. Try with value around 1.",
-     .tooltip = false,
-     .text = "0",
-     .narrow = true},
-    {.name = "CheckBox_Output_SF",
-     .kind = K::CheckBox,
-     .field = &O::CheckBox_Output_SF,
-     .at = {F::OutputAspect},
-     .caption = "Separate fields",
-     .hint = "Separate video fields. E.g. from interlaced frames we get separate fields with "
-             "squeezed height and with 2-times higher frame-rate."},
-    {.name = "CheckBox_Output_HW",
-     .kind = K::CheckBox,
-     .field = &O::CheckBox_Output_HW,
-     .at = {F::OutputAspect},
-     .caption = "Half width",
-     .hint = "Output format will have squeezed width by half"},
-    {.name = "CheckBox_Output_HH",
-     .kind = K::CheckBox,
-     .field = &O::CheckBox_Output_HH,
-     .at = {F::OutputAspect},
-     .caption = "Half height",
-     .hint = "Output format will have squeezed height by half"},
-    {.name = "CheckBox_HML",
-     .kind = K::CheckBox,
-     .field = &O::CheckBox_HML,
-     .at = {F::OutputMirroring, 0, 0},
-     .caption = "H Mirror L",
-     .hint = "Horizontal mirror of the left picture"},
-    {.name = "CheckBox_VML",
-     .kind = K::CheckBox,
-     .field = &O::CheckBox_VML,
-     .at = {F::OutputMirroring, 0, 1},
-     .caption = "V Mirror L",
-     .hint = "Vertical mirror of the left picture"},
-    {.name = "CheckBox_HMR",
-     .kind = K::CheckBox,
-     .field = &O::CheckBox_HMR,
-     .at = {F::OutputMirroring, 1, 0},
-     .caption = "H Mirror R",
-     .hint = "Horizontal mirror of the right picture"},
-    {.name = "CheckBox_VMR",
-     .kind = K::CheckBox,
-     .field = &O::CheckBox_VMR,
-     .at = {F::OutputMirroring, 1, 1},
-     .caption = "V Mirror R",
-     .hint = "Vertical mirror of the right picture"},
-    {.name = "CheckBox_Reverse_LR",
-     .kind = K::CheckBox,
-     .field = &O::CheckBox_Reverse_LR,
-     .at = {F::OutputPage, 3, 0},
-     .caption = "Reverse L-R",
-     .hint = "Reverse left and right view in the output files. If mono output is chosen, then "
-             "right file will be exported."},
+    radioGroup("RadioGroup_Output_Format", &O::RadioGroup_Output_Format, {F::OutputPage, 0, 0},
+               "Output Format", 1, "Choose output format (separate files, L-R or O-U)."),
+    caption({F::OutputPrefixRow}, "File prefix:"),
+    lineEdit("Edit_Prefix", &O::Edit_Prefix, {F::OutputPrefixRow},
+             "Prefix for output filename(s). Note that intermediate deinterlaced separate files "
+             "will have fixed DI_ prefix and not File prefix."),
+    caption({F::OutputColourRow}, "Colo(u)r space"),
+    comboBox("ComboBox_Colour", &O::ComboBox_Colour, {F::OutputColourRow},
+             "Force output colour space (YV12=4:2:0, YUY2=4:2:2, RGB=4:4:4)"),
+    caption({F::OutputSize, 0, 0}, "H"),
+    statusOnly(
+        shortEdit("Edit_final_H", &O::Edit_final_H, {F::OutputSize, 0, 1}, "1920", kFinalSizeHint)),
+    caption({F::OutputSize, 1, 0}, "V"),
+    statusOnly(
+        shortEdit("Edit_final_V", &O::Edit_final_V, {F::OutputSize, 1, 1}, "1080", kFinalSizeHint)),
+    checkBox("CheckBox_change_final_HV", &O::CheckBox_change_final_HV, {F::OutputSize, 2, 0, 1, 2},
+             "Change final size", "To modify the final size of Avisynth clips"),
+    caption({F::OutputSize, 3, 0}, "Blur "),
+    statusOnly(
+        shortEdit("Edit_Blur", &O::Edit_Blur, {F::OutputSize, 3, 1}, "0",
+                  "Amount of blur, use it when downsizing the video. Try with value around 1.")),
+    checkBox("CheckBox_Output_SF", &O::CheckBox_Output_SF, {F::OutputAspect}, "Separate fields",
+             "Separate video fields. E.g. from interlaced frames we get separate fields with "
+             "squeezed height and with 2-times higher frame-rate."),
+    checkBox("CheckBox_Output_HW", &O::CheckBox_Output_HW, {F::OutputAspect}, "Half width",
+             "Output format will have squeezed width by half"),
+    checkBox("CheckBox_Output_HH", &O::CheckBox_Output_HH, {F::OutputAspect}, "Half height",
+             "Output format will have squeezed height by half"),
+    checkBox("CheckBox_HML", &O::CheckBox_HML, {F::OutputMirroring, 0, 0}, "H Mirror L",
+             "Horizontal mirror of the left picture"),
+    checkBox("CheckBox_VML", &O::CheckBox_VML, {F::OutputMirroring, 0, 1}, "V Mirror L",
+             "Vertical mirror of the left picture"),
+    checkBox("CheckBox_HMR", &O::CheckBox_HMR, {F::OutputMirroring, 1, 0}, "H Mirror R",
+             "Horizontal mirror of the right picture"),
+    checkBox("CheckBox_VMR", &O::CheckBox_VMR, {F::OutputMirroring, 1, 1}, "V Mirror R",
+             "Vertical mirror of the right picture"),
+    checkBox("CheckBox_Reverse_LR", &O::CheckBox_Reverse_LR, {F::OutputPage, 3, 0}, "Reverse L-R",
+             "Reverse left and right view in the output files. If mono output is chosen, then "
+             "right file will be exported."),
 
     // Page "Frame rates"
-    {.name = "RadioGroup_Repeat",
-     .kind = K::RadioGroup,
-     .field = &O::RadioGroup_Repeat,
-     .at = {F::FrameRatesPage, 0, 0},
-     .caption = "Repeat or skip frames",
-     .hint = "Use if you want to repeat frames or skip frames (i.e. for 60p to 24p conversion, "
-             "use 1/2.5 frames option)",
-     .columns = 3},
-    {.name = "RadioGroup_FrameRates",
-     .kind = K::RadioGroup,
-     .field = &O::RadioGroup_FrameRates,
-     .at = {F::FrameRatesPage, 1, 0},
-     .caption = "Output frame rates",
-     .hint = "Define output frame rate. It won't repeat or skip frames by default. Sound pitch "
-             "might change.",
-     .columns = 2},
-    {.kind = K::Caption, .at = {F::FrameRatesUserRow}, .caption = "User frame rate Numer:"},
-    {.name = "Edit_FR_Num",
-     .kind = K::LineEdit,
-     .field = &O::Edit_FR_Num,
-     .at = {F::FrameRatesUserRow},
-     .hint = "Numerator of the user-defined frame-rate. Usually 1000-times higher than desired.",
-     .text = "30000",
-     .narrow = true},
-    {.kind = K::Caption, .at = {F::FrameRatesUserRow}, .caption = "Denom:"},
-    {.name = "Edit_FR_Den",
-     .kind = K::LineEdit,
-     .field = &O::Edit_FR_Den,
-     .at = {F::FrameRatesUserRow},
-     .hint = "Denominator of the user-defined output frame-rate. For NTSC frame-rates, choose "
-             "1001, otherwise 1000.",
-     .text = "1001",
-     .narrow = true},
-    {.name = "RadioGroup_Pitch",
-     .kind = K::RadioGroup,
-     .field = &O::RadioGroup_Pitch,
-     .at = {F::FrameRatesPage, 3, 0},
-     .caption = "Frame rate sound options",
-     .hint = "What happens with the sound when changing frame rates or repeating/skipping "
-             "frames. The default is \"No change\": the sound is left as it is, and sound and "
-             "video might not be synchronised (of the same length). \"Change pitch\" lets the "
-             "sound follow the new speed, which changes its pitch, and resamples it to its "
-             "original rate.",
-     .columns = 2},
+    radioGroup("RadioGroup_Repeat", &O::RadioGroup_Repeat, {F::FrameRatesPage, 0, 0},
+               "Repeat or skip frames", 3,
+               "Use if you want to repeat frames or skip frames (i.e. for 60p to 24p conversion, "
+               "use 1/2.5 frames option)"),
+    radioGroup("RadioGroup_FrameRates", &O::RadioGroup_FrameRates, {F::FrameRatesPage, 1, 0},
+               "Output frame rates", 2,
+               "Define output frame rate. It won't repeat or skip frames by default. Sound pitch "
+               "might change."),
+    caption({F::FrameRatesUserRow}, "User frame rate Numer:"),
+    shortEdit("Edit_FR_Num", &O::Edit_FR_Num, {F::FrameRatesUserRow}, "30000",
+              "Numerator of the user-defined frame-rate. Usually 1000-times higher than desired."),
+    caption({F::FrameRatesUserRow}, "Denom:"),
+    shortEdit("Edit_FR_Den", &O::Edit_FR_Den, {F::FrameRatesUserRow}, "1001",
+              "Denominator of the user-defined output frame-rate. For NTSC frame-rates, choose "
+              "1001, otherwise 1000."),
+    radioGroup(
+        "RadioGroup_Pitch", &O::RadioGroup_Pitch, {F::FrameRatesPage, 3, 0},
+        "Frame rate sound options", 2,
+        "What happens with the sound when changing frame rates or repeating/skipping frames. The "
+        "default is \"No change\": the sound is left as it is, and sound and video might not be "
+        "synchronised (of the same length). \"Change pitch\" lets the sound follow the new speed, "
+        "which changes its pitch, and resamples it to its original rate."),
 
     // Page "Advanced"
-    {.name = "RadioGroup_Colour_Match",
-     .kind = K::RadioGroup,
-     .field = &O::RadioGroup_Colour_Match,
-     .at = {F::AdvancedPage, 0, 0},
-     .caption = "Colo(u)r match reference",
-     .hint = "Match colours of left and right clip",
-     .tint = qRgb(0x80, 0x80, 0x80)},
-    {.name = "RadioGroup_Blend_TL",
-     .kind = K::RadioGroup,
-     .field = &O::RadioGroup_Blend_TL,
-     .at = {F::AdvancedBlending, 0, 0, 1, 2},
-     .caption = "Blend frames or make time-lapse",
-     .hint = "Blending several frames to get temporal blur or to increase video speed"},
-    {.kind = K::Caption, .at = {F::AdvancedBlending, 1, 0}, .caption = "Blended frames:"},
-    {.name = "ComboBox_Blend",
-     .kind = K::ComboBox,
-     .field = &O::ComboBox_Blend,
-     .at = {F::AdvancedBlending, 1, 1},
-     .hint = "How many frames to blend or increase speed"},
-    {.name = "CheckBox_180",
-     .kind = K::CheckBox,
-     .field = &O::CheckBox_180,
-     .at = {F::AdvancedBlending, 2, 0},
-     .caption = "180\u00B0 Shutter",
-     .hint = "The resultant video will have 180 degrees shutter angle"},
-    {.name = "CheckBox_Blend_RightSound",
-     .kind = K::CheckBox,
-     .field = &O::CheckBox_Blend_RightSound,
-     .at = {F::AdvancedBlending, 2, 1},
-     .caption = "Use R audio",
-     .hint = "Use right audio instead of left"},
-    {.name = "CheckBox_Deshake",
-     .kind = K::CheckBox,
-     .field = &O::CheckBox_Deshake,
-     .at = {F::AdvancedDeshaker, 0, 0},
-     .caption = "Deshaker",
-     .hint = "The video will be deshaken by a 2-stage procedure"},
-    {.name = "CheckBox_Deshake_Alike",
-     .kind = K::CheckBox,
-     .field = &O::CheckBox_Deshake_Alike,
-     .at = {F::AdvancedDeshaker, 0, 1},
-     .caption = "Stabilise both eyes alike",
-     .hint = "Stabilise both views with the left view's motion (separate output): stabilised "
-             "apart, the eyes drift apart vertically and in rotation"},
-    {.name = "Button_VDub_Plugin",
-     .kind = K::Button,
-     .at = {F::AdvancedDeshaker, 1, 0},
-     .caption = "Deshaker vdf plugin",
-     .hint = "Select the Deshaker *.vdf file in VirtualDub Plugins directory"},
-    {.name = "Label_VDub_Plugin",
-     .kind = K::ValueLabel,
-     .field = &O::Label_VDub_Plugin,
-     .at = {F::AdvancedDeshaker, 1, 1},
-     .text = "_   "},
-    {.name = "Button_Deshaker_Settings",
-     .kind = K::Button,
-     .at = {F::AdvancedDeshaker, 2, 0},
-     .caption = "Deshaker vcf settings",
-     .hint = "Load VirtualDub vcf file containing deshaker settings"},
+    tinted(radioGroup("RadioGroup_Colour_Match", &O::RadioGroup_Colour_Match,
+                      {F::AdvancedPage, 0, 0}, "Colo(u)r match reference", 1,
+                      "Match colours of left and right clip"),
+           qRgb(0x80, 0x80, 0x80)),
+    radioGroup("RadioGroup_Blend_TL", &O::RadioGroup_Blend_TL, {F::AdvancedBlending, 0, 0, 1, 2},
+               "Blend frames or make time-lapse", 1,
+               "Blending several frames to get temporal blur or to increase video speed"),
+    caption({F::AdvancedBlending, 1, 0}, "Blended frames:"),
+    comboBox("ComboBox_Blend", &O::ComboBox_Blend, {F::AdvancedBlending, 1, 1},
+             "How many frames to blend or increase speed"),
+    checkBox("CheckBox_180", &O::CheckBox_180, {F::AdvancedBlending, 2, 0}, "180\u00B0 Shutter",
+             "The resultant video will have 180 degrees shutter angle"),
+    checkBox("CheckBox_Blend_RightSound", &O::CheckBox_Blend_RightSound,
+             {F::AdvancedBlending, 2, 1}, "Use R audio", "Use right audio instead of left"),
+    checkBox("CheckBox_Deshake", &O::CheckBox_Deshake, {F::AdvancedDeshaker, 0, 0}, "Deshaker",
+             "The video will be deshaken by a 2-stage procedure"),
+    checkBox("CheckBox_Deshake_Alike", &O::CheckBox_Deshake_Alike, {F::AdvancedDeshaker, 0, 1},
+             "Stabilise both eyes alike",
+             "Stabilise both views with the left view's motion (separate output): stabilised "
+             "apart, the eyes drift apart vertically and in rotation"),
+    button("Button_VDub_Plugin", {F::AdvancedDeshaker, 1, 0}, "Deshaker vdf plugin",
+           "Select the Deshaker *.vdf file in VirtualDub Plugins directory"),
+    valueLabel("Label_VDub_Plugin", &O::Label_VDub_Plugin, {F::AdvancedDeshaker, 1, 1}, "_   "),
+    button("Button_Deshaker_Settings", {F::AdvancedDeshaker, 2, 0}, "Deshaker vcf settings",
+           "Load VirtualDub vcf file containing deshaker settings"),
 
     // Page "FFmpeg", in the order of its tab key
-    {.kind = K::Caption, .at = {F::FfmpegGroup, 1, 0}, .caption = "Preset"},
-    {.name = "ComboBox_FF_codec",
-     .kind = K::ComboBox,
-     .field = &O::ComboBox_FF_codec,
-     .at = {F::FfmpegGroup, 1, 1},
-     .hint = "Select encoder preset",
-     .text = "utvideo",
-     .editable = true},
-    {.name = "Button_new_preset",
-     .kind = K::Button,
-     .at = {F::FfmpegGroup, 5, 2},
-     .caption = "Save New Preset",
-     .hint = "Save the Preset with shown parameters, name and extension"},
-    {.kind = K::Caption, .at = {F::FfmpegGroup, 2, 0, 1, 3}, .caption = "Parameters"},
-    {.name = "Edit_coding_presets",
-     .kind = K::LineEdit,
-     .field = &O::Edit_coding_presets,
-     .at = {F::FfmpegGroup, 3, 0, 1, 3},
-     .hint = "Parameters of the chosen preset"},
-    {.kind = K::Caption, .at = {F::FfmpegGroup, 4, 0}, .caption = "New preset name"},
-    {.name = "Edit_preset_name",
-     .kind = K::LineEdit,
-     .field = &O::Edit_preset_name,
-     .at = {F::FfmpegGroup, 4, 1},
-     .hint = "The new preset name. Don't forget to click button \"Save new preset\" for saving"},
-    {.kind = K::Caption, .at = {F::FfmpegGroup, 5, 0}, .caption = "Video extension"},
-    {.name = "Edit_Video_Extension",
-     .kind = K::LineEdit,
-     .field = &O::Edit_Video_Extension,
-     .at = {F::FfmpegGroup, 5, 1, 1, 1, true},
-     .hint = "The resultant video extension for the chosen preset",
-     .narrow = true},
-    {.name = "Button5",
-     .kind = K::Button,
-     .at = {F::FfmpegGroup, 0, 0},
-     .caption = "Select ffmpeg.exe",
-     .hint = "Select the location of the ffmpeg.exe file"},
-    {.name = "Label_ffmpeg",
-     .kind = K::ValueLabel,
-     .field = &O::Label_ffmpeg,
-     .at = {F::FfmpegGroup, 0, 1, 1, 2}},
-    {.name = "Button_Delete_Preset",
-     .kind = K::Button,
-     .at = {F::FfmpegGroup, 1, 2},
-     .caption = "Delete preset",
-     .hint = "Delete the chosen preset above"},
+    caption({F::FfmpegGroup, 1, 0}, "Preset"),
+    editable(comboBox("ComboBox_FF_codec", &O::ComboBox_FF_codec, {F::FfmpegGroup, 1, 1},
+                      "Select encoder preset"),
+             "utvideo"),
+    button("Button_new_preset", {F::FfmpegGroup, 5, 2}, "Save New Preset",
+           "Save the Preset with shown parameters, name and extension"),
+    caption({F::FfmpegGroup, 2, 0, 1, 3}, "Parameters"),
+    lineEdit("Edit_coding_presets", &O::Edit_coding_presets, {F::FfmpegGroup, 3, 0, 1, 3},
+             "Parameters of the chosen preset"),
+    caption({F::FfmpegGroup, 4, 0}, "New preset name"),
+    lineEdit("Edit_preset_name", &O::Edit_preset_name, {F::FfmpegGroup, 4, 1},
+             "The new preset name. Don't forget to click button \"Save new preset\" for saving"),
+    caption({F::FfmpegGroup, 5, 0}, "Video extension"),
+    shortEdit("Edit_Video_Extension", &O::Edit_Video_Extension, {F::FfmpegGroup, 5, 1, 1, 1, true},
+              "", "The resultant video extension for the chosen preset"),
+    button("Button5", {F::FfmpegGroup, 0, 0}, "Select ffmpeg.exe",
+           "Select the location of the ffmpeg.exe file"),
+    valueLabel("Label_ffmpeg", &O::Label_ffmpeg, {F::FfmpegGroup, 0, 1, 1, 2}, ""),
+    button("Button_Delete_Preset", {F::FfmpegGroup, 1, 2}, "Delete preset",
+           "Delete the chosen preset above"),
 
     // Page "VirtualDub"
-    {.name = "Button1",
-     .kind = K::Button,
-     .at = {F::VirtualDubGroup, 0, 0},
-     .caption = "VCF for deinterlacing"},
-    {.name = "Edit_vcf_deint",
-     .kind = K::LineEdit,
-     .field = &O::Edit_vcf_deint,
-     .at = {F::VirtualDubGroup, 0, 1},
-     .hint = "Choose VCF VirtualDub file used for deinterlacing video clips (including encoder "
-             "selection)."},
-    {.name = "Button2",
-     .kind = K::Button,
-     .at = {F::VirtualDubGroup, 1, 0},
-     .caption = "VCF for separate output"},
-    {.name = "Edit_vcf_separate",
-     .kind = K::LineEdit,
-     .field = &O::Edit_vcf_separate,
-     .at = {F::VirtualDubGroup, 1, 1},
-     .hint = "Choose VirtualDub VCF file used when exporting separate files."},
-    {.name = "Button3",
-     .kind = K::Button,
-     .at = {F::VirtualDubGroup, 2, 0},
-     .caption = "VCF for LR or OU output"},
-    {.name = "Edit_vcf_LR",
-     .kind = K::LineEdit,
-     .field = &O::Edit_vcf_LR,
-     .at = {F::VirtualDubGroup, 2, 1},
-     .hint = "Choose VirtualDub VCF file used when exporting side-by-side and over-under files."},
-    {.name = "Button4",
-     .kind = K::Button,
-     .at = {F::VirtualDubGroup, 3, 0},
-     .caption = "VirtualDub #2"},
-    {.name = "Edit_VD2",
-     .kind = K::LineEdit,
-     .field = &O::Edit_VD2,
-     .at = {F::VirtualDubGroup, 3, 1},
-     .hint = "Select VirtualDub.exe file in another (not original) directory. Use it if wanting "
-             "to speed up the encoding process, especially during deinterlacing when using MSU "
-             "deinterlacer. Don't forget to choose \"Use 2 VirtualDubs\" option below."},
-    {.name = "CheckBox_Output_DI",
-     .kind = K::CheckBox,
-     .field = &O::CheckBox_Output_DI,
-     .at = {F::VirtualDubGroup, 4, 0, 1, 2},
-     .caption = "Deinterlace",
-     .hint = "Deinterlace the footage. Don't forget to choose VirtualDub VCF file for "
+    button("Button1", {F::VirtualDubGroup, 0, 0}, "VCF for deinterlacing", ""),
+    lineEdit("Edit_vcf_deint", &O::Edit_vcf_deint, {F::VirtualDubGroup, 0, 1},
+             "Choose VCF VirtualDub file used for deinterlacing video clips (including encoder "
+             "selection)."),
+    button("Button2", {F::VirtualDubGroup, 1, 0}, "VCF for separate output", ""),
+    lineEdit("Edit_vcf_separate", &O::Edit_vcf_separate, {F::VirtualDubGroup, 1, 1},
+             "Choose VirtualDub VCF file used when exporting separate files."),
+    button("Button3", {F::VirtualDubGroup, 2, 0}, "VCF for LR or OU output", ""),
+    lineEdit("Edit_vcf_LR", &O::Edit_vcf_LR, {F::VirtualDubGroup, 2, 1},
+             "Choose VirtualDub VCF file used when exporting side-by-side and over-under files."),
+    button("Button4", {F::VirtualDubGroup, 3, 0}, "VirtualDub #2", ""),
+    lineEdit("Edit_VD2", &O::Edit_VD2, {F::VirtualDubGroup, 3, 1},
+             "Select VirtualDub.exe file in another (not original) directory. Use it if wanting to "
+             "speed up the encoding process, especially during deinterlacing when using MSU "
+             "deinterlacer. Don't forget to choose \"Use 2 VirtualDubs\" option below."),
+    checkBox("CheckBox_Output_DI", &O::CheckBox_Output_DI, {F::VirtualDubGroup, 4, 0, 1, 2},
+             "Deinterlace",
+             "Deinterlace the footage. Don't forget to choose VirtualDub VCF file for "
              "deinterlacing above. If output format = \"separate files\" and there is no "
              "repeat/skipped frames or change of output frame-rates, only intermediate "
-             "deinterlaced files will be created with avs files."},
-    {.name = "CheckBox_Output_DI_Phase",
-     .kind = K::CheckBox,
-     .field = &O::CheckBox_Output_DI_Phase,
-     .at = {F::VirtualDubGroup, 5, 0, 1, 2},
-     .caption = "Do only deinterlace phase",
-     .hint = "If checked, deinterlace will be executed, but the final file will be only in "
-             "Avisynth form (*.avs)",
-     .tooltip = false},
+             "deinterlaced files will be created with avs files."),
+    statusOnly(checkBox("CheckBox_Output_DI_Phase", &O::CheckBox_Output_DI_Phase,
+                        {F::VirtualDubGroup, 5, 0, 1, 2}, "Do only deinterlace phase",
+                        "If checked, deinterlace will be executed, but the final file will be only "
+                        "in Avisynth form (*.avs)")),
 
     // Below the pages
-    {.name = "CheckBox_ffmpeg_make",
-     .kind = K::CheckBox,
-     .field = &O::CheckBox_ffmpeg_make,
-     .at = {F::Below, 0, 0},
-     .caption = "Make ffmpeg *.bat file",
-     .hint = "Make ffmpeg encoding file in the form of *.bat file with the same name as created "
-             "Avisynth file"},
-    {.name = "CheckBox_Execute_ffmpeg",
-     .kind = K::CheckBox,
-     .field = &O::CheckBox_Execute_ffmpeg,
-     .at = {F::Below, 0, 1},
-     .caption = "Execute ffmpeg",
-     .hint = "The ffmpeg bat file will be run after selection of input files",
-     .tooltip = false},
-    {.name = "CheckBox_VD_MakeJobs",
-     .kind = K::CheckBox,
-     .field = &O::CheckBox_VD_MakeJobs,
-     .at = {F::Below, 1, 0},
-     .caption = "Make VirtualDub Job file(s)",
-     .hint = "Make VirtualDub job file and run VirtualDub(s) if desired"},
-    {.name = "CheckBox_Execute_VD",
-     .kind = K::CheckBox,
-     .field = &O::CheckBox_Execute_VD,
-     .at = {F::Below, 1, 1},
-     .caption = "Execute VirtualDub",
-     .hint = "After selection of files, VirtualDub will be started"},
-    {.name = "CheckBox_2VD",
-     .kind = K::CheckBox,
-     .field = &O::CheckBox_2VD,
-     .at = {F::Below, 1, 2},
-     .caption = "Use 2 VirtualDubs (faster)",
-     .hint = "Use two VirtualDubs working in parallel to increase deinterlacing/coding speed. "
+    checkBox("CheckBox_ffmpeg_make", &O::CheckBox_ffmpeg_make, {F::Below, 0, 0},
+             "Make ffmpeg *.bat file",
+             "Make ffmpeg encoding file in the form of *.bat file with the same name as created "
+             "Avisynth file"),
+    statusOnly(checkBox("CheckBox_Execute_ffmpeg", &O::CheckBox_Execute_ffmpeg, {F::Below, 0, 1},
+                        "Execute ffmpeg",
+                        "The ffmpeg bat file will be run after selection of input files")),
+    checkBox("CheckBox_VD_MakeJobs", &O::CheckBox_VD_MakeJobs, {F::Below, 1, 0},
+             "Make VirtualDub Job file(s)",
+             "Make VirtualDub job file and run VirtualDub(s) if desired"),
+    checkBox("CheckBox_Execute_VD", &O::CheckBox_Execute_VD, {F::Below, 1, 1}, "Execute VirtualDub",
+             "After selection of files, VirtualDub will be started"),
+    checkBox("CheckBox_2VD", &O::CheckBox_2VD, {F::Below, 1, 2}, "Use 2 VirtualDubs (faster)",
+             "Use two VirtualDubs working in parallel to increase deinterlacing/coding speed. "
              "Don't forget to select VirtualDub #2 exe file location above (you can copy entire "
-             "original VirtualDub directory with sub-directories to some other location, "
-             "first!)."},
-    {.name = "CheckBox_Encode_Queue",
-     .kind = K::CheckBox,
-     .field = &O::CheckBox_Encode_Queue,
-     .at = {F::Below, 0, 2},
-     .caption = "Encode with the queue",
-     .hint = "Instead of starting the batch file and VirtualDub, run the encodes of the files "
+             "original VirtualDub directory with sub-directories to some other location, first!)."),
+    checkBox("CheckBox_Encode_Queue", &O::CheckBox_Encode_Queue, {F::Below, 0, 2},
+             "Encode with the queue",
+             "Instead of starting the batch file and VirtualDub, run the encodes of the files "
              "written here, several at once, in the order they need, with progress, a log per "
-             "encode and cancel"},
-    {.kind = K::Caption, .at = {F::BelowJobsRow}, .caption = "Encodes at once:"},
+             "encode and cancel"),
+    caption({F::BelowJobsRow}, "Encodes at once:"),
     // The box takes what the settings file and --jobs take; nothing else can be typed.
-    {.name = "Edit_Queue_Jobs",
-     .kind = K::LineEdit,
-     .field = &O::Edit_Queue_Jobs,
-     .at = {F::BelowJobsRow},
-     .hint = "How many encodes of the queue run at once; 0: as many as the computer has cores",
-     .text = "0",
-     .narrow = true,
-     .upTo = qm::kMaxQueueJobs},
+    countsUpTo(
+        shortEdit(
+            "Edit_Queue_Jobs", &O::Edit_Queue_Jobs, {F::BelowJobsRow}, "0",
+            "How many encodes of the queue run at once; 0: as many as the computer has cores"),
+        qm::kMaxQueueJobs),
 };
 
 // What the tables must hold, checked when the program is built: each frame made after its
