@@ -74,9 +74,10 @@ constexpr FrameRow stretchingColumn(FrameRow frame, int column) {
   frame.stretchColumn = column;
   return frame;
 }
-constexpr FrameRow tinted(FrameRow frame, QRgb hue) {
-  frame.tint = hue;
-  return frame;
+// A group box or control whose panel is tinted with `hue`.
+template <typename Row> constexpr Row tinted(Row row, QRgb hue) {
+  row.tint = hue;
+  return row;
 }
 
 constexpr FrameRow kFrames[] = {
@@ -148,13 +149,10 @@ constexpr ControlRow lineEdit(const char* name, std::string O::*field, Place at,
 // A line edit for a number or a short text, holding `text` at first.
 constexpr ControlRow shortEdit(const char* name, std::string O::*field, Place at, const char* text,
                                const char* hint) {
-  return {.name = name,
-          .kind = K::LineEdit,
-          .field = field,
-          .at = at,
-          .hint = hint,
-          .text = text,
-          .narrow = true};
+  ControlRow row = lineEdit(name, field, at, hint);
+  row.text = text;
+  row.narrow = true;
+  return row;
 }
 constexpr ControlRow button(const char* name, Place at, const char* caption, const char* hint) {
   return {.name = name, .kind = K::Button, .at = at, .caption = caption, .hint = hint};
@@ -188,10 +186,6 @@ constexpr ControlRow editable(ControlRow row, const char* text) {
 }
 constexpr ControlRow countsUpTo(ControlRow row, int most) {
   row.upTo = most;
-  return row;
-}
-constexpr ControlRow tinted(ControlRow row, QRgb hue) {
-  row.tint = hue;
   return row;
 }
 
@@ -344,8 +338,9 @@ constexpr ControlRow kControls[] = {
     lineEdit("Edit_preset_name", &O::Edit_preset_name, {F::FfmpegGroup, 4, 1},
              "The new preset name. Don't forget to click button \"Save new preset\" for saving"),
     caption({F::FfmpegGroup, 5, 0}, "Video extension"),
-    shortEdit("Edit_Video_Extension", &O::Edit_Video_Extension, {F::FfmpegGroup, 5, 1, 1, 1, true},
-              "", "The resultant video extension for the chosen preset"),
+    shortEdit("Edit_Video_Extension", &O::Edit_Video_Extension,
+              {.frame = F::FfmpegGroup, .row = 5, .column = 1, .alignLeft = true}, "",
+              "The resultant video extension for the chosen preset"),
     button("Button5", {F::FfmpegGroup, 0, 0}, "Select ffmpeg.exe",
            "Select the location of the ffmpeg.exe file"),
     valueLabel("Label_ffmpeg", &O::Label_ffmpeg, {F::FfmpegGroup, 0, 1, 1, 2}, ""),
