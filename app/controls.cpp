@@ -407,7 +407,8 @@ constexpr ControlRow kControls[] = {
 
 // What the tables must hold, checked when the program is built: each frame made after its
 // parent, each control's field of the type its kind shows, each named control and each bound
-// field once, a caption before the control it names, and no two members of a grid in one cell.
+// field once, a caption before the control it names, no two members of a grid in one cell, and
+// no column or row holding both frames and controls.
 
 constexpr bool framesInOrder() {
   for (std::size_t i = 0; i < std::size(kFrames); ++i) {
@@ -501,6 +502,21 @@ constexpr bool oneMemberPerCell() {
   return true;
 }
 static_assert(oneMemberPerCell());
+
+// A column or row takes its members in table order, frames (made first) before controls: so it
+// holds only one of the two.
+constexpr bool boxesHoldOneKind() {
+  for (const FrameRow& frame : kFrames) {
+    if (frame.at && std::ranges::any_of(kControls, [&](const ControlRow& row) {
+          return row.at.frame == frame.at->frame &&
+                 kFrames[static_cast<std::size_t>(row.at.frame)].arrangement != A::Grid;
+        })) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(boxesHoldOneKind());
 
 int valueOf(const RadioGroup* group) {
   return group->itemIndex();

@@ -50,8 +50,8 @@ enum class Frame : unsigned char {
 // How a frame lays out what it holds: a grid of cells, or a column or row in table order.
 enum class Arrangement : unsigned char { Grid, Column, Row };
 
-// Where a control or a frame sits in the frame `frame`: a cell of a grid (the cell is ignored in
-// a column or row, which takes its members in table order).
+// Where a control or a frame sits in the frame `frame`: a cell of a grid, aligned left or filling
+// it (the cell is ignored in a column or row, which takes its members in table order).
 struct Place {
   Frame frame;
   int row = 0;
@@ -61,7 +61,9 @@ struct Place {
   bool alignLeft = false;
 };
 
-// One frame of the window, in the order the pages and frames are made.
+// One frame of the window. The table lists the frames in the order of `Frame`, each after the
+// frame it sits in, and the pages in the order of their tabs; a column or row holds either frames
+// or controls.
 struct FrameRow {
   Frame id;
   enum Host : unsigned char { Page, BelowPages, GroupBox, Layout } host;
