@@ -2,101 +2,146 @@
 
 #include "model/conversionoptions.h"
 
+#include <QRgb>
 #include <QString>
+
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTabWidget;
 class QWidget;
 class RadioGroup;
 
-// Every named control of the main window, each carrying its name as its Qt object name.
+// The frames the window's controls sit in: the six pages, the group boxes and rows on them, and
+// the strip below the pages.
+enum class Frame : unsigned char {
+  InputPage,
+  InputAspect,
+  InputPictureRow,
+  InputShift,
+  InputOffsetRow,
+  InputAudioRow,
+  OutputPage,
+  OutputPrefixRow,
+  OutputColourRow,
+  OutputSize,
+  OutputAspect,
+  OutputMirroring,
+  FrameRatesPage,
+  FrameRatesUserRow,
+  AdvancedPage,
+  AdvancedBlending,
+  AdvancedDeshaker,
+  FfmpegPage,
+  FfmpegGroup,
+  VirtualDubPage,
+  VirtualDubGroup,
+  Below,
+  BelowJobsRow,
+};
+
+// How a frame lays out what it holds: a grid of cells, or a column or row in table order.
+enum class Arrangement : unsigned char { Grid, Column, Row };
+
+// Where a control or a frame sits in the frame `frame`: a cell of a grid, aligned left or filling
+// it (the cell is ignored in a column or row, which takes its members in table order).
+struct Place {
+  Frame frame;
+  int row = 0;
+  int column = 0;
+  int rowSpan = 1;
+  int columnSpan = 1;
+  bool alignLeft = false;
+};
+
+// One frame of the window. The table lists the frames in the order of `Frame`, each after the
+// frame it sits in, and the pages in the order of their tabs; a column or row holds either frames
+// or controls.
+struct FrameRow {
+  Frame id;
+  enum Host : unsigned char { Page, BelowPages, GroupBox, Layout } host;
+  const char* title = ""; // the tab of a page, the frame of a group box
+  Arrangement arrangement = Arrangement::Grid;
+  std::optional<Place> at = {};  // in its parent frame; none for a page and the strip below
+  bool stretchAtEnd = false;     // a column or row ends in empty space
+  int stretchRow = -1;           // the grid row that takes the spare height
+  int stretchColumn = -1;        // the grid column that takes the spare width
+  std::optional<QRgb> tint = {}; // of a group box's panel
+};
+
+// What a control is. A caption is the label that names the control in the table row after it.
+enum class ControlKind : unsigned char {
+  CheckBox,
+  LineEdit,
+  RadioGroup,
+  ComboBox,
+  ValueLabel,
+  Caption,
+  Button
+};
+
+// The option field a control shows: a check box a bool, a radio group or combo box an index, a
+// line edit or value label a text; none for buttons, captions and labels the window fills.
+using OptionField =
+    std::variant<std::monostate, bool qm::ConversionOptions::*, int qm::ConversionOptions::*,
+                 std::string qm::ConversionOptions::*>;
+
+// One control of the window: the pages are built, and the options read and shown, from these
+// rows, in their order (which is also the order the tab key visits them).
+struct ControlRow {
+  const char* name = ""; // the object name; may be empty for a caption
+  ControlKind kind;
+  OptionField field = {};
+  Place at;
+  const char* caption = "";      // of a check box, button or caption; the title of a radio group
+  const char* hint = "";         // "short|long", or one text for both; see setHint
+  bool tooltip = true;           // false: the hint shows in the status bar only
+  const char* text = "";         // the first text of a line edit, value label or editable combo box
+  int columns = 1;               // of a radio group
+  bool narrow = false;           // a line edit for a number or a short text
+  bool editable = false;         // a combo box whose text can be typed
+  int upTo = -1;                 // a line edit that takes only the counts 0 to this
+  std::optional<QRgb> tint = {}; // of the control's panel
+};
+
+// The frames and controls of the window.
+std::span<const FrameRow> frameTable();
+std::span<const ControlRow> controlTable();
+
+// The built controls: one widget per row of controlTable(), and those the window wires up by
+// hand, found by their object names.
 struct Controls {
-  // Page "Input settings"
-  RadioGroup* RadioGroup_Input_Format = nullptr;
+  std::vector<QWidget*> rows;
+
   RadioGroup* RadioGroup_Import_Options = nullptr;
-  QLabel* Label_picture_FR = nullptr;
-  QLineEdit* Edit_import_picture_FR = nullptr;
-  QCheckBox* CheckBox_MVC_Ref = nullptr;
-  QCheckBox* CheckBox_Input_HW = nullptr;
-  QCheckBox* CheckBox_Input_HH = nullptr;
-  QCheckBox* CheckBox_Input_SF = nullptr;
+  RadioGroup* RadioGroup_FrameRates = nullptr;
   QLineEdit* Edit_Offset = nullptr;
   QPushButton* Button_Find_Offset = nullptr;
-  QCheckBox* CheckBox_Offset_Per_Pair = nullptr;
   QLabel* Label_Offset_Found = nullptr; // what the last Find found
   QPushButton* Button_Preview = nullptr;
-  QLineEdit* Edit_Audio_Frames_Cut = nullptr;
-
-  // Page "Output settings"
-  RadioGroup* RadioGroup_Output_Format = nullptr;
   QLineEdit* Edit_Prefix = nullptr;
-  QComboBox* ComboBox_Colour = nullptr;
-  QLineEdit* Edit_final_H = nullptr;
-  QLineEdit* Edit_final_V = nullptr;
   QCheckBox* CheckBox_change_final_HV = nullptr;
-  QLineEdit* Edit_Blur = nullptr;
-  QCheckBox* CheckBox_Output_SF = nullptr;
-  QCheckBox* CheckBox_Output_HW = nullptr;
-  QCheckBox* CheckBox_Output_HH = nullptr;
-  QCheckBox* CheckBox_HML = nullptr;
-  QCheckBox* CheckBox_VML = nullptr;
-  QCheckBox* CheckBox_HMR = nullptr;
-  QCheckBox* CheckBox_VMR = nullptr;
-  QCheckBox* CheckBox_Reverse_LR = nullptr;
-
-  // Page "Frame rates"
-  RadioGroup* RadioGroup_Repeat = nullptr;
-  RadioGroup* RadioGroup_FrameRates = nullptr;
   QLineEdit* Edit_FR_Num = nullptr;
   QLineEdit* Edit_FR_Den = nullptr;
-  RadioGroup* RadioGroup_Pitch = nullptr;
-
-  // Page "Advanced"
-  RadioGroup* RadioGroup_Colour_Match = nullptr;
-  RadioGroup* RadioGroup_Blend_TL = nullptr;
-  QComboBox* ComboBox_Blend = nullptr;
-  QCheckBox* CheckBox_180 = nullptr;
-  QCheckBox* CheckBox_Blend_RightSound = nullptr;
-  QCheckBox* CheckBox_Deshake = nullptr;
-  QCheckBox* CheckBox_Deshake_Alike = nullptr;
   QPushButton* Button_VDub_Plugin = nullptr;
-  QLabel* Label_VDub_Plugin = nullptr;
   QPushButton* Button_Deshaker_Settings = nullptr;
-
-  // Page "FFmpeg"
   QPushButton* Button5 = nullptr;
-  QLabel* Label_ffmpeg = nullptr;
   QComboBox* ComboBox_FF_codec = nullptr;
   QPushButton* Button_Delete_Preset = nullptr;
-  QLineEdit* Edit_coding_presets = nullptr;
-  QLineEdit* Edit_preset_name = nullptr;
-  QLineEdit* Edit_Video_Extension = nullptr;
   QPushButton* Button_new_preset = nullptr;
-
-  // Page "VirtualDub"
   QPushButton* Button1 = nullptr;
-  QLineEdit* Edit_vcf_deint = nullptr;
   QPushButton* Button2 = nullptr;
-  QLineEdit* Edit_vcf_separate = nullptr;
   QPushButton* Button3 = nullptr;
-  QLineEdit* Edit_vcf_LR = nullptr;
   QPushButton* Button4 = nullptr;
-  QLineEdit* Edit_VD2 = nullptr;
-  QCheckBox* CheckBox_Output_DI = nullptr;
-  QCheckBox* CheckBox_Output_DI_Phase = nullptr;
-
-  // Below the pages
   QCheckBox* CheckBox_ffmpeg_make = nullptr;
-  QCheckBox* CheckBox_Execute_ffmpeg = nullptr;
   QCheckBox* CheckBox_VD_MakeJobs = nullptr;
-  QCheckBox* CheckBox_Execute_VD = nullptr;
-  QCheckBox* CheckBox_2VD = nullptr;
-  QCheckBox* CheckBox_Encode_Queue = nullptr;
-  QLineEdit* Edit_Queue_Jobs = nullptr;
 };
 
 // Text between the core's 8-bit strings and Qt, in the local 8-bit encoding.

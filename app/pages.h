@@ -8,9 +8,9 @@
 class QTabWidget;
 class QWidget;
 
-// Builds the six option pages into `pages`, in their order, and the five check boxes in two
-// rows into `below`; every control gets its name, caption, items, hint and initial state.
-// Returns the named controls.
+// Builds the pages into `pages` and the strip below them into `below` from the tables of frames
+// and controls (controlTable(), frameTable()); every control gets its name, caption, items, hint
+// and initial state, in the table's order. Returns the built controls.
 Controls buildPages(QTabWidget* pages, QWidget* below);
 
 // The background of a tinted panel under `palette`: the window colour with a little of `hue`.

@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents(QEventLoop::AllEvents, 50);
   }
   window.FormActivate();
-  window.controls().RadioGroup_Output_Format->setItemIndex(1);
+  window.findChild<RadioGroup*>("RadioGroup_Output_Format")->setItemIndex(1);
   window.controls().CheckBox_ffmpeg_make->setChecked(true);
   window.M1Click();
   QApplication::processEvents();

@@ -104,7 +104,8 @@ constexpr StoredKey rateWithin(StoredKey key, std::int32_t minimum, std::int32_t
   return key;
 }
 
-constexpr std::array<StoredKey, 56> kKeys{{
+// Sized by its rows, so that a new key is one row.
+constexpr auto kKeys = std::to_array<StoredKey>({
     radio("Input", "Format", 1, &O::RadioGroup_Input_Format, kLayoutsIn, "RadioGroup_Input_Format",
           "the layout of the input files"),
     radio("Frames", "Progressive Frame Rates", 2, &O::RadioGroup_FrameRates, kFrameRates,
@@ -213,7 +214,7 @@ constexpr std::array<StoredKey, 56> kKeys{{
                0, kMaxQueueJobs),
     flag("Input", "Offset Per Pair", 56, &O::CheckBox_Offset_Per_Pair, "CheckBox_Offset_Per_Pair",
          "find each pair's own offset from its sound or pictures"),
-}};
+});
 
 int clampRadio(int value, int items) {
   return std::clamp(value, -1, items - 1);

@@ -1,6 +1,7 @@
 // The window's controls as a user meets them at a fresh start: names, kinds, pages, captions,
 // items, initial states and hints; the tab order of each page; the menus; the About box.
 #include "app/about.h"
+#include "app/controls.h"
 #include "app/radiogroup.h"
 #include "apptests.h"
 #include "windowfixture.h"
@@ -16,12 +17,16 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <span>
+#include <vector>
+
 class CatalogueTest : public QObject {
   Q_OBJECT
 
 private slots:
   void controls_data();
   void controls();
+  void tableRowsNameTheirControls();
   void hintInStatusBar_data();
   void hintInStatusBar();
   void pagesAndTabOrder_data();
@@ -730,6 +735,24 @@ void CatalogueTest::controls() {
   QCOMPARE(stateOf(w), QString(expected.state));
   QCOMPARE(w->statusTip(), QString(expected.hint));
   QCOMPARE(w->toolTip(), expected.tooltip ? QString(expected.hint) : QString());
+}
+
+// Each named row of the table the pages are built from names one control of the whole window:
+// the one built for it, not another the window makes by hand.
+void CatalogueTest::tableRowsNameTheirControls() {
+  WindowFixture f;
+  f.start();
+  const std::span<const ControlRow> table = controlTable();
+  const std::vector<QWidget*>& built = f.window().controls().rows;
+  QCOMPARE(built.size(), table.size());
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (*table[i].name == '\0') {
+      continue;
+    }
+    const QList<QWidget*> named = f.window().findChildren<QWidget*>(table[i].name);
+    QCOMPARE(named.size(), 1);
+    QCOMPARE(named.front(), built[i]);
+  }
 }
 
 void CatalogueTest::hintInStatusBar_data() {
