@@ -402,6 +402,9 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
       }
     }
   }
+  if (services.planned) {
+    services.planned(plan);
+  }
   writeHandoffPlan(plan, files, [&services, &pairing](int pair) {
     if (services.progress) {
       services.progress(pair, pairing.pairCount);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "handoff/encodequeue.h"
+#include "handoff/handoffplan.h"
 #include "model/clippair.h"
 #include "model/conversionoptions.h"
 #include "platform/dialogs.h"
@@ -51,6 +52,9 @@ struct RunServices {
   // run stops there, naming them, with `keepOutputsHint` after the message.
   std::function<bool(const std::vector<std::string>&)> replaceOutputs = {};
   std::string keepOutputsHint = "Move or rename what is there, or choose another video extension.";
+  // When set: called with the run's plan once it has passed every check, right before its first
+  // file is written.
+  std::function<void(const HandoffPlan&)> planned = {};
 };
 
 struct RunOutcome {
