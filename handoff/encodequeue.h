@@ -31,7 +31,7 @@ struct EncoderRow {
   // It reports progress on its standard output (ffmpeg's "-progress pipe:1" blocks); its other
   // encoders' standard output goes into the log.
   bool reportsProgress;
-  // It reads a script file that the run writes for its job alone (see writeEncodeScripts).
+  // It reads a script file that the run writes for its job alone (see encodeScript).
   bool ownScript;
 };
 
@@ -48,7 +48,7 @@ struct EncodeJob {
   // fails or is cancelled leaves it only when it was there before and the job did not touch it.
   std::string output;
   // An encoder with a script of its own (VirtualDub): the script file that the run writes for it
-  // (the job's entry of its job list as a script of its own, see writeEncodeScripts) and the
+  // (the job's entry of its job list as a script of its own, see encodeScript) and the
   // index of its call in run.JobCalls.
   std::string jobScript;
   std::size_t jobCall = 0;
