@@ -260,7 +260,8 @@ void checkFirstVirtualDubProgram(const ConversionOptions& options, const HostFil
   }
 }
 
-// What `file` would destroy or where it cannot go, found before the first file is written.
+// Refuses `path` when something that is not a regular file is in its way or its name is longer
+// than the host takes: found before the first file is written.
 void checkWritable(const HostFiles& files, const std::string& path) {
   if (const auto why = files.whyNotWritable(path)) {
     throw UserError("Cannot create file \"" + path + "\". " + *why + " Nothing was written.");
