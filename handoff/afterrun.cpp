@@ -355,38 +355,30 @@ void checkHandoffPlan(const HandoffPlan& plan, const RunBuffers& run, const Host
   for (const std::string& path : run.FilesOpenedByScripts) {
     inputs.add(path);
   }
-  // The files of the hand-off, and what the started or queued encoders print: a log file, which
-  // nothing else of the run may be.
-  std::vector<std::string> handoffFiles;
-  for (const PlannedFile& file : plan.files) {
-    if (file.pair == 0) {
-      handoffFiles.push_back(file.path);
-    }
-  }
-  for (std::string& log : encoderLogs(plan)) {
-    handoffFiles.push_back(std::move(log));
-  }
+  const std::vector<std::string> logs = encoderLogs(plan);
   // What is in the way of a file the run writes (a folder of its name), or a name longer than
   // the host takes, would stop the run after its first files.
   for (const PlannedFile& file : plan.files) {
-    if (file.pair != 0) {
-      checkWritable(files, file.path);
-    }
+    checkWritable(files, file.path);
   }
-  for (const std::string& path : handoffFiles) {
-    checkWritable(files, path);
+  for (const std::string& log : logs) {
+    checkWritable(files, log);
   }
+  // The files of the hand-off, and what the started or queued encoders print: a log file, which
+  // nothing else of the run may be.
+  std::vector<std::string> handoffFiles;
   FileSet scripts(files);
   for (const PlannedFile& file : plan.files) {
     if (file.pair == 0) {
+      handoffFiles.push_back(file.path);
       continue;
     }
-    const auto keys = files.identityKeys(file.path);
-    if (const auto* read = reads.findKeys(keys)) {
+    if (const auto* read = reads.find(file.path)) {
       refuseReadFile(file.path, read->path);
     }
     scripts.add(file.path);
   }
+  handoffFiles.insert(handoffFiles.end(), logs.begin(), logs.end());
   for (const std::string& path : handoffFiles) {
     checkHandoffName(path);
     const auto keys = files.identityKeys(path);
