@@ -64,24 +64,6 @@ QMenu* topMenu(QMenuBar* bar, const char* name, const QString& caption, const QS
   return menu;
 }
 
-// Passes every start on and notes those that happened, for the run's summary.
-class StartRecorder : public qm::Launcher {
-public:
-  explicit StartRecorder(qm::Launcher& launcher) : m_launcher(launcher) {}
-  void open(const qm::LaunchRequest& request) override {
-    m_launcher.open(request);
-    started.push_back(request);
-  }
-  void openAfterEarlier(const qm::LaunchRequest& request) override {
-    m_launcher.openAfterEarlier(request);
-    started.push_back(request);
-  }
-  std::vector<qm::LaunchRequest> started;
-
-private:
-  qm::Launcher& m_launcher;
-};
-
 } // namespace
 
 TSDIAppForm::TSDIAppForm(WindowServices services, QWidget* parent)
@@ -489,15 +471,14 @@ void TSDIAppForm::M1Click() {
     }
   };
   std::optional<qm::FirstStartHook> announcing;
-  std::optional<StartRecorder> recorder;
   if (m_services.launcher != nullptr) {
     announcing.emplace(*m_services.launcher, announcePrefix);
-    recorder.emplace(*announcing);
   }
   {
     // The file dialogs put the arrow back while they show.
     const OverrideCursor busy(Qt::WaitCursor);
-    qm::RunServices services{m_services.dialogs, m_services.files, recorder ? &*recorder : nullptr,
+    qm::RunServices services{m_services.dialogs, m_services.files,
+                             announcing ? &*announcing : nullptr,
                              [this, &report](int done, int total) {
                                report.pairsDone = done;
                                report.pairCount = total;
@@ -561,9 +542,7 @@ void TSDIAppForm::M1Click() {
   if (!failure) {
     report.pairCount = outcome.pairCount;
   }
-  if (recorder) {
-    report.started = recorder->started;
-  }
+  report.started = outcome.started;
   if (queued) {
     for (const qm::EncodeJob& job : outcome.encodeJobs) {
       report.queued.emplace_back(job.script, qm::encoderName(job));

@@ -6,6 +6,7 @@
 #include "batch/scriptoutput.h"
 #include "handoff/afterrun.h"
 #include "handoff/ffmpegbatch.h"
+#include "handoff/handoffplan.h"
 #include "handoff/joblist.h"
 #include "model/clippair.h"
 #include "model/runbuffers.h"
@@ -168,29 +169,29 @@ void recordOpenedFiles(const ConversionOptions& options, const ClipPair& pair,
   }
 }
 
-struct PairPlan {
+struct Pairing {
   int pairCount = 0;
   bool pairedByPosition = false;
-  // The pairs' own offsets, asked for while planning and used again when writing.
-  std::vector<std::string> offsets = {};
 };
 
-// Runs every pair's steps into `run`; while run.Planning nothing is written. Returns the missing
-// MVC-separated file that ended the pairs early, if one did; `last` is the last pair done.
+// Runs every pair's steps into `run`, each pair's scripts into `plan`; nothing is written.
+// Returns the missing MVC-separated file that ended the pairs early, if one did; `last` is the
+// last pair done.
 std::optional<std::string> runPairs(const ConversionOptions& options, RunServices& services,
-                                    const Selections& selections, PairPlan& plan,
-                                    const InputFileKeys& inputs, RunBuffers& run, ClipPair& last) {
+                                    const Selections& selections, const Pairing& pairing,
+                                    const InputFileKeys& inputs, RunBuffers& run, HandoffPlan& plan,
+                                    ClipPair& last) {
   HostFiles& files = services.files;
   const auto& left = selections.left;
   const auto& right = selections.right;
   const bool pictures = options.RadioGroup_Import_Options == kImportPictures;
   prepareJobLists(options, run);
-  for (int i = 1; i <= plan.pairCount; ++i) {
+  for (int i = 1; i <= pairing.pairCount; ++i) {
     ClipPair pair;
     pair.Number = i;
     const auto index = static_cast<std::size_t>(i - 1);
     pair.LeftFile = left[index];
-    pair.RightFile = plan.pairedByPosition ? right[index] : pair.LeftFile;
+    pair.RightFile = pairing.pairedByPosition ? right[index] : pair.LeftFile;
 
     if (options.CheckBox_MVC_Ref) {
       auto mvc = findMvcSeparated(files, pair.LeftFile);
@@ -199,11 +200,9 @@ std::optional<std::string> runPairs(const ConversionOptions& options, RunService
       }
       pair.LeftFile = std::move(mvc.leftFile);
       pair.RightFile = std::move(mvc.rightFile);
-      if (run.Planning) {
-        for (const auto* file : {&pair.LeftFile, &pair.RightFile}) {
-          filenames::CheckQuotable(*file);
-          filenames::CheckWindowsName(*file);
-        }
+      for (const auto* file : {&pair.LeftFile, &pair.RightFile}) {
+        filenames::CheckQuotable(*file);
+        filenames::CheckWindowsName(*file);
       }
     }
     nameClipPair(options, pair);
@@ -212,10 +211,7 @@ std::optional<std::string> runPairs(const ConversionOptions& options, RunService
       setPicturePatterns(options, pair, left, right);
     }
     if (services.pairOffset) {
-      if (index >= plan.offsets.size()) {
-        plan.offsets.push_back(services.pairOffset(pair));
-      }
-      pair.Offset = plan.offsets[index];
+      pair.Offset = services.pairOffset(pair);
     }
 
     appendSourceLines(options, pair, run);
@@ -223,11 +219,11 @@ std::optional<std::string> runPairs(const ConversionOptions& options, RunService
     appendBlending(options, pair, run);
     appendGeometry(options, pair, run);
     if (options.CheckBox_Output_DI) {
-      writeScript(files, run, inputs, pair.DeintScriptPathL, pair.ScriptDeintL);
-      writeScript(files, run, inputs, pair.DeintScriptPathR, pair.ScriptDeintR);
+      planScript(plan, run, files, inputs, i, pair.DeintScriptPathL, pair.ScriptDeintL);
+      planScript(plan, run, files, inputs, i, pair.DeintScriptPathR, pair.ScriptDeintR);
     }
     buildRateTail(options, pair, run);
-    writePairScripts(options, pair, run, files, inputs);
+    addPairScripts(options, pair, run, files, inputs, plan);
     recordOpenedFiles(options, pair, selections, run);
 
     if (run.BatWanted) {
@@ -237,9 +233,6 @@ std::optional<std::string> runPairs(const ConversionOptions& options, RunService
       appendJobs(options, pair, run);
     }
     last = std::move(pair);
-    if (!run.Planning && services.progress) {
-      services.progress(i, plan.pairCount);
-    }
   }
   return std::nullopt;
 }
@@ -305,23 +298,23 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
   if (options.CheckBox_ffmpeg_make) {
     checkBatchNames(left, right, batchCodePage);
   }
-  PairPlan plan;
-  plan.pairCount = static_cast<int>(left.size());
+  Pairing pairing;
+  pairing.pairCount = static_cast<int>(left.size());
   int rightCount = static_cast<int>(right.size());
   if (rightCount == 0 && separateInput && !options.CheckBox_MVC_Ref) {
-    plan.pairCount = 0;
+    pairing.pairCount = 0;
   }
-  if (pictures && plan.pairCount > 0) {
-    plan.pairCount = 1;
+  if (pictures && pairing.pairCount > 0) {
+    pairing.pairCount = 1;
     rightCount = separateInput ? 1 : 0;
   }
-  plan.pairedByPosition = plan.pairCount == rightCount;
+  pairing.pairedByPosition = pairing.pairCount == rightCount;
 
   if (!left.empty()) {
     folders.PathLeft = winpath::Folder(left.front());
   }
   folders.PathRight =
-      plan.pairedByPosition ? winpath::Folder(folders.RightDialogFirstFile) : folders.PathLeft;
+      pairing.pairedByPosition ? winpath::Folder(folders.RightDialogFirstFile) : folders.PathLeft;
 
   HostFiles& files = services.files;
   files.beginRun();
@@ -336,16 +329,12 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
   }
   const int scriptCodePage =
       services.scriptCodePage != 0 ? services.scriptCodePage : ansiCodePage();
-  const auto newRun = [&options, &plan, batchCodePage, scriptCodePage] {
-    RunBuffers run;
-    run.JobListsWanted = options.CheckBox_VD_MakeJobs;
-    run.BatWanted = options.CheckBox_ffmpeg_make;
-    run.BatchCodePage = batchCodePage;
-    run.ScriptCodePage = scriptCodePage;
-    run.PairCount = plan.pairCount;
-    return run;
-  };
-  RunBuffers run = newRun();
+  RunBuffers run;
+  run.JobListsWanted = options.CheckBox_VD_MakeJobs;
+  run.BatWanted = options.CheckBox_ffmpeg_make;
+  run.BatchCodePage = batchCodePage;
+  run.ScriptCodePage = scriptCodePage;
+  run.PairCount = pairing.pairCount;
   std::vector<std::string> otherReads = services.filesRead;
   if (run.JobListsWanted) {
     run.VcfDeintLines =
@@ -373,72 +362,66 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
     }
   }
 
-  bool replaceOutputs = false;
-  std::shared_ptr<FileLocks> locks;
-  {
-    // Every step once without writing: each refusal decided by the options and the names alone
-    // comes here, before the first file of the run.
-    RunBuffers planned = newRun();
-    planned.Planning = true;
-    // The jobs are checked as their lists will hold them, .vcf lines and all.
-    planned.VcfDeintLines = run.VcfDeintLines;
-    planned.VcfSeparateLines = run.VcfSeparateLines;
-    planned.VcfLRLines = run.VcfLRLines;
-    ClipPair last;
-    if (!runPairs(options, services, *selections, plan, inputs, planned, last)) {
-      // With the queue the encoders are not started the usual way, and their logs are its own.
-      std::vector<std::string> queueFiles;
-      std::vector<std::string> queueOutputs;
-      std::vector<std::string> existing;
-      if (services.encodeQueue) {
-        const std::vector<EncodeJob> jobs = planEncodeJobs(options, last, planned, false);
-        queueFiles = encodeQueueFiles(jobs);
-        queueOutputs = encodeOutputs(jobs);
-        for (const std::string& output : queueOutputs) {
-          if (files.present(output)) {
-            existing.push_back(output);
-          }
-        }
-      }
-      checkEncoderPrograms(options, planned, files,
-                           services.encodeQueue           ? EncoderStart::Queue
-                           : services.launcher != nullptr ? EncoderStart::Launch
-                                                          : EncoderStart::None);
-      checkPlannedRun(options, last, planned, files, otherReads,
-                      services.launcher != nullptr && !services.encodeQueue, queueFiles);
-      // One queue per output: a second run stops here while another one encodes to its files.
-      if (services.encodeQueue) {
-        std::vector<FileLocks::File> locked;
-        for (const auto* list : {&queueOutputs, &queueFiles}) {
-          for (const std::string& path : *list) {
-            locked.push_back({path, files.lockKey(path)});
-          }
-        }
-        locks = std::make_shared<FileLocks>(locked);
-      }
-      replaceOutputs = !existing.empty();
-      if (replaceOutputs && !(services.replaceOutputs && services.replaceOutputs(existing))) {
-        throw UserError(existingOutputsMessage(existing) + " Nothing was written. " +
-                        services.keepOutputsHint);
-      }
-    }
-  }
+  // Every pair's steps, then the hand-off, into one plan; every refusal decided by the options
+  // and the names alone comes before its first file is written.
+  HandoffPlan plan;
+  const bool queue = services.encodeQueue;
+  Launcher* launcher = queue ? nullptr : services.launcher;
+  plan.start = queue                 ? EncoderStart::Queue
+               : launcher != nullptr ? EncoderStart::Launch
+                                     : EncoderStart::None;
   RunOutcome outcome;
-  outcome.pairCount = plan.pairCount;
+  outcome.pairCount = pairing.pairCount;
   ClipPair last;
-  if (auto missing = runPairs(options, services, *selections, plan, inputs, run, last)) {
-    outcome.end = RunOutcome::End::MvcMissing;
-    outcome.missingFile = std::move(*missing);
-  } else if (plan.pairCount > 0) {
-    Launcher* launcher = services.encodeQueue ? nullptr : services.launcher;
-    outcome.launchFailures = finishRun(options, last, run, files, launcher).launchFailures;
-    if (services.encodeQueue) {
-      outcome.encodeJobs = planEncodeJobs(options, last, run, replaceOutputs);
-      outcome.encodeLocks = locks;
-      writeEncodeScripts(outcome.encodeJobs, run, files);
+  const auto missing = runPairs(options, services, *selections, pairing, inputs, run, plan, last);
+  if (!missing && pairing.pairCount > 0) {
+    planHandoff(options, last, run, files, plan);
+    checkEncoderPrograms(options, plan, files);
+    checkHandoffPlan(plan, run, files, otherReads);
+    if (queue) {
+      // One queue per output: a second run stops here while another one encodes to its files.
+      const std::vector<std::string> outputs = encodeOutputs(plan.jobs);
+      std::vector<FileLocks::File> locked;
+      std::vector<std::string> existing;
+      for (const std::string& output : outputs) {
+        locked.push_back({output, files.lockKey(output)});
+        if (files.present(output)) {
+          existing.push_back(output);
+        }
+      }
+      for (const std::string& path : encodeQueueFiles(plan.jobs)) {
+        locked.push_back({path, files.lockKey(path)});
+      }
+      outcome.encodeLocks = std::make_shared<FileLocks>(locked);
+      if (!existing.empty()) {
+        if (!(services.replaceOutputs && services.replaceOutputs(existing))) {
+          throw UserError(existingOutputsMessage(existing) + " Nothing was written. " +
+                          services.keepOutputsHint);
+        }
+        allowReplacing(plan.jobs);
+      }
     }
   }
-  outcome.scriptsWritten = std::move(run.ScriptsWritten);
+  if (services.planned) {
+    services.planned(plan);
+  }
+  writeHandoffPlan(plan, files, [&services, &pairing](int pair) {
+    if (services.progress) {
+      services.progress(pair, pairing.pairCount);
+    }
+  });
+  for (const PlannedFile& file : plan.files) {
+    if (file.pair != 0) {
+      outcome.scriptsWritten.push_back(file.path);
+    }
+  }
+  if (missing) {
+    outcome.end = RunOutcome::End::MvcMissing;
+    outcome.missingFile = *missing;
+  } else if (launcher != nullptr) {
+    outcome.launchFailures = startPlanned(plan, *launcher, outcome.started);
+  }
+  outcome.encodeJobs = std::move(plan.jobs);
   outcome.filesOpenedByScripts = std::move(run.FilesOpenedByScripts);
   return outcome;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "handoff/encodequeue.h"
+#include "handoff/handoffplan.h"
 #include "model/clippair.h"
 #include "model/conversionoptions.h"
 #include "platform/dialogs.h"
@@ -29,7 +30,8 @@ struct RunServices {
   FileDialogs& dialogs;
   HostFiles& files;
   Launcher* launcher = nullptr; // null: start nothing
-  // Called after every pair with the number of pairs done and the pair count.
+  // Called once the scripts of every pair are written, with the number of pairs done and the
+  // pair count.
   std::function<void(int done, int total)> progress;
   // Windows paths of the files the front end read for this run (settings, presets): the run
   // writes none of them.
@@ -50,6 +52,9 @@ struct RunServices {
   // run stops there, naming them, with `keepOutputsHint` after the message.
   std::function<bool(const std::vector<std::string>&)> replaceOutputs = {};
   std::string keepOutputsHint = "Move or rename what is there, or choose another video extension.";
+  // When set: called with the run's plan once it has passed every check, right before its first
+  // file is written.
+  std::function<void(const HandoffPlan&)> planned = {};
 };
 
 struct RunOutcome {
@@ -64,6 +69,8 @@ struct RunOutcome {
   // which one file exists ("-l"/"-r" first), else the "_l" file.
   std::string missingFile;
   std::vector<std::string> launchFailures;
+  // The encoders started the usual way, in their order (see RunServices::launcher).
+  std::vector<LaunchRequest> started;
   // Windows paths of every script the run wrote, in the order written.
   std::vector<std::string> scriptsWritten;
   // Windows paths of the video files the written scripts open: the inputs of both views (the
@@ -83,11 +90,12 @@ std::string mvcMissingMessage(const std::string& missingFile);
 std::string existingOutputsMessage(const std::vector<std::string>& outputs);
 
 // One "Convert files" run over `options`: the input dialogs, the pairing, every pair's scripts,
-// then the batch file, the job lists, the histogram script and the starts. Every step runs
-// first without writing, so that every refusal the options and the names decide comes before
-// the first file is written: nothing to convert (no input file, or separate input without right
-// files) and separate input with unequal left and right counts among them. A failure throws
-// UserError where it happens; what was written before stays whole.
+// then the batch file, the job lists, the histogram script and the starts. Every step goes into
+// one plan (HandoffPlan) that is checked whole and only then written, so that every refusal the
+// options and the names decide comes before the first file is written: nothing to convert (no
+// input file, or separate input without right files) and separate input with unequal left and
+// right counts among them. A failure throws UserError where it happens; what was written before
+// stays whole.
 RunOutcome runConversion(const ConversionOptions& options, RunServices& services,
                          RememberedFolders& folders);
 

@@ -3,12 +3,10 @@
 #include "model/deshakenames.h"
 #include "model/optionitems.h"
 
-#include "handoff/afterrun.h"
+#include "handoff/handoffplan.h"
 #include "platform/error.h"
 #include "platform/filenames.h"
 #include "platform/winpath.h"
-
-#include <functional>
 
 namespace qm {
 namespace {
@@ -30,12 +28,13 @@ void appendColour(LineBuffer& script, const std::string& colour) {
   }
 }
 
-// Builds the pass scripts from `view` and writes them at the Deshake names of `scriptPath`, both
+// Builds the pass scripts from `view` and plans them at the Deshake names of `scriptPath`, both
 // reading and writing `log`; with `analyse` false only pass 2, which stabilises `view` with the
 // motion another view's pass 1 wrote to `log`.
-void writePassScripts(const ConversionOptions& options, ClipPair& pair, RunBuffers& run,
-                      HostFiles& files, const InputFileKeys& inputs, const LineBuffer& view,
-                      const std::string& scriptPath, const std::string& log, bool analyse) {
+void addPassScripts(const ConversionOptions& options, ClipPair& pair, RunBuffers& run,
+                    const HostFiles& files, const InputFileKeys& inputs, HandoffPlan& plan,
+                    const LineBuffer& view, const std::string& scriptPath, const std::string& log,
+                    bool analyse) {
   const std::string plugin =
       "LoadVirtualDubPlugin (\"" + options.Label_VDub_Plugin + "\", \"deshaker\", preroll=0)";
   const std::string colour = colourLine(options);
@@ -52,16 +51,18 @@ void writePassScripts(const ConversionOptions& options, ClipPair& pair, RunBuffe
   }
   build(pair.ScriptDeshake2, options.DeshakePart1b);
   if (analyse) {
-    writeScript(files, run, inputs, DeshakeName(scriptPath, 1), pair.ScriptDeshake1);
+    planScript(plan, run, files, inputs, pair.Number, DeshakeName(scriptPath, 1),
+               pair.ScriptDeshake1);
   }
-  writeScript(files, run, inputs, DeshakeName(scriptPath, 2), pair.ScriptDeshake2);
+  planScript(plan, run, files, inputs, pair.Number, DeshakeName(scriptPath, 2),
+             pair.ScriptDeshake2);
 }
 
-void writePassScripts(const ConversionOptions& options, ClipPair& pair, RunBuffers& run,
-                      HostFiles& files, const InputFileKeys& inputs, const LineBuffer& view,
-                      const std::string& scriptPath) {
-  writePassScripts(options, pair, run, files, inputs, view, scriptPath,
-                   DeshakerLogPath(pair.ScriptPathL, scriptPath), true);
+void addPassScripts(const ConversionOptions& options, ClipPair& pair, RunBuffers& run,
+                    const HostFiles& files, const InputFileKeys& inputs, HandoffPlan& plan,
+                    const LineBuffer& view, const std::string& scriptPath) {
+  addPassScripts(options, pair, run, files, inputs, plan, view, scriptPath,
+                 DeshakerLogPath(pair.ScriptPathL, scriptPath), true);
 }
 
 void clearBuffers(ClipPair& pair) {
@@ -74,43 +75,8 @@ void clearBuffers(ClipPair& pair) {
 
 } // namespace
 
-void writeScript(HostFiles& files, RunBuffers& run, const InputFileKeys& inputs,
-                 const std::string& path, const LineBuffer& lines) {
-  // AviSynth reads a script in the ANSI code page: a name it cannot express stops the planning
-  // pass.
-  const LineBuffer text = scriptLines(lines, run, path);
-  // The checks run in the planning pass, before the first file of the run is written; the
-  // writing pass repeats the same steps on the same names.
-  if (run.Planning) {
-    filenames::CheckQuotable(path);
-    filenames::CheckWindowsName(path);
-    const auto keys = files.identityKeys(path);
-    // An input may well be a script itself (m.avs, a_L.avs): replacing it would lose the
-    // user's file, whichever spelling of its path leads there.
-    if (inputs.findKeys(keys) != nullptr) {
-      throw UserError("Cannot create file \"" + path +
-                      "\". It is one of the chosen input files, and writing it would destroy it.");
-    }
-    // Two inputs of one run can lead to the same script (a.avi and a.mts in one folder): the
-    // second would silently replace the first pair's script.
-    bool again = false;
-    for (const auto& key : keys) {
-      again = !run.ScriptKeysWritten.insert(std::hash<std::string>{}(key)).second || again;
-    }
-    if (again) {
-      throw UserError("Cannot create file \"" + path +
-                      "\". This run has already written it for another input, and writing it "
-                      "again would replace it. Rename one of the inputs or convert them in "
-                      "separate runs.");
-    }
-  } else {
-    files.writeLines(path, text);
-  }
-  run.ScriptsWritten.push_back(path);
-}
-
-void writePairScripts(const ConversionOptions& options, ClipPair& pair, RunBuffers& run,
-                      HostFiles& files, const InputFileKeys& inputs) {
+void addPairScripts(const ConversionOptions& options, ClipPair& pair, RunBuffers& run,
+                    const HostFiles& files, const InputFileKeys& inputs, HandoffPlan& plan) {
   for (LineBuffer* script : {&pair.ScriptL, &pair.ScriptR, &pair.ScriptLR, &pair.ScriptOU}) {
     script->addAll(pair.ScriptRate);
   }
@@ -125,38 +91,40 @@ void writePairScripts(const ConversionOptions& options, ClipPair& pair, RunBuffe
       // The view written as the left output is analysed; the other is stabilised with its
       // motion, so neither eye moves against the other.
       const std::string log = DeshakerLogPath(pair.ScriptPathL, pair.ScriptPathL);
-      writePassScripts(options, pair, run, files, inputs, firstView, pair.ScriptPathL, log, true);
-      writePassScripts(options, pair, run, files, inputs, reverse ? pair.ScriptL : pair.ScriptR,
-                       pair.ScriptPathR, log, false);
+      addPassScripts(options, pair, run, files, inputs, plan, firstView, pair.ScriptPathL, log,
+                     true);
+      addPassScripts(options, pair, run, files, inputs, plan, reverse ? pair.ScriptL : pair.ScriptR,
+                     pair.ScriptPathR, log, false);
     } else if (options.CheckBox_Deshake) {
       // The left view's pass scripts first, each view at the names of the file it belongs to.
-      writePassScripts(options, pair, run, files, inputs, pair.ScriptL,
-                       reverse ? pair.ScriptPathR : pair.ScriptPathL);
-      writePassScripts(options, pair, run, files, inputs, pair.ScriptR,
-                       reverse ? pair.ScriptPathL : pair.ScriptPathR);
+      addPassScripts(options, pair, run, files, inputs, plan, pair.ScriptL,
+                     reverse ? pair.ScriptPathR : pair.ScriptPathL);
+      addPassScripts(options, pair, run, files, inputs, plan, pair.ScriptR,
+                     reverse ? pair.ScriptPathL : pair.ScriptPathR);
     } else {
       appendColour(pair.ScriptL, colour);
       appendColour(pair.ScriptR, colour);
-      writeScript(files, run, inputs, pair.ScriptPathL, firstView);
-      writeScript(files, run, inputs, pair.ScriptPathR, reverse ? pair.ScriptL : pair.ScriptR);
+      planScript(plan, run, files, inputs, pair.Number, pair.ScriptPathL, firstView);
+      planScript(plan, run, files, inputs, pair.Number, pair.ScriptPathR,
+                 reverse ? pair.ScriptL : pair.ScriptR);
     }
     break;
   case kOutputMono:
     if (options.CheckBox_Deshake) {
-      writePassScripts(options, pair, run, files, inputs, firstView, pair.ScriptPathL);
+      addPassScripts(options, pair, run, files, inputs, plan, firstView, pair.ScriptPathL);
     } else {
       appendColour(pair.ScriptL, colour);
       appendColour(pair.ScriptR, colour);
-      writeScript(files, run, inputs, pair.ScriptPathL, firstView);
+      planScript(plan, run, files, inputs, pair.Number, pair.ScriptPathL, firstView);
     }
     break;
   case kOutputSideBySide:
     appendColour(pair.ScriptLR, colour);
-    writeScript(files, run, inputs, pair.ScriptPathLR, pair.ScriptLR);
+    planScript(plan, run, files, inputs, pair.Number, pair.ScriptPathLR, pair.ScriptLR);
     break;
   case kOutputOverUnder:
     appendColour(pair.ScriptOU, colour);
-    writeScript(files, run, inputs, pair.ScriptPathOU, pair.ScriptOU);
+    planScript(plan, run, files, inputs, pair.Number, pair.ScriptPathOU, pair.ScriptOU);
     break;
   default:
     break;

@@ -68,14 +68,6 @@ void checkSecondVirtualDub(const ConversionOptions& options) {
   }
 }
 
-bool startsBatchFile(const ConversionOptions& options, const RunBuffers& run) {
-  return run.BatWanted && options.CheckBox_Execute_ffmpeg;
-}
-
-bool startsVirtualDub(const ConversionOptions& options, const RunBuffers& run) {
-  return run.JobListsWanted && options.CheckBox_Execute_VD;
-}
-
 [[noreturn]] void refuseOverwrite(const std::string& path) {
   throw UserError("An encoder would write \"" + path +
                   "\", a file that this run reads or writes, and destroy it. Set a file prefix "
@@ -248,8 +240,7 @@ void checkFfmpeg(const ConversionOptions& options, const HostFiles& files, Encod
                 "Choose ffmpeg.exe.");
 }
 
-void checkVirtualDubs(const ConversionOptions& options, const RunBuffers& run,
-                      const HostFiles& files, EncoderStart start) {
+void checkFirstVirtualDubProgram(const ConversionOptions& options, const HostFiles& files) {
   const struct {
     const char* caption;
     const char* key;
@@ -264,19 +255,16 @@ void checkVirtualDubs(const ConversionOptions& options, const RunBuffers& run,
                        "\" (quillmere-cli: --set \"" + vcf.key + "=...\")",
                    "Put VirtualDub.exe there, or choose a .vcf file in the folder of "
                    "VirtualDub.exe.");
-      break;
+      return;
     }
   }
-  const bool second = options.CheckBox_2VD &&
-                      (start == EncoderStart::Queue
-                           ? std::any_of(run.JobCalls.begin(), run.JobCalls.end(),
-                                         [](const EncoderCall& call) { return call.List == 2; })
-                           : run.PairCount > 1);
-  if (second) {
-    checkProgram(files, "the second VirtualDub", options.Edit_VD2,
-                 "the file of \"VirtualDub #2\" (quillmere-cli: --virtualdub2)",
-                 "Choose VirtualDub.exe with \"VirtualDub #2\", or turn off \"Use 2 VirtualDubs "
-                 "(faster)\".");
+}
+
+// Refuses `path` when something that is not a regular file is in its way or its name is longer
+// than the host takes: found before the first file is written.
+void checkWritable(const HostFiles& files, const std::string& path) {
+  if (const auto why = files.whyNotWritable(path)) {
+    throw UserError("Cannot create file \"" + path + "\". " + *why + " Nothing was written.");
   }
 }
 
@@ -295,17 +283,37 @@ bool startsAnEncoder(const ConversionOptions& options, EncoderStart start) {
   return false;
 }
 
-void checkEncoderPrograms(const ConversionOptions& options, const RunBuffers& run,
-                          const HostFiles& files, EncoderStart start) {
-  if (run.PairCount <= 0 || start == EncoderStart::None) {
-    return;
+void checkEncoderPrograms(const ConversionOptions& options, const HandoffPlan& plan,
+                          const HostFiles& files) {
+  bool ffmpeg = false;
+  bool first = false;
+  bool second = false;
+  const auto note = [&](EncoderKind kind, const std::string& program) {
+    if (kind == EncoderKind::Ffmpeg) {
+      ffmpeg = true;
+    } else if (options.CheckBox_2VD && program == options.Edit_VD2) {
+      second = true;
+    } else {
+      first = true;
+    }
+  };
+  for (const PlannedStart& start : plan.starts) {
+    note(start.kind, start.request.file);
   }
-  const bool queue = start == EncoderStart::Queue;
-  if (queue ? run.BatWanted : startsBatchFile(options, run)) {
-    checkFfmpeg(options, files, start);
+  for (const EncodeJob& job : plan.jobs) {
+    note(job.kind, job.request.file);
   }
-  if (queue ? run.JobListsWanted : startsVirtualDub(options, run)) {
-    checkVirtualDubs(options, run, files, start);
+  if (ffmpeg) {
+    checkFfmpeg(options, files, plan.start);
+  }
+  if (first) {
+    checkFirstVirtualDubProgram(options, files);
+  }
+  if (second) {
+    checkProgram(files, "the second VirtualDub", options.Edit_VD2,
+                 "the file of \"VirtualDub #2\" (quillmere-cli: --virtualdub2)",
+                 "Choose VirtualDub.exe with \"VirtualDub #2\", or turn off \"Use 2 VirtualDubs "
+                 "(faster)\".");
   }
 }
 
@@ -334,9 +342,8 @@ void validateHandoffSettings(const ConversionOptions& options) {
   }
 }
 
-void checkPlannedRun(const ConversionOptions& options, const ClipPair& last, RunBuffers& run,
-                     const HostFiles& files, const std::vector<std::string>& otherReads,
-                     bool startsEncoders, const std::vector<std::string>& queueFiles) {
+void checkHandoffPlan(const HandoffPlan& plan, const RunBuffers& run, const HostFiles& files,
+                      const std::vector<std::string>& otherReads) {
   if (run.PairCount <= 0) {
     return;
   }
@@ -348,47 +355,30 @@ void checkPlannedRun(const ConversionOptions& options, const ClipPair& last, Run
   for (const std::string& path : run.FilesOpenedByScripts) {
     inputs.add(path);
   }
-  std::vector<std::string> handoffFiles;
-  if (run.BatWanted) {
-    handoffFiles.push_back(batchFilePath(last));
-  }
-  if (run.JobListsWanted) {
-    handoffFiles.push_back(jobListPath1(options));
-    if (options.CheckBox_2VD) {
-      handoffFiles.push_back(jobListPath2(options));
-    }
-  }
-  if (options.RadioGroup_Colour_Match != kMatchNone) {
-    handoffFiles.push_back(histogramScriptPath(last));
-  }
-  // What a started encoder prints goes to a log file, which nothing else of the run may be.
-  if (startsEncoders && startsBatchFile(options, run)) {
-    handoffFiles.push_back(batchLogPath(last));
-  }
-  if (startsEncoders && startsVirtualDub(options, run)) {
-    handoffFiles.push_back(virtualDubLogPath(virtualDubPath(options)));
-    if (options.CheckBox_2VD && run.PairCount > 1) {
-      handoffFiles.push_back(virtualDubLogPath(options.Edit_VD2));
-    }
-  }
-  handoffFiles.insert(handoffFiles.end(), queueFiles.begin(), queueFiles.end());
+  const std::vector<std::string> logs = encoderLogs(plan);
   // What is in the way of a file the run writes (a folder of its name), or a name longer than
   // the host takes, would stop the run after its first files.
-  for (const auto* list : {&run.ScriptsWritten, &handoffFiles}) {
-    for (const std::string& path : *list) {
-      if (const auto why = files.whyNotWritable(path)) {
-        throw UserError("Cannot create file \"" + path + "\". " + *why + " Nothing was written.");
-      }
-    }
+  for (const PlannedFile& file : plan.files) {
+    checkWritable(files, file.path);
   }
+  for (const std::string& log : logs) {
+    checkWritable(files, log);
+  }
+  // The files of the hand-off, and what the started or queued encoders print: a log file, which
+  // nothing else of the run may be.
+  std::vector<std::string> handoffFiles;
   FileSet scripts(files);
-  for (const std::string& path : run.ScriptsWritten) {
-    const auto keys = files.identityKeys(path);
-    if (const auto* read = reads.findKeys(keys)) {
-      refuseReadFile(path, read->path);
+  for (const PlannedFile& file : plan.files) {
+    if (file.pair == 0) {
+      handoffFiles.push_back(file.path);
+      continue;
     }
-    scripts.add(path);
+    if (const auto* read = reads.find(file.path)) {
+      refuseReadFile(file.path, read->path);
+    }
+    scripts.add(file.path);
   }
+  handoffFiles.insert(handoffFiles.end(), logs.begin(), logs.end());
   for (const std::string& path : handoffFiles) {
     checkHandoffName(path);
     const auto keys = files.identityKeys(path);
@@ -406,108 +396,6 @@ void checkPlannedRun(const ConversionOptions& options, const ClipPair& last, Run
   }
   checkEncoderOutputs(handoffFiles, run, files, reads, inputs, scripts);
   checkTwoEncoders(run, files);
-  if (options.RadioGroup_Colour_Match != kMatchNone) {
-    (void)scriptLines(run.ScriptHist, run, histogramScriptPath(last));
-  }
-  if (run.BatWanted) {
-    buildBatchFile(options, last, run);
-    // As the command interpreter will read it: a text its code page cannot hold stops here.
-    const LineBuffer lines = batchFileLines(run, batchFilePath(last));
-    for (const std::string& line : lines.lines()) {
-      if (line.size() > kMaxBatchLine) {
-        throw UserError("A line of the batch file \"" + batchFilePath(last) + "\" would be " +
-                        std::to_string(line.size()) +
-                        " characters long, and the command "
-                        "interpreter reads at most " +
-                        std::to_string(kMaxBatchLine) +
-                        ". Shorten the ffmpeg parameters, the location of ffmpeg or the names "
-                        "of the files.");
-      }
-    }
-  }
-}
-
-AfterRunResult finishRun(const ConversionOptions& options, const ClipPair& last, RunBuffers& run,
-                         HostFiles& files, Launcher* launcher) {
-  AfterRunResult result;
-  if (run.PairCount <= 0) {
-    return result;
-  }
-
-  const std::string batchFile = batchFilePath(last);
-  if (run.BatWanted) {
-    buildBatchFile(options, last, run);
-    files.writeLines(batchFile, batchFileLines(run, batchFile));
-  }
-  if (run.JobListsWanted) {
-    closeJobLists(run);
-    files.writeLines(jobListPath1(options), jobListLines(run.JobList1, run, jobListPath1(options)));
-    if (options.CheckBox_2VD) {
-      files.writeLines(jobListPath2(options),
-                       jobListLines(run.JobList2, run, jobListPath2(options)));
-    }
-  }
-  // The batch file's first call reads this script, so it is on disk before anything starts.
-  if (options.RadioGroup_Colour_Match != kMatchNone) {
-    const std::string histogram = histogramScriptPath(last);
-    files.writeLines(histogram, scriptLines(run.ScriptHist, run, histogram));
-  }
-
-  if (launcher == nullptr) {
-    return result;
-  }
-  const auto start = [&](const LaunchRequest& request, bool afterEarlier = false) {
-    try {
-      if (afterEarlier) {
-        launcher->openAfterEarlier(request);
-      } else {
-        launcher->open(request);
-      }
-    } catch (const UserError& error) {
-      result.launchFailures.push_back(error.what());
-    }
-  };
-  // With deinterlacing, the batch file's scripts read the files that VirtualDub's deinterlace
-  // jobs write: it starts once VirtualDub has ended.
-  const bool batchAfterVirtualDub =
-      startsBatchFile(options, run) && startsVirtualDub(options, run) && options.CheckBox_Output_DI;
-  const auto startVirtualDub = [&] {
-    if (!startsVirtualDub(options, run)) {
-      return;
-    }
-    const std::string first = virtualDubPath(options);
-    start({first, {"/r", "/x"}, Folder(first), virtualDubLogPath(first)});
-    if (options.CheckBox_2VD && run.PairCount > 1) {
-      start({options.Edit_VD2,
-             {"/r", "/x"},
-             Folder(options.Edit_VD2),
-             virtualDubLogPath(options.Edit_VD2)});
-    }
-  };
-  if (batchAfterVirtualDub) {
-    startVirtualDub();
-  }
-  if (startsBatchFile(options, run)) {
-    // The batch file names its scripts and outputs as seen from its own folder; those on another
-    // drive, and the ffmpeg program, by their full paths, which Wine must reach too.
-    std::optional<std::string> unreachable;
-    for (const EncoderCall& call : run.FfmpegCalls) {
-      for (const std::string* path : {&call.Input, &call.Output, &options.Label_ffmpeg}) {
-        if (!unreachable) {
-          unreachable = driveUnknownToWine(files.driveMap(), *path);
-        }
-      }
-    }
-    if (unreachable) {
-      result.launchFailures.push_back("Cannot start \"" + batchFile + "\". " + *unreachable);
-    } else {
-      start({batchFile, {}, Folder(batchFile), batchLogPath(last)}, batchAfterVirtualDub);
-    }
-  }
-  if (!batchAfterVirtualDub) {
-    startVirtualDub();
-  }
-  return result;
 }
 
 } // namespace qm

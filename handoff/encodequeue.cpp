@@ -321,17 +321,22 @@ int encodeSlots(const ConversionOptions& options) {
              : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
 }
 
-void writeEncodeScripts(const std::vector<EncodeJob>& jobs, const RunBuffers& run,
-                        HostFiles& files) {
-  for (const EncodeJob& job : jobs) {
-    if (!encoderRow(job.kind).ownScript) {
-      continue;
+void allowReplacing(std::vector<EncodeJob>& jobs) {
+  for (EncodeJob& job : jobs) {
+    // The queue's choice follows "-progress pipe:1"; the call's own arguments begin with "-i".
+    auto& arguments = job.request.arguments;
+    if (job.kind == EncoderKind::Ffmpeg && arguments.size() > kProgressArguments.size() &&
+        arguments[kProgressArguments.size()] == "-n") {
+      arguments[kProgressArguments.size()] = "-y";
     }
-    LineBuffer lines;
-    lines.add("// One job of a VirtualDub job list, run on its own by Quillmere's encode queue");
-    addJobScript(run.JobCalls[job.jobCall], run, lines);
-    files.writeLines(job.jobScript, jobListLines(lines, run, job.jobScript));
   }
+}
+
+LineBuffer encodeScript(const EncodeJob& job, const RunBuffers& run) {
+  LineBuffer lines;
+  lines.add("// One job of a VirtualDub job list, run on its own by Quillmere's encode queue");
+  addJobScript(run.JobCalls[job.jobCall], run, lines);
+  return jobListLines(lines, run, job.jobScript);
 }
 
 std::string FfmpegProgress::feed(const std::string& text) {

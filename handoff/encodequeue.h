@@ -31,7 +31,7 @@ struct EncoderRow {
   // It reports progress on its standard output (ffmpeg's "-progress pipe:1" blocks); its other
   // encoders' standard output goes into the log.
   bool reportsProgress;
-  // It reads a script file that the run writes for its job alone (see writeEncodeScripts).
+  // It reads a script file that the run writes for its job alone (see encodeScript).
   bool ownScript;
 };
 
@@ -48,12 +48,14 @@ struct EncodeJob {
   // fails or is cancelled leaves it only when it was there before and the job did not touch it.
   std::string output;
   // An encoder with a script of its own (VirtualDub): the script file that the run writes for it
-  // (the job's entry of its job list as a script of its own, see writeEncodeScripts) and the
+  // (the job's entry of its job list as a script of its own, see encodeScript) and the
   // index of its call in run.JobCalls.
   std::string jobScript;
   std::size_t jobCall = 0;
   bool reportsProgress = false;       // ffmpeg: progress blocks on its standard output
   std::vector<std::size_t> dependsOn; // indexes of earlier jobs
+
+  bool operator==(const EncodeJob&) const = default;
 };
 
 // The log file of an ffmpeg job over `script`: beside it, the script's name with ".log" added
@@ -70,7 +72,7 @@ const char* encoderName(const EncodeJob& job);
 // brackets (" (VirtualDub)"), except for ffmpeg, the queue's usual encoder.
 std::string encoderMark(const EncodeJob& job);
 
-// The jobs of a finished run (see finishRun) whose last pair is `last`, in an order in which each
+// The jobs of a run (see planHandoff) whose last pair is `last`, in an order in which each
 // job comes after every job that writes what it reads:
 // - with job lists, one job per job of the lists that deinterlaces (run by the VirtualDub of its
 //   list as "/s <its script> /x" in its script's folder);
@@ -90,9 +92,13 @@ std::vector<EncodeJob> planEncodeJobs(const ConversionOptions& options, const Cl
 // The outputs of `jobs`, in their order.
 std::vector<std::string> encodeOutputs(const std::vector<EncodeJob>& jobs);
 
-// Writes the script file of every VirtualDub job of `jobs`, a plan of the finished run `run`.
-void writeEncodeScripts(const std::vector<EncodeJob>& jobs, const RunBuffers& run,
-                        HostFiles& files);
+// Lets the ffmpeg jobs of `jobs` write over files that exist: "-y" in place of the "-n" that
+// planEncodeJobs gave them (not where the parameters decide it).
+void allowReplacing(std::vector<EncodeJob>& jobs);
+
+// The script file of the VirtualDub job `job` (one of planEncodeJobs over `run`) as VirtualDub
+// reads it: its entry of its job list as a script of its own.
+LineBuffer encodeScript(const EncodeJob& job, const RunBuffers& run);
 
 // The files the jobs of `jobs` write besides their outputs: each job's log file and each
 // VirtualDub job's script.

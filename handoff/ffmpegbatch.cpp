@@ -226,17 +226,36 @@ void checkBatchNames(const std::vector<std::string>& left, const std::vector<std
   }
 }
 
-LineBuffer batchFileLines(const RunBuffers& run, const std::string& batchFile) {
-  LineBuffer lines;
+std::string batchFileText(RunBuffers& run, const std::string& batchFile) {
+  std::size_t size = 0;
+  for (const std::string& line : run.BatLines.lines()) {
+    size += line.size() + 2;
+  }
+  std::string text;
+  text.reserve(size);
+  std::size_t tooLong = 0;
   for (const std::string& line : run.BatLines.lines()) {
     auto converted = inCodePage(line, run.BatchCodePage);
     if (!converted) {
       throw UserError("Cannot create file \"" + batchFile + "\". " +
                       codePageReason(run.BatchCodePage) + ": " + line);
     }
-    lines.add(std::move(*converted));
+    if (tooLong == 0 && converted->size() > kMaxBatchLine) {
+      tooLong = converted->size();
+    }
+    text += *converted;
+    text += "\r\n";
   }
-  return lines;
+  run.BatLines.clear();
+  if (tooLong != 0) {
+    throw UserError("A line of the batch file \"" + batchFile + "\" would be " +
+                    std::to_string(tooLong) +
+                    " characters long, and the command interpreter reads at most " +
+                    std::to_string(kMaxBatchLine) +
+                    ". Shorten the ffmpeg parameters, the location of ffmpeg or the names of the "
+                    "files.");
+  }
+  return text;
 }
 
 std::string batchFilePath(const ClipPair& last) {
@@ -271,7 +290,7 @@ void buildBatchFile(const ConversionOptions& options, const ClipPair& last, RunB
     run.BatLines.add("REM ");
     run.BatLines.add("REM Then create video files");
   }
-  run.BatLines.addAll(run.FfmpegLines);
+  run.BatLines.addAll(std::move(run.FfmpegLines));
 }
 
 } // namespace qm

@@ -16,8 +16,8 @@ namespace qm {
 void appendFfmpegLines(const ConversionOptions& options, const ClipPair& pair, RunBuffers& run);
 
 // Fills run.FfmpegLines with the recorded calls and run.BatLines with the whole batch file: the
-// header, the histogram pass when colour matching is on, then FfmpegLines. Every name is written
-// as seen from the batch file's folder, with each "%" doubled.
+// header, the histogram pass when colour matching is on, then the lines of FfmpegLines (moved).
+// Every name is written as seen from the batch file's folder, with each "%" doubled.
 void buildBatchFile(const ConversionOptions& options, const ClipPair& last, RunBuffers& run);
 
 // Checks, before any file is written, that the texts of the options that go into the batch file
@@ -32,9 +32,14 @@ void checkBatchOptions(const ConversionOptions& options, int codePage);
 void checkBatchNames(const std::vector<std::string>& left, const std::vector<std::string>& right,
                      int codePage);
 
-// run.BatLines as the command interpreter must read them: in code page run.BatchCodePage.
-// Throws UserError naming `batchFile` and the line when a character has no form there.
-LineBuffer batchFileLines(const RunBuffers& run, const std::string& batchFile);
+// The most characters the Windows command interpreter reads in one line of a batch file.
+constexpr std::size_t kMaxBatchLine = 8191;
+
+// The text of the batch file `batchFile` as the command interpreter must read it: the lines of
+// run.BatLines (taken from there) in code page run.BatchCodePage, each ending in CR LF. Throws
+// UserError naming `batchFile` and the line when a character has no form there, else the length
+// of the first line longer than kMaxBatchLine.
+std::string batchFileText(RunBuffers& run, const std::string& batchFile);
 
 // Where the batch file goes: the last pair's main script with the extension ".bat".
 std::string batchFilePath(const ClipPair& last);

@@ -143,14 +143,10 @@ void appendJobs(const ConversionOptions& options, const ClipPair& pair, RunBuffe
     EncoderCall call{std::move(job.script), std::move(job.output), job.intermediate,
                      pair.Number,           job.deshakerPass,      std::move(job.deshakerLog),
                      second ? 2 : 1,        job.settings};
-    if (!run.Planning) {
-      addJob(call, count, run.JobIdCounter, run, list);
-    } else {
-      // Each job alone: every name and .vcf line of the list is in one of them.
-      LineBuffer text;
-      addJob(call, count, run.JobIdCounter, run, text);
-      (void)jobListLines(text, run, second ? jobListPath2(options) : jobListPath1(options));
-    }
+    // The list holds its jobs as VirtualDub reads them, each converted once, as it comes.
+    LineBuffer text;
+    addJob(call, count, run.JobIdCounter, run, text);
+    list.addAll(jobListLines(text, run, second ? jobListPath2(options) : jobListPath1(options)));
     run.JobCalls.push_back(std::move(call));
   }
 }

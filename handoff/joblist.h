@@ -12,9 +12,9 @@ namespace qm {
 // Called once before the first pair, with run.PairCount known.
 void prepareJobLists(const ConversionOptions& options, RunBuffers& run);
 
-// Appends the pair's jobs to JobList1 or JobList2 (called only when run.JobListsWanted) and
-// records each in run.JobCalls; while run.Planning only records them, and throws UserError (see
-// jobListLines) when a job's text cannot go into its list's code page. With the Deshaker on, a view
+// Appends the pair's jobs to JobList1 or JobList2 (called only when run.JobListsWanted), in the
+// lists' code page, and records each in run.JobCalls; throws UserError (see jobListLines) when a
+// job's text cannot go into that code page. With the Deshaker on, a view
 // of separate or mono output gets two jobs: pass 1 over its Deshake_1_ script, then pass 2 over its
 // Deshake_2_ script, which saves the view's .avi. With both eyes stabilised alike, the right output
 // gets only its pass 2, after the left output's two jobs in the same list.

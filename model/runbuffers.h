@@ -29,11 +29,8 @@ struct EncoderCall {
 };
 
 // The batch-wide state of one run that its steps share: the line buffers, the two flags taken
-// at the start, the job counters, and what the run has written and what its scripts open.
+// at the start, the job counters, the scripts it writes and what they open.
 struct RunBuffers {
-  // The planning pass: every step runs and every name is checked, but no file is written and
-  // the job lists' text is not built.
-  bool Planning = false;
   bool JobListsWanted = false;
   bool BatWanted = false;
   int PairCount = 0;
@@ -42,7 +39,7 @@ struct RunBuffers {
   // The code page AviSynth reads the scripts in and VirtualDub the job lists and job scripts.
   int ScriptCodePage = 1252;
 
-  LineBuffer JobList1;
+  LineBuffer JobList1; // in code page ScriptCodePage, as VirtualDub reads it
   LineBuffer JobList2;
   LineBuffer VcfDeintLines;
   LineBuffer VcfSeparateLines;
@@ -61,10 +58,8 @@ struct RunBuffers {
   std::vector<EncoderCall> FfmpegCalls;
   std::vector<EncoderCall> JobCalls;
 
-  // Windows paths of the scripts the run has written, in the order written, and (while
-  // planning) their HostFiles::identityKeys.
-  std::vector<std::string> ScriptsWritten;
-  std::unordered_set<std::size_t> ScriptKeysWritten; // hashes of the keys
+  // The hashes of the HostFiles::identityKeys of the scripts the run writes.
+  std::unordered_set<std::size_t> ScriptKeysWritten;
   // Windows paths of the video files the run's scripts open (inputs and intermediates).
   std::vector<std::string> FilesOpenedByScripts;
 };

@@ -1,5 +1,8 @@
 #include "platform/linebuffer.h"
 
+#include <iterator>
+#include <utility>
+
 namespace qm {
 
 void LineBuffer::add(std::string line) {
@@ -8,6 +11,16 @@ void LineBuffer::add(std::string line) {
 
 void LineBuffer::addAll(const LineBuffer& other) {
   m_lines.insert(m_lines.end(), other.m_lines.begin(), other.m_lines.end());
+}
+
+void LineBuffer::addAll(LineBuffer&& other) {
+  if (m_lines.empty()) {
+    m_lines = std::move(other.m_lines);
+  } else {
+    m_lines.insert(m_lines.end(), std::make_move_iterator(other.m_lines.begin()),
+                   std::make_move_iterator(other.m_lines.end()));
+  }
+  other.m_lines.clear();
 }
 
 void LineBuffer::clear() {

@@ -12,6 +12,7 @@ public:
 
   void add(std::string line);
   void addAll(const LineBuffer& other);
+  void addAll(LineBuffer&& other); // moves the lines of `other`
   void clear();
 
   bool empty() const { return m_lines.empty(); }

@@ -31,7 +31,8 @@ void putEncoders(TempDrives& drives) {
 }
 
 RunOutcome runWith(TempDrives& drives, const ConversionOptions& options, const Inputs& inputs,
-                   Launcher* launcher, std::vector<std::string>& written, bool encodeQueue) {
+                   Launcher* launcher, std::vector<std::string>& written, bool encodeQueue,
+                   std::optional<HandoffPlan>* plan) {
   RunHarness harness(drives);
   harness.encodeQueue = encodeQueue;
   harness.answer(inputs.left, "clip");
@@ -51,6 +52,9 @@ RunOutcome runWith(TempDrives& drives, const ConversionOptions& options, const I
   harness.folders = {};
   const RunOutcome outcome = harness.run(options, launcher);
   written.insert(written.end(), harness.writes.begin(), harness.writes.end());
+  if (plan != nullptr) {
+    *plan = harness.plan;
+  }
   return outcome;
 }
 

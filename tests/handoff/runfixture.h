@@ -4,6 +4,7 @@
 #include "model/conversionoptions.h"
 #include "support/testsupport.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,10 @@ void putEncoders(TempDrives& drives);
 // answers the dialogs, runs.
 // Every file the run writes is appended to `written`. With `encodeQueue` the run plans the
 // encode queue's jobs instead of starting anything.
+// With `plan`, the run's plan goes there once it passed its checks.
 RunOutcome runWith(TempDrives& drives, const ConversionOptions& options, const Inputs& inputs,
-                   Launcher* launcher, std::vector<std::string>& written, bool encodeQueue = false);
+                   Launcher* launcher, std::vector<std::string>& written, bool encodeQueue = false,
+                   std::optional<HandoffPlan>* plan = nullptr);
 
 // The lines of the .vcf files handoffOptions names, as a job holds them (LF line ends).
 extern const char* const kDeintVcf;

@@ -28,6 +28,8 @@ RunOutcome RunHarness::run(const ConversionOptions& options, Launcher* launcher)
   services.encodeQueue = encodeQueue;
   services.filesRead = filesRead;
   services.replaceOutputs = replaceOutputs;
+  plan.reset();
+  services.planned = [this](const HandoffPlan& planned) { plan = planned; };
   return runConversion(options, services, folders);
 }
 

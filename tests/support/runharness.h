@@ -38,6 +38,8 @@ public:
   std::function<bool(const std::vector<std::string>&)> replaceOutputs;
   // The files the front end read for the run (RunServices::filesRead).
   std::vector<std::string> filesRead;
+  // The plan of the last run, once it passed its checks (RunServices::planned).
+  std::optional<HandoffPlan> plan;
 
 private:
   TempDrives& m_drives;
