@@ -132,6 +132,11 @@ void cannotStart(const std::string& file, const std::string& why) {
   throw UserError("Cannot start \"" + file + "\". " + why);
 }
 
+void cannotOpenStream(const ProcessStart& start, const StreamTarget& target,
+                      const std::string& why) {
+  cannotStart(start.name, "Its log file \"" + target.shownAs + "\" cannot be created: " + why);
+}
+
 std::shared_ptr<Process> startProcess(const ProcessStart& start) {
   bool waits = false;
   for (const auto& earlier : start.after) {

@@ -1,4 +1,4 @@
-// Processes on POSIX systems: every program starts under a supervisor, a forked copy of this
+// Processes on POSIX systems: every program starts under a watcher, a forked copy of this
 // program that runs it, waits for it and ends what it leaves behind.
 
 #include "platform/jobprocess.h"
@@ -107,15 +107,14 @@ int openTarget(const ProcessStart& start, const StreamTarget& target, int stream
                     (target.kind == StreamTarget::Kind::EmptyFile ? O_TRUNC : 0);
   const int fd = fds.keep(::open(target.file.c_str(), flags, 0666));
   if (fd == -1) {
-    cannotStart(start.name, "Its log file \"" + target.shownAs +
-                                "\" cannot be created: " + std::strerror(errno));
+    cannotOpenStream(start, target, std::strerror(errno));
   }
   return fd;
 }
 
-// What the supervisor needs, all made before fork(): after it, in a copy of a program that may run
+// What the watcher needs, all made before fork(): after it, in a copy of a program that may run
 // threads, only plain system calls are safe.
-struct Supervision {
+struct WatchedStart {
   pid_t parent = 0;
   const char* program = nullptr;
   char* const* argv = nullptr;
@@ -155,7 +154,7 @@ long parseNumber(const char*& at, const char* end) {
 }
 
 // Sends `signal` to every process that the supervised program left: its children, and with a
-// group of its own the members of that group and the children the supervisor adopted (as a
+// group of its own the members of that group and the children the watcher adopted (as a
 // subreaper, it gets every orphan of its program, those in a session of their own included),
 // Wine's shared processes excepted. Returns how many it signalled. Plain system calls only.
 int signalJobProcesses(int signal) {
@@ -255,7 +254,7 @@ void writeNote(int fd, std::string_view note, int status) {
 }
 
 // Runs in the new child of `s.parent`, right after fork(): runs the program and waits for it.
-// With a group of its own the supervisor leads the program's process group and is the subreaper
+// With a group of its own the watcher leads the program's process group and is the subreaper
 // of everything the program starts, so that also what the program starts in a session of its own
 // (as Wine starts a detached process) comes back to it. It ends with the program, ending first
 // what the program left running (Wine's server and its shared service processes excepted); on
@@ -263,7 +262,7 @@ void writeNote(int fd, std::string_view note, int status) {
 // (a kill included), it asks the program and what it started to end, and ends them after
 // kTermMilliseconds. Its exit status is the program's. It keeps nothing of its parent open but
 // the file of its note. Plain system calls only.
-[[noreturn]] void supervise(const Supervision& s) {
+[[noreturn]] void watchProgram(const WatchedStart& s) {
   if (s.ownGroup) {
     ::setpgid(0, 0);
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -279,7 +278,7 @@ void writeNote(int fd, std::string_view note, int status) {
   sigset_t before;
   ::sigprocmask(SIG_BLOCK, &watched, &before);
   if (s.followParent && ::getppid() != s.parent) {
-    ::_exit(128 + SIGTERM); // the parent ended before the supervisor could learn of it
+    ::_exit(128 + SIGTERM); // the parent ended before the watcher could learn of it
   }
   const pid_t job = ::fork();
   if (job == 0) {
@@ -302,7 +301,7 @@ void writeNote(int fd, std::string_view note, int status) {
     ::execve(s.program, s.argv, s.envp);
     ::_exit(127);
   }
-  // The supervisor keeps nothing of the program open: a reader of its output sees the end when
+  // The watcher keeps nothing of the program open: a reader of its output sees the end when
   // the program ends, and no lock of this program outlives it here.
   if (s.noteFd != -1) {
     ::close_range(0, static_cast<unsigned>(s.noteFd) - 1, 0);
@@ -412,12 +411,12 @@ public:
   }
   void terminate() override {
     if (!status()) {
-      ::kill(m_pid, SIGTERM); // to the supervisor, which ends the program
+      ::kill(m_pid, SIGTERM); // to the watcher, which ends the program
     }
   }
   void kill() override {
     if (!status()) {
-      // Without a group of its own, the program ends with its supervisor.
+      // Without a group of its own, the program ends with its watcher.
       ::kill(m_ownGroup ? -m_pid : m_pid, SIGKILL);
     }
     wait();
@@ -465,7 +464,7 @@ private:
 std::shared_ptr<Process> startSystemProcess(const ProcessStart& start) {
   Descriptors fds;
   int pipeRead = -1;
-  Supervision s;
+  WatchedStart s;
   try {
     s.streams[0] = openTarget(start, start.input, 0, fds, pipeRead);
     if (start.error == start.output) {
@@ -526,7 +525,7 @@ std::shared_ptr<Process> startSystemProcess(const ProcessStart& start) {
 
   const pid_t pid = ::fork();
   if (pid == 0) {
-    supervise(s);
+    watchProgram(s);
   }
   if (pid == -1) {
     const std::string why = std::strerror(errno);

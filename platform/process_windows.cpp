@@ -84,8 +84,7 @@ HANDLE openTarget(const ProcessStart& start, const StreamTarget& target, int str
                   target.kind == StreamTarget::Kind::EmptyFile ? CREATE_ALWAYS : OPEN_ALWAYS,
                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    cannotStart(start.name,
-                "Its log file \"" + target.shownAs + "\" cannot be created: " + lastError());
+    cannotOpenStream(start, target, lastError());
   }
   return handles.keep(file);
 }

@@ -87,10 +87,6 @@ std::filesystem::path logFileOf(const DriveMap& map, const LaunchRequest& reques
   return *log;
 }
 
-void cannotCreateLog(const LaunchRequest& request, const std::string& why) {
-  cannotStart(request.file, "Its log file \"" + request.logFile + "\" cannot be created: " + why);
-}
-
 std::optional<std::string> driveUnknownToWine(const DriveMap& map, const std::string& winPath) {
   const auto unknown = map.mappingUnknownToWine(winPath);
   if (!unknown) {

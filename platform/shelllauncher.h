@@ -95,9 +95,6 @@ std::filesystem::path startFolderOf(const DriveMap& map, const LaunchRequest& re
 // The host path of the log file of `request`; throws by cannotStart when no drive holds it.
 std::filesystem::path logFileOf(const DriveMap& map, const LaunchRequest& request);
 
-// Throws by cannotStart that the log file of `request` cannot be created, and `why`.
-[[noreturn]] void cannotCreateLog(const LaunchRequest& request, const std::string& why);
-
 // The full path of the program "wine" on PATH (as execvp would find it), for a start of
 // `request` through it, once Wine is known to reach the drives of its file and working folder.
 // Throws by cannotStart naming request.file; with `byHand` the message that Wine is missing
