@@ -132,6 +132,29 @@ void cannotStart(const std::string& file, const std::string& why) {
   throw UserError("Cannot start \"" + file + "\". " + why);
 }
 
+bool StartedProcess::pending() const {
+  return false;
+}
+
+void StartedProcess::waitForStart() {}
+
+std::optional<std::string> StartedProcess::failure() const {
+  return std::nullopt;
+}
+
+std::optional<int> StartedProcess::status() const {
+  const int status = m_status;
+  return status >= 0 ? std::optional(status) : std::nullopt;
+}
+
+void StartedProcess::setStatus(int status) {
+  m_status = status;
+}
+
+bool StartedProcess::ended() const {
+  return m_status >= 0;
+}
+
 void cannotOpenStream(const ProcessStart& start, const StreamTarget& target,
                       const std::string& why) {
   cannotStart(start.name, "Its log file \"" + target.shownAs + "\" cannot be created: " + why);

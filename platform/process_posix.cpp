@@ -362,7 +362,7 @@ void writeNote(int fd, std::string_view note, int status) {
   ::_exit(code & 255);
 }
 
-class PosixProcess : public Process {
+class PosixProcess : public StartedProcess {
 public:
   PosixProcess(pid_t pid, int output, bool ownGroup)
       : m_pid(pid), m_output(output), m_ownGroup(ownGroup) {}
@@ -421,18 +421,11 @@ public:
     }
     wait();
   }
-  bool pending() const override { return false; }
-  void waitForStart() override {}
-  std::optional<std::string> failure() const override { return std::nullopt; }
 
 private:
-  std::optional<int> status() const {
-    const int status = m_status;
-    return status >= 0 ? std::optional(status) : std::nullopt;
-  }
   // With m_reapMutex held.
   void reap(int options) {
-    if (m_status >= 0) {
+    if (ended()) {
       return;
     }
     int waitStatus = 0;
@@ -440,13 +433,13 @@ private:
     while ((result = ::waitpid(m_pid, &waitStatus, options)) == -1 && errno == EINTR) {
     }
     if (result == m_pid) {
-      m_status = exitStatusOf(waitStatus);
+      setStatus(exitStatusOf(waitStatus));
       if (m_ownGroup) {
         // What it started and left behind in its group ends with it.
         ::kill(-m_pid, SIGKILL);
       }
     } else if (result == -1) {
-      m_status = 1;
+      setStatus(1);
     }
   }
 
@@ -455,7 +448,6 @@ private:
   const bool m_ownGroup;
   std::mutex m_reapMutex;
   std::mutex m_outputMutex;
-  std::atomic<int> m_status = -1;
   LineCutter m_cutter;
 };
 

@@ -127,7 +127,7 @@ std::wstring environmentBlock(const ProcessStart& start) {
   return block;
 }
 
-class WindowsProcess : public Process {
+class WindowsProcess : public StartedProcess {
 public:
   WindowsProcess(HANDLE job, HANDLE process, HANDLE output, HANDLE note, std::string noteText,
                  std::vector<std::filesystem::path> remove)
@@ -145,13 +145,13 @@ public:
 
   std::optional<int> poll() override {
     if (WaitForSingleObject(m_process, 0) == WAIT_OBJECT_0) {
-      ended();
+      noteEnd();
     }
     return status();
   }
   int wait() override {
     WaitForSingleObject(m_process, INFINITE);
-    ended();
+    noteEnd();
     return *status();
   }
   std::string readOutput() override {
@@ -191,21 +191,14 @@ public:
     terminate();
     // Termination is asynchronous, but never refused to the process's own starter.
     WaitForSingleObject(m_process, 5000);
-    ended();
+    noteEnd();
   }
-  bool pending() const override { return false; }
-  void waitForStart() override {}
-  std::optional<std::string> failure() const override { return std::nullopt; }
 
 private:
-  std::optional<int> status() const {
-    const int status = m_status;
-    return status >= 0 ? std::optional(status) : std::nullopt;
-  }
   // Once the process has ended: its status, and what happens at its end.
-  void ended() {
+  void noteEnd() {
     const std::lock_guard lock(m_endMutex);
-    if (m_status >= 0) {
+    if (status()) {
       return;
     }
     DWORD code = 1;
@@ -223,7 +216,7 @@ private:
       DWORD written = 0;
       WriteFile(m_note, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     }
-    m_status = static_cast<int>(code);
+    setStatus(static_cast<int>(code));
   }
 
   HANDLE m_job;
@@ -234,7 +227,6 @@ private:
   std::vector<std::filesystem::path> m_remove;
   std::mutex m_outputMutex;
   std::mutex m_endMutex;
-  std::atomic<int> m_status = -1;
   LineCutter m_cutter;
 };
 
