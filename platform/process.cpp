@@ -25,7 +25,7 @@ void removeAll(const std::vector<std::filesystem::path>& paths) {
 // A start that waits in a thread of its own for the processes it comes after, then starts.
 class DelayedProcess : public Process {
 public:
-  explicit DelayedProcess(ProcessStart start) : m_name(start.name) {
+  explicit DelayedProcess(ProcessStart start) {
     m_thread = std::thread([this, start = std::move(start)]() mutable {
       for (const auto& earlier : start.after) {
         earlier->wait();
@@ -62,9 +62,7 @@ public:
   }
   ~DelayedProcess() override {
     // The start must still happen (or fail): it is this program's part of the run.
-    if (m_thread.joinable()) {
-      m_thread.join();
-    }
+    waitForStart();
   }
   DelayedProcess(const DelayedProcess&) = delete;
   DelayedProcess& operator=(const DelayedProcess&) = delete;
@@ -115,7 +113,6 @@ private:
     return {m_started, m_status};
   }
 
-  std::string m_name;
   mutable std::mutex m_mutex;
   std::mutex m_joinMutex;
   std::thread m_thread;
