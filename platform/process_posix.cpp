@@ -123,6 +123,10 @@ struct WatchedStart {
   int streams[3] = {-1, -1, -1};
   bool ownGroup = false;
   bool followParent = true;
+  // Whether the system tells the watcher when its parent ends. It tells when the thread that
+  // started the watcher ends, so only a start from the main thread, which ends with the parent,
+  // asks for it; the watcher also looks at its parent twice a second.
+  bool parentDeathSignal = true;
   int noteFd = -1;
   std::string_view note;
   std::vector<const char*> remove;
@@ -267,7 +271,7 @@ void writeNote(int fd, std::string_view note, int status) {
     ::setpgid(0, 0);
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   }
-  if (s.followParent) {
+  if (s.followParent && s.parentDeathSignal) {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
   }
   sigset_t watched;
@@ -505,6 +509,7 @@ std::shared_ptr<Process> startSystemProcess(const ProcessStart& start) {
   s.folder = folder.empty() ? nullptr : folder.c_str();
   s.ownGroup = start.ownGroup;
   s.followParent = !start.outlivesThis;
+  s.parentDeathSignal = ::gettid() == ::getpid();
   const bool toFile = start.output.kind == StreamTarget::Kind::File ||
                       start.output.kind == StreamTarget::Kind::EmptyFile;
   if (!start.endNote.empty() && toFile) {

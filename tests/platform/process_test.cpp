@@ -176,7 +176,8 @@ TEST(Process, AStartWaitsForTheEarlierOnes) {
   ProcessStart first = shell("sleep 0.5; echo first >> out.txt");
   first.folder = temp.root();
   const auto earlier = startProcess(first);
-  ProcessStart second = shell("echo second >> out.txt");
+  // It runs on after the thread that started it has ended.
+  ProcessStart second = shell("sleep 0.3; echo second >> out.txt");
   second.folder = temp.root();
   second.after = {earlier};
   const auto before = Clock::now();
