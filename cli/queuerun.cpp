@@ -1,5 +1,7 @@
 #include "cli/queuerun.h"
 
+#include "platform/commandline.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstddef>
@@ -7,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace qm {
 namespace {
@@ -17,33 +20,26 @@ extern "C" void onInterrupt(int) {
   g_interrupted = 1;
 }
 
-// The signals that cancel the queue: Ctrl+C, and where the system has them, a request to end
-// (kill, timeout) and the end of the terminal.
-#ifdef _WIN32
-constexpr int kCancelSignals[] = {SIGINT, SIGTERM};
-#else
-constexpr int kCancelSignals[] = {SIGINT, SIGTERM, SIGHUP};
-#endif
-
-// Sets the handler of the cancelling signals for its lifetime.
+// Sets the handler of the signals that cancel the queue for its lifetime.
 class InterruptGuard {
 public:
-  InterruptGuard() {
+  InterruptGuard() : m_signals(cancelSignals()) {
     g_interrupted = 0;
-    for (std::size_t i = 0; i < std::size(kCancelSignals); ++i) {
-      m_previous[i] = std::signal(kCancelSignals[i], onInterrupt);
+    for (int signal : m_signals) {
+      m_previous.push_back(std::signal(signal, onInterrupt));
     }
   }
   ~InterruptGuard() {
-    for (std::size_t i = 0; i < std::size(kCancelSignals); ++i) {
-      std::signal(kCancelSignals[i], m_previous[i] == SIG_ERR ? SIG_DFL : m_previous[i]);
+    for (std::size_t i = 0; i < m_signals.size(); ++i) {
+      std::signal(m_signals[i], m_previous[i] == SIG_ERR ? SIG_DFL : m_previous[i]);
     }
   }
   InterruptGuard(const InterruptGuard&) = delete;
   InterruptGuard& operator=(const InterruptGuard&) = delete;
 
 private:
-  void (*m_previous[std::size(kCancelSignals)])(int) = {};
+  std::vector<int> m_signals;
+  std::vector<void (*)(int)> m_previous;
 };
 
 std::string percent(double fraction) {

@@ -18,6 +18,10 @@ std::vector<std::string> programArguments(int argc, char** argv);
 // reports, instead of ending the program on the spot with its encodes left behind.
 void keepRunningWhenReaderCloses();
 
+// The signals that cancel a long wait of the command line: Ctrl+C, and where the system has them,
+// a request to end (kill, timeout) and the end of the terminal.
+std::vector<int> cancelSignals();
+
 // `path` made absolute against the current folder; throws UserError naming `path` when the
 // current folder is gone (deleted while the program runs or before it started).
 std::filesystem::path absoluteHostPath(const std::string& path);

@@ -14,6 +14,10 @@ void keepRunningWhenReaderCloses() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
+std::vector<int> cancelSignals() {
+  return {SIGINT, SIGTERM, SIGHUP};
+}
+
 namespace commandline_system {
 
 std::string formOfWindowsPath(const std::string& arg, const DriveMap&) {

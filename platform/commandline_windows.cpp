@@ -6,6 +6,8 @@
 
 #include <shellapi.h>
 
+#include <csignal>
+
 namespace qm {
 
 std::vector<std::string> programArguments(int argc, char** argv) {
@@ -25,6 +27,10 @@ std::vector<std::string> programArguments(int argc, char** argv) {
 
 // Windows has no signal for a closed reader: the write fails on its own.
 void keepRunningWhenReaderCloses() {}
+
+std::vector<int> cancelSignals() {
+  return {SIGINT, SIGTERM};
+}
 
 namespace commandline_system {
 

@@ -1,8 +1,8 @@
 #include "platform/drivemap.h"
 
 #include "platform/filenames.h"
-
 #include "platform/nativetext.h"
+#include "platform/process.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -53,17 +53,16 @@ std::size_t depth(const std::filesystem::path& p) {
 } // namespace
 
 DriveMap DriveMap::forThisSystem() {
-#ifdef _WIN32
-  DriveMap identity;
-  identity.m_identity = true;
-  return identity;
-#else
+  if (!windowsProgramsNeedWine()) {
+    DriveMap identity;
+    identity.m_identity = true;
+    return identity;
+  }
   if (const char* prefix = std::getenv("WINEPREFIX"); prefix != nullptr && *prefix != '\0') {
     return forWine(prefix);
   }
   const char* home = std::getenv("HOME");
   return forWine(std::filesystem::path(home != nullptr ? home : "/") / ".wine");
-#endif
 }
 
 DriveMap DriveMap::forWine(const std::filesystem::path& winePrefix) {

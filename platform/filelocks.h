@@ -29,8 +29,19 @@ public:
   FileLocks& operator=(const FileLocks&) = delete;
 
 private:
-  struct Held;
-  // Locks the lock file `file` of the file the user knows as `shown`.
+  // A lock held; the system's own kind (SystemHeld) ends it when it is destroyed.
+  struct Held {
+    virtual ~Held();
+  };
+  struct SystemHeld;
+  // The folder of the lock files, made when missing (one source per system); throws by
+  // refuseFolder when it cannot be used.
+  static std::filesystem::path lockFolder();
+  [[noreturn]] static void refuseFolder(const std::filesystem::path& folder,
+                                        const std::string& why);
+  // `text`: what the lock file holds, the holder's process id first.
+  [[noreturn]] static void refuseHeld(const std::string& shown, const std::string& text);
+  // Locks the lock file `file` of the file the user knows as `shown` (one source per system).
   static std::unique_ptr<Held> lock(const std::filesystem::path& file, const std::string& shown);
 
   std::vector<std::unique_ptr<Held>> m_held;

@@ -3,18 +3,16 @@
 #include "platform/drivemap.h"
 #include "platform/launcher.h"
 #include "platform/linecutter.h"
+#include "platform/process.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace qm {
-
-// The most one JobProcess::readOutput() call reads: far more than an encoder prints between two
-// steps of the queue, which therefore never waits for its pipe to be read.
-inline constexpr std::size_t kOutputReadLimit = 16u << 20;
 
 // One program started for an encode job, with what it prints on its standard output readable
 // here and its standard error going to the job's log file.
@@ -70,9 +68,9 @@ public:
 // this system (the request's file is then a Windows path to a host program, as the tests use).
 enum class ProgramHost { Wine, Native };
 
-// The real starter. Each program runs in a process group of its own (on Windows: a job object),
-// so that terminate() and kill() reach every process it started; through Wine, WINEDEBUG is "-all"
-// unless the user set it.
+// The real starter: a start of the process layer (platform/process.h) for each program, in a
+// process group of its own (on Windows: a job object), so that terminate() and kill() reach every
+// process it started; through Wine, WINEDEBUG is "-all" unless the user set it.
 class HostJobStarter : public JobStarter {
 public:
   explicit HostJobStarter(DriveMap driveMap, ProgramHost host = ProgramHost::Wine);
@@ -85,6 +83,10 @@ private:
   DriveMap m_driveMap;
   ProgramHost m_host;
 };
+
+// What is at the host path `host` now (a link itself, not what it leads to); nothing when nothing
+// is there.
+std::optional<FileStamp> fileStampOf(const std::filesystem::path& host);
 
 // Whether this program's standard error is a terminal (where a progress line may be redrawn).
 bool standardErrorIsTerminal();

@@ -21,9 +21,15 @@ inline constexpr const char* kPortableMarker = "quillmere.portable";
 SettingsFolder chooseSettingsFolder(const std::filesystem::path& exeFolder, bool exeFolderPortable,
                                     const std::string& xdgConfigHome, const std::string& home);
 
-// The same for this process: looks for quillmere.ini or the portable marker in `exeFolder` and
-// reads $XDG_CONFIG_HOME and $HOME (on Windows %APPDATA%). A configuration folder is created
-// when it is missing; a failure to create it shows later, when the settings are saved.
+// Whether the copy in `exeFolder` is portable: its settings file or the marker already stands
+// beside it (a writable folder alone says nothing: a per-user install into ~/.local/bin is
+// writable).
+bool markedPortable(const std::filesystem::path& exeFolder);
+
+// The same for this process (one source per system): looks for quillmere.ini or the portable marker
+// in `exeFolder` and reads $XDG_CONFIG_HOME and $HOME (on Windows %APPDATA%). A configuration
+// folder is created when it is missing; a failure to create it shows later, when the settings are
+// saved.
 SettingsFolder settingsFolderForThisUser(const std::filesystem::path& exeFolder);
 
 // Where an installed copy keeps the files it shares with every user (the sample presets):

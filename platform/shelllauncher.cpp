@@ -1,50 +1,17 @@
 #include "platform/shelllauncher.h"
 
 #include "platform/error.h"
-#include "platform/jobwatch.h"
 #include "platform/winpath.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
+#include <random>
 #include <system_error>
+#include <thread>
 #include <utility>
 
-#ifdef _WIN32
-#include "platform/nativetext.h"
-
-#include <atomic>
-#include <thread>
-#include <windows.h>
-
-#include <objbase.h>
-#include <shellapi.h>
-#else
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-
-extern char** environ;
-#endif
-
 namespace qm {
-
-struct ShellLauncher::Started {
-  std::string file;
-  std::string logFile;
-#ifdef _WIN32
-  std::shared_ptr<void> process;
-#else
-  pid_t pid = 0;
-#endif
-};
 
 namespace {
 
@@ -103,10 +70,6 @@ void FirstStartHook::openAfterEarlier(const LaunchRequest& request) {
   m_launcher.openAfterEarlier(request);
 }
 
-void cannotStart(const std::string& file, const std::string& why) {
-  throw UserError("Cannot start \"" + file + "\". " + why);
-}
-
 std::filesystem::path startFolderOf(const DriveMap& map, const LaunchRequest& request) {
   const auto folder = map.toHost(request.workingFolder);
   std::error_code ec;
@@ -124,26 +87,6 @@ std::filesystem::path logFileOf(const DriveMap& map, const LaunchRequest& reques
   return *log;
 }
 
-void cannotCreateLog(const LaunchRequest& request, const std::string& why) {
-  cannotStart(request.file, "Its log file \"" + request.logFile + "\" cannot be created: " + why);
-}
-
-ShellLauncher::ShellLauncher(DriveMap driveMap, StartedPrograms started)
-    : m_driveMap(std::move(driveMap)), m_mode(started) {}
-
-ShellLauncher::~ShellLauncher() {
-#ifdef _WIN32
-  // A start put off must still happen: it ends this process's part in the run.
-  joinDelayed();
-#else
-  for (int fd : {m_gateRead, m_gateWrite}) {
-    if (fd != -1) {
-      ::close(fd);
-    }
-  }
-#endif
-}
-
 std::optional<std::string> driveUnknownToWine(const DriveMap& map, const std::string& winPath) {
   const auto unknown = map.mappingUnknownToWine(winPath);
   if (!unknown) {
@@ -158,7 +101,7 @@ std::optional<std::string> driveUnknownToWine(const DriveMap& map, const std::st
 }
 
 std::vector<std::string> wineArguments(const LaunchRequest& request, const std::string& batchPath) {
-  std::vector<std::string> argv{"wine"};
+  std::vector<std::string> argv;
   if (isBatchFile(request.file)) {
     argv.insert(argv.end(), {"cmd", "/c", batchPath});
   } else {
@@ -166,27 +109,6 @@ std::vector<std::string> wineArguments(const LaunchRequest& request, const std::
   }
   argv.insert(argv.end(), request.arguments.begin(), request.arguments.end());
   return argv;
-}
-
-std::vector<std::string> commandSearchFolders() {
-#ifdef _WIN32
-  const wchar_t* path = ::_wgetenv(L"PATH");
-  const std::string text = path != nullptr ? utf8OfWide(path) : std::string();
-  std::vector<std::string> folders;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t end = std::min(text.find(';', start), text.size());
-    std::string folder = text.substr(start, end - start);
-    std::erase(folder, '"');
-    if (!folder.empty()) {
-      folders.push_back(std::move(folder));
-    }
-    start = end + 1;
-  }
-  return folders;
-#else
-  return {"C:\\windows\\system32", "C:\\windows", "C:\\windows\\system32\\wbem"};
-#endif
 }
 
 std::string windowsCommandLine(const std::vector<std::string>& arguments) {
@@ -266,184 +188,7 @@ std::vector<std::string> splitWindowsCommandLine(const std::string& text) {
   return readWindowsCommandLine(text).arguments;
 }
 
-#ifdef _WIN32
-
-struct ShellLauncher::Delayed {
-  std::string file;
-  std::thread thread;
-  std::atomic<bool> done = false;
-  // Set by the thread before `done`.
-  std::optional<std::string> failure;
-};
-
 namespace {
-
-std::shared_ptr<void> ownedHandle(HANDLE handle) {
-  return std::shared_ptr<void>(handle, [](HANDLE h) { CloseHandle(h); });
-}
-
-bool hasEnded(const std::shared_ptr<void>& process) {
-  return WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0;
-}
-
-} // namespace
-
-void ShellLauncher::open(const LaunchRequest& request) {
-  startNow(request, true);
-}
-
-void ShellLauncher::startNow(const LaunchRequest& request, bool earlierOfNext) {
-  // The shell is given UTF-16 text, so that no name is bent to the ANSI code page.
-  const std::wstring file = wideOf(request.file);
-  const std::wstring parameters = wideOf(windowsCommandLine(request.arguments));
-  const std::wstring folder = wideOf(request.workingFolder);
-  SHELLEXECUTEINFOW info{};
-  info.cbSize = sizeof info;
-  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
-  info.lpVerb = L"open";
-  info.lpFile = file.c_str();
-  info.lpParameters = parameters.c_str();
-  info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
-  info.nShow = SW_SHOWNORMAL;
-  if (!ShellExecuteExW(&info)) {
-    cannotStart(request.file, std::system_category().message(static_cast<int>(GetLastError())));
-  }
-  if (info.hProcess == nullptr) {
-    return;
-  }
-  const std::shared_ptr<void> process = ownedHandle(info.hProcess);
-  const std::lock_guard lock(m_mutex);
-  if (earlierOfNext) {
-    // Kept in either mode, so that the next openAfterEarlier() can wait for it.
-    std::erase_if(m_earlier, hasEnded);
-    m_earlier.push_back(process);
-  }
-  if (m_mode == StartedPrograms::KeepForWaiting) {
-    auto started = std::make_unique<Started>();
-    started->file = request.file;
-    started->process = process;
-    m_started.push_back(std::move(started));
-  }
-}
-
-void ShellLauncher::openAfterEarlier(const LaunchRequest& request) {
-  checkStartPaths(m_driveMap, request);
-  std::vector<std::shared_ptr<void>> earlier;
-  {
-    const std::lock_guard lock(m_mutex);
-    std::erase_if(m_earlier, hasEnded);
-    earlier = m_earlier;
-  }
-  if (earlier.empty()) {
-    startNow(request, false);
-    return;
-  }
-  auto delayed = std::make_unique<Delayed>();
-  delayed->file = request.file;
-  Delayed* const self = delayed.get();
-  try {
-    delayed->thread = std::thread([this, self, request, earlier]() mutable {
-      for (const auto& process : earlier) {
-        WaitForSingleObject(process.get(), INFINITE);
-      }
-      earlier.clear();
-      // The shell may hand the start to extensions that need COM on the calling thread.
-      const HRESULT com =
-          CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-      try {
-        startNow(request, false);
-      } catch (const UserError& error) {
-        self->failure = error.what();
-      } catch (const std::exception& error) {
-        self->failure = "Cannot start \"" + request.file + "\". " + error.what();
-      }
-      if (SUCCEEDED(com)) {
-        CoUninitialize();
-      }
-      self->done = true;
-    });
-  } catch (const std::system_error& error) {
-    cannotStart(request.file, std::string("No thread can wait for the programs started before "
-                                          "it: ") +
-                                  error.what());
-  }
-  {
-    const std::lock_guard lock(m_mutex);
-    // The programs that this start waits for are not waited for again by the next one.
-    std::erase_if(m_earlier, [&](const std::shared_ptr<void>& process) {
-      return std::find(earlier.begin(), earlier.end(), process) != earlier.end();
-    });
-  }
-  m_delayed.push_back(std::move(delayed));
-}
-
-std::vector<std::string> ShellLauncher::pendingStarts() const {
-  std::vector<std::string> files;
-  for (const auto& delayed : m_delayed) {
-    if (!delayed->done) {
-      files.push_back(delayed->file);
-    }
-  }
-  return files;
-}
-
-void ShellLauncher::joinDelayed() {
-  for (const auto& delayed : m_delayed) {
-    if (delayed->thread.joinable()) {
-      delayed->thread.join();
-    }
-  }
-}
-
-std::vector<std::string> ShellLauncher::waitForPendingStarts() {
-  joinDelayed();
-  std::vector<std::string> failures;
-  for (const auto& delayed : m_delayed) {
-    if (delayed->failure) {
-      failures.push_back(*delayed->failure);
-    }
-  }
-  m_delayed.clear();
-  return failures;
-}
-
-std::vector<std::string> ShellLauncher::waitForStarted() {
-  // A start put off is one of the programs to wait for.
-  joinDelayed();
-  std::vector<std::string> failures;
-  for (const auto& started : m_started) {
-    WaitForSingleObject(started->process.get(), INFINITE);
-    DWORD code = 0;
-    if (GetExitCodeProcess(started->process.get(), &code) && code != 0) {
-      failures.push_back(endedMessage(started->file, started->logFile, static_cast<long>(code)));
-    }
-  }
-  m_started.clear();
-  return failures;
-}
-
-#else
-
-namespace {
-
-// The full path of `program` in a folder of PATH, as execvp would find it.
-std::optional<std::string> findOnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= folders.size()) {
-    const std::size_t end = std::min(folders.find(':', start), folders.size());
-    std::string folder = folders.substr(start, end - start);
-    start = end + 1;
-    const std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
-    struct stat info {};
-    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        ::access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-  }
-  return std::nullopt;
-}
 
 // Only these characters may appear in the path handed to the command interpreter: it reads none
 // of them as anything but part of a name.
@@ -454,21 +199,44 @@ bool plainWindowsPath(const std::string& path) {
   });
 }
 
-// A temporary folder holding a link to a batch file under a plain name; removed by its owner.
+// A temporary folder holding a link to a batch file under a plain name.
 struct BatchLink {
   std::filesystem::path folder;
   std::filesystem::path link;
   std::string windowsPath;
 
   void remove() const {
-    if (!link.empty()) {
-      ::unlink(link.c_str());
-    }
-    if (!folder.empty()) {
-      ::rmdir(folder.c_str());
+    std::error_code ec;
+    for (const auto& path : {link, folder}) {
+      if (!path.empty()) {
+        std::filesystem::remove(path, ec);
+      }
     }
   }
 };
+
+// A new folder in `parent` that only this user may enter.
+std::filesystem::path makeTemporaryFolder(const std::filesystem::path& parent,
+                                          std::error_code& ec) {
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "quillmere-";
+    for (int i = 0; i < 6; ++i) {
+      name += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+    }
+    const std::filesystem::path folder = parent / name;
+    if (std::filesystem::create_directory(folder, ec)) {
+      std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
+      return folder;
+    }
+    if (ec) {
+      return {};
+    }
+  }
+  ec = std::make_error_code(std::errc::file_exists);
+  return {};
+}
 
 BatchLink linkBatchFile(const DriveMap& map, const std::string& file,
                         const std::filesystem::path& hostFile) {
@@ -477,21 +245,23 @@ BatchLink linkBatchFile(const DriveMap& map, const std::string& file,
   if (ec || !plainWindowsPath(map.toWindows(temp).value_or("?"))) {
     temp = "/tmp";
   }
-  std::string pattern = (temp / "quillmere-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    cannotStart(file, "No temporary folder can be made in \"" + temp.string() +
-                          "\": " + std::strerror(errno));
-  }
   BatchLink result;
-  result.folder = pattern;
+  result.folder = makeTemporaryFolder(temp, ec);
+  if (ec) {
+    cannotStart(file,
+                "No temporary folder can be made in \"" + temp.string() + "\": " + ec.message());
+  }
   const std::string ext = winpath::CaseKey(winpath::Name(file)).ends_with(".cmd") ? ".cmd" : ".bat";
   result.link = result.folder / ("start" + ext);
   const std::filesystem::path target = std::filesystem::absolute(hostFile, ec);
-  if (ec || ::symlink(target.c_str(), result.link.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
+  if (!ec) {
+    std::filesystem::create_symlink(target, result.link, ec);
+  }
+  if (ec) {
     result.link.clear();
     result.remove();
-    cannotStart(file, "No link to it can be made in \"" + result.folder.string() + "\": " + why);
+    cannotStart(file,
+                "No link to it can be made in \"" + result.folder.string() + "\": " + ec.message());
   }
   const auto windows = map.toWindows(result.folder);
   if (!windows || !plainWindowsPath(*windows)) {
@@ -503,91 +273,9 @@ BatchLink linkBatchFile(const DriveMap& map, const std::string& file,
   return result;
 }
 
-// Writes all of `text` to `fd`; for use between fork and exit, where only such calls are safe.
-void writeAll(int fd, const char* text, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, text, size);
-    if (n <= 0) {
-      return;
-    }
-    text += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
-
-// `fd`, moved above 0, 1 and 2 when it is one of them (when this program runs with one of its
-// standard streams closed), so that making the standard streams of a child cannot overwrite it.
-int aboveStandardStreams(int fd) {
-  if (fd == -1 || fd > 2) {
-    return fd;
-  }
-  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  const int saved = errno;
-  ::close(fd);
-  errno = saved;
-  return moved;
-}
-
-} // namespace
-
-int exitStatusOf(int waitStatus) {
-  if (WIFEXITED(waitStatus)) {
-    return WEXITSTATUS(waitStatus);
-  }
-  return WIFSIGNALED(waitStatus) ? 128 + WTERMSIG(waitStatus) : 1;
-}
-
-std::vector<char*> execList(std::vector<std::string>& texts) {
-  std::vector<char*> list;
-  list.reserve(texts.size() + 1);
-  for (std::string& text : texts) {
-    list.push_back(text.data());
-  }
-  list.push_back(nullptr);
-  return list;
-}
-
-std::string wineFor(const DriveMap& map, const LaunchRequest& request, bool byHand) {
-  for (const std::string* path : {&request.file, &request.workingFolder}) {
-    if (const auto why = driveUnknownToWine(map, *path)) {
-      cannotStart(request.file, *why);
-    }
-  }
-  const std::optional<std::string> wine = findOnPath("wine");
-  if (!wine) {
-    cannotStart(request.file,
-                std::string("Wine is not installed: no program \"wine\" was found on the PATH. "
-                            "Install Wine (see \"Encoding on Linux\" in the README)") +
-                    (byHand ? " or start the file by hand." : "."));
-  }
-  return *wine;
-}
-
-std::vector<std::string> childEnvironment(bool quietWine) {
-  std::vector<std::string> environment;
-  bool wineDebugSet = false;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    environment.emplace_back(*entry);
-    wineDebugSet = wineDebugSet || std::strncmp(*entry, "WINEDEBUG=", 10) == 0;
-  }
-  if (quietWine && !wineDebugSet) {
-    environment.emplace_back("WINEDEBUG=-all");
-  }
-  return environment;
-}
-
-void ShellLauncher::open(const LaunchRequest& request) {
-  start(request, false);
-}
-
-void ShellLauncher::openAfterEarlier(const LaunchRequest& request) {
-  start(request, true);
-}
-
-void ShellLauncher::start(const LaunchRequest& request, bool afterEarlier) {
-  const auto [file, folder] = checkStartPaths(m_driveMap, request);
-  // Windows drops a blank or a dot at the end of a name, so Wine could not enter such a folder
-  // and would start the program in its Windows folder instead.
+// Windows drops a blank or a dot at the end of a name, so Wine could not enter such a folder
+// and would start the program in its Windows folder instead.
+void checkFolderNames(const LaunchRequest& request) {
   std::string part;
   for (char c : request.workingFolder + "\\") {
     if (c != '\\') {
@@ -602,178 +290,143 @@ void ShellLauncher::start(const LaunchRequest& request, bool afterEarlier) {
     }
     part.clear();
   }
-  const std::string wine = wineFor(m_driveMap, request, true);
+}
 
-  const std::string logHost =
-      request.logFile.empty() ? "/dev/null" : logFileOf(m_driveMap, request).string();
-  const int logFd =
-      aboveStandardStreams(::open(logHost.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (logFd == -1) {
-    cannotCreateLog(request, std::strerror(errno));
+} // namespace
+
+std::string wineFor(const DriveMap& map, const LaunchRequest& request, bool byHand) {
+  for (const std::string* path : {&request.file, &request.workingFolder}) {
+    if (const auto why = driveUnknownToWine(map, *path)) {
+      cannotStart(request.file, *why);
+    }
   }
-  const int nullFd = aboveStandardStreams(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  const std::optional<std::filesystem::path> wine = findOnPath("wine");
+  if (!wine) {
+    cannotStart(request.file,
+                std::string("Wine is not installed: no program \"wine\" was found on the PATH. "
+                            "Install Wine (see \"Encoding on Linux\" in the README)") +
+                    (byHand ? " or start the file by hand." : "."));
+  }
+  return wine->string();
+}
 
+ShellLauncher::ShellLauncher(DriveMap driveMap, StartedPrograms started)
+    : m_driveMap(std::move(driveMap)), m_mode(started) {}
+
+ShellLauncher::~ShellLauncher() {
+  // A start put off must still happen: it ends this program's part in the run.
+  waitForPendingStarts();
+}
+
+std::shared_ptr<Process> ShellLauncher::start(const LaunchRequest& request,
+                                              std::vector<std::shared_ptr<Process>> after) {
+  const StartPaths paths = checkStartPaths(m_driveMap, request);
+  ProcessStart start;
+  start.name = request.file;
+  start.folder = paths.folder.value_or(std::filesystem::path());
+  // A program waited for does not outlive this program, a kill included, and what it starts
+  // ends with it.
+  start.ownGroup = m_mode == StartedPrograms::KeepForWaiting;
+  start.outlivesThis = m_mode == StartedPrograms::Detach;
+  start.ownConsole = true;
+  start.after = std::move(after);
+  start.check = [map = m_driveMap, request] { checkStartPaths(map, request); };
+  if (!windowsProgramsNeedWine()) {
+    // Its console of its own is where it reads and prints.
+    start.input = start.output = start.error = {StreamTarget::Kind::Inherit, {}, {}};
+    start.program = paths.file;
+    start.arguments = request.arguments;
+    return startProcess(start);
+  }
+  checkFolderNames(request);
+  start.program = wineFor(m_driveMap, request, true);
+  // Wine's messages also go to the log, to be read where the user looks for what went wrong.
+  if (!request.logFile.empty()) {
+    start.output = {StreamTarget::Kind::EmptyFile, logFileOf(m_driveMap, request), request.logFile};
+    start.endNote = "\r\nquillmere: \"" + request.file + "\" ended with exit status ";
+  }
+  start.error = start.output;
+  start.environmentDefaults = {"WINEDEBUG=-all"};
   BatchLink link;
-  try {
-    if (isBatchFile(request.file)) {
-      link = linkBatchFile(m_driveMap, request.file, file);
-    }
-  } catch (...) {
-    ::close(logFd);
-    ::close(nullFd);
-    throw;
+  if (isBatchFile(request.file)) {
+    link = linkBatchFile(m_driveMap, request.file, paths.file);
+    start.removeAtEnd = {link.link, link.folder};
   }
+  start.arguments = wineArguments(request, link.windowsPath);
+  return startProcess(start);
+}
 
-  // Everything the two new processes need is made before fork(): after it, in a process of a
-  // program that may run threads, only plain system calls are safe.
-  std::vector<std::string> arguments = wineArguments(request, link.windowsPath);
-  const std::vector<char*> argv = execList(arguments);
-  std::vector<std::string> environment = childEnvironment(true);
-  const std::vector<char*> envp = execList(environment);
-  const std::string folderText = folder ? folder->string() : std::string();
-  const std::string endText = "\r\nquillmere: \"" + request.file + "\" ended with exit status ";
-  const std::string linkText = link.link.string();
-  const std::string linkFolderText = link.folder.string();
-  // The earlier programs' monitors hold the gate's write end; this one waits on its read end, or
-  // holds the write end too.
-  if (!afterEarlier && m_gateWrite == -1) {
-    int gate[2] = {-1, -1};
-    if (::pipe2(gate, O_CLOEXEC) == 0) {
-      m_gateRead = gate[0];
-      m_gateWrite = gate[1];
-    }
-  }
-  const int gateFd = afterEarlier ? m_gateRead : m_gateWrite;
-
-  const bool waited = m_mode == StartedPrograms::KeepForWaiting;
-  const pid_t self = ::getpid();
-  const pid_t monitor = ::fork();
-  if (monitor == -1) {
-    const std::string why = std::strerror(errno);
-    link.remove();
-    ::close(logFd);
-    ::close(nullFd);
-    cannotStart(request.file, why);
-  }
-  if (monitor == 0) {
-    if (waited) {
-      // A program waited for does not outlive this program, a kill included: the monitor ends
-      // with it, and its watcher then ends the program.
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-      if (::getppid() != self) {
-        ::_exit(128 + SIGTERM);
-      }
-    }
-    // The monitor: runs Wine, waits for it, removes the link and notes the end in the log. It
-    // keeps nothing of this program open (its terminal, a pipe it writes to), so that a reader
-    // of this program's output sees its end when this program ends.
-    ::dup2(nullFd == -1 ? logFd : nullFd, 0);
-    ::dup2(logFd, 1);
-    ::dup2(logFd, 2);
-    if (gateFd != -1) {
-      ::dup2(gateFd, 3);
-      // Never passed on to Wine, which may leave a server running long after.
-      ::fcntl(3, F_SETFD, FD_CLOEXEC);
-      ::close_range(4, ~0U, 0);
-    } else {
-      ::close_range(3, ~0U, 0);
-    }
-    if (afterEarlier && gateFd != -1) {
-      char c = 0;
-      ssize_t n = 0;
-      while ((n = ::read(3, &c, 1)) > 0 || (n == -1 && errno == EINTR)) {
-      }
-      ::close(3);
-    }
-    const pid_t monitorSelf = ::getpid();
-    const pid_t child = ::fork();
-    if (child == 0) {
-      if (waited) {
-        // Waited for: what it starts ends with it, and with this program.
-        watchJob(monitorSelf, wine.c_str(), argv.data(), envp.data(),
-                 folderText.empty() ? "." : folderText.c_str(), 0, 1, 2);
-      }
-      if (!folderText.empty() && ::chdir(folderText.c_str()) != 0) {
-        ::_exit(126);
-      }
-      ::execve(wine.c_str(), argv.data(), envp.data());
-      ::_exit(127);
-    }
-    long code = 127;
-    if (child > 0) {
-      int status = 0;
-      while (::waitpid(child, &status, 0) == -1 && errno == EINTR) {
-      }
-      code = exitStatusOf(status);
-    }
-    if (!linkText.empty()) {
-      ::unlink(linkText.c_str());
-      ::rmdir(linkFolderText.c_str());
-    }
-    writeAll(1, endText.data(), endText.size());
-    char number[8] = {};
-    std::size_t digits = 0;
-    for (long rest = code & 255; digits == 0 || rest > 0; rest /= 10) {
-      number[digits++] = static_cast<char>('0' + rest % 10);
-    }
-    std::reverse(number, number + digits);
-    number[digits++] = '.';
-    number[digits++] = '\r';
-    number[digits++] = '\n';
-    writeAll(1, number, digits);
-    ::_exit(static_cast<int>(code & 255));
-  }
-  ::close(logFd);
-  if (nullFd != -1) {
-    ::close(nullFd);
-  }
-  if (afterEarlier) {
-    // The gate opens once the earlier monitors, its last holders, have ended; later starts
-    // begin a new one.
-    for (int* fd : {&m_gateRead, &m_gateWrite}) {
-      if (*fd != -1) {
-        ::close(*fd);
-        *fd = -1;
-      }
-    }
-  }
-
+void ShellLauncher::keep(const LaunchRequest& request, const std::shared_ptr<Process>& process) {
   if (m_mode == StartedPrograms::KeepForWaiting) {
-    auto started = std::make_unique<Started>();
-    started->file = request.file;
-    started->logFile = request.logFile;
-    started->pid = monitor;
-    m_started.push_back(std::move(started));
+    // Only through Wine does the log file receive what the program prints.
+    m_started.push_back(
+        {request.file, windowsProgramsNeedWine() ? request.logFile : std::string(), process});
     return;
   }
-  // Nothing waits for the program, but its exit is collected so that no zombie stays behind.
+  // Nothing waits for the program, but its end is collected so that no zombie stays behind.
   try {
-    std::thread([monitor] {
-      int status = 0;
-      while (::waitpid(monitor, &status, 0) == -1 && errno == EINTR) {
-      }
-    }).detach();
+    std::thread([process] { process->wait(); }).detach();
   } catch (const std::system_error&) {
-    // The program runs all the same; only its exit stays uncollected until this process ends.
+    // The program runs all the same; only its end stays uncollected until this program ends.
   }
+}
+
+void ShellLauncher::open(const LaunchRequest& request) {
+  const auto process = start(request, {});
+  std::erase_if(m_earlier, [](const auto& earlier) { return earlier->poll().has_value(); });
+  // Kept in either mode, so that the next openAfterEarlier() can wait for it.
+  m_earlier.push_back(process);
+  keep(request, process);
+}
+
+void ShellLauncher::openAfterEarlier(const LaunchRequest& request) {
+  std::erase_if(m_earlier, [](const auto& earlier) { return earlier->poll().has_value(); });
+  const auto process = start(request, m_earlier);
+  // The programs that this start waits for are not waited for again by the next one.
+  m_earlier.clear();
+  if (process->pending()) {
+    m_delayed.push_back({request.file, request.logFile, process});
+  }
+  keep(request, process);
+}
+
+std::vector<std::string> ShellLauncher::pendingStarts() const {
+  std::vector<std::string> files;
+  for (const auto& delayed : m_delayed) {
+    if (delayed.process->pending()) {
+      files.push_back(delayed.file);
+    }
+  }
+  return files;
+}
+
+std::vector<std::string> ShellLauncher::waitForPendingStarts() {
+  std::vector<std::string> failures;
+  for (const auto& delayed : m_delayed) {
+    delayed.process->waitForStart();
+    if (const auto failure = delayed.process->failure()) {
+      failures.push_back(*failure);
+    }
+  }
+  m_delayed.clear();
+  return failures;
 }
 
 std::vector<std::string> ShellLauncher::waitForStarted() {
   std::vector<std::string> failures;
   for (const auto& started : m_started) {
-    int status = 0;
-    pid_t result = 0;
-    while ((result = ::waitpid(started->pid, &status, 0)) == -1 && errno == EINTR) {
+    // A start put off is one of the programs to wait for; one that failed is no program.
+    started.process->waitForStart();
+    if (started.process->failure()) {
+      continue;
     }
-    const long code = result == -1 ? 1 : exitStatusOf(status);
-    if (code != 0) {
-      failures.push_back(endedMessage(started->file, started->logFile, code));
+    const int status = started.process->wait();
+    if (status != 0) {
+      failures.push_back(endedMessage(started.file, started.logFile, status));
     }
   }
   m_started.clear();
   return failures;
 }
-
-#endif
 
 } // namespace qm

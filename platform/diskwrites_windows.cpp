@@ -1,4 +1,5 @@
 #include "platform/diskwrites.h"
+#include "platform/nativetext.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,24 +7,14 @@
 #include <memory>
 #include <system_error>
 
-#ifdef _WIN32
-#include "platform/nativetext.h"
-
 #include <windows.h>
-#endif
 
 namespace qm {
 namespace {
 
 [[noreturn]] void fail(int error, const std::filesystem::path& path) {
-#ifdef _WIN32
   throw std::system_error(error, std::generic_category(), utf8Of(path));
-#else
-  throw std::system_error(error, std::generic_category(), path.string());
-#endif
 }
-
-#ifdef _WIN32
 
 // The file system's own calls, with UTF-16 names. The replace is one MoveFileExW, which the
 // file system does at once: a reader sees the old file or the new one, never a part.
@@ -64,34 +55,6 @@ public:
     }
   }
 };
-
-#else
-
-class SystemDiskWrites : public DiskWrites {
-public:
-  void createFile(const std::filesystem::path& path, std::string_view text) override {
-    // "x": the file is created, never opened when it exists, so no one else's file is replaced.
-    std::FILE* raw = std::fopen(path.string().c_str(), "wbx");
-    if (raw == nullptr) {
-      fail(errno, path);
-    }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(raw, &std::fclose);
-    errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size() ||
-        std::fflush(file.get()) != 0) {
-      fail(errno != 0 ? errno : EIO, path);
-    }
-    if (std::fclose(file.release()) != 0) {
-      fail(errno != 0 ? errno : EIO, path);
-    }
-  }
-
-  void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) override {
-    std::filesystem::rename(from, to);
-  }
-};
-
-#endif
 
 } // namespace
 

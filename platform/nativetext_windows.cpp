@@ -3,13 +3,9 @@
 #include <cerrno>
 #include <system_error>
 
-#ifdef _WIN32
 #include <windows.h>
-#endif
 
 namespace qm {
-
-#ifdef _WIN32
 
 std::wstring wideOf(const std::string& utf8) {
   if (utf8.empty()) {
@@ -92,26 +88,5 @@ std::filesystem::path executableFolder(const char* argv0) {
     buffer.resize(buffer.size() * 2);
   }
 }
-
-#else
-
-std::filesystem::path hostPathOf(const std::string& utf8) {
-  return std::filesystem::path(utf8);
-}
-
-std::string utf8Of(const std::filesystem::path& hostPath) {
-  return hostPath.string();
-}
-
-std::filesystem::path executableFolder(const char* argv0) {
-  std::error_code ec;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) {
-    self = std::filesystem::absolute(argv0, ec);
-  }
-  return self.parent_path();
-}
-
-#endif
 
 } // namespace qm
