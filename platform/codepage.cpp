@@ -1,21 +1,12 @@
 #include "platform/codepage.h"
 
+#include "platform/codepage_system.h"
 #include "platform/error.h"
-#include "platform/nativetext.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <string_view>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <cerrno>
-#include <clocale>
-#include <iconv.h>
-#endif
 
 namespace qm {
 namespace {
@@ -87,51 +78,6 @@ const LocaleCodePages& codePagesOfLocale(const std::string& locale) {
   }
   return *best;
 }
-
-#ifndef _WIN32
-// The locale Wine takes from its environment: LC_ALL, else LC_CTYPE, else LANG; "C" when none is
-// set or the system does not have it, as Wine then falls back to "C".
-std::string wineLocale() {
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value == nullptr || *value == '\0') {
-      continue;
-    }
-    locale_t probe = newlocale(LC_CTYPE_MASK, value, static_cast<locale_t>(nullptr));
-    if (probe == static_cast<locale_t>(nullptr)) {
-      return "C";
-    }
-    freelocale(probe);
-    return value;
-  }
-  return "C";
-}
-
-// `text` from code page `from` to code page `to` (iconv's names); nothing unless all of it goes.
-std::optional<std::string> converted(const std::string& text, const std::string& from,
-                                     const std::string& to) {
-  iconv_t converter = iconv_open(to.c_str(), from.c_str());
-  if (converter == reinterpret_cast<iconv_t>(-1)) {
-    return std::nullopt;
-  }
-  std::string input = text;
-  std::string result(text.size() * 4 + 16, '\0');
-  char* in = input.data();
-  std::size_t inLeft = input.size();
-  char* out = result.data();
-  std::size_t outLeft = result.size();
-  const std::size_t done = iconv(converter, &in, &inLeft, &out, &outLeft);
-  const bool whole =
-      done != static_cast<std::size_t>(-1) && inLeft == 0 &&
-      iconv(converter, nullptr, nullptr, &out, &outLeft) != static_cast<std::size_t>(-1);
-  iconv_close(converter);
-  if (!whole) {
-    return std::nullopt;
-  }
-  result.resize(result.size() - outLeft);
-  return result;
-}
-#endif
 
 // The length of the UTF-8 character that starts at `text[i]`; 0 when none starts there.
 std::size_t utf8Length(const std::string& text, std::size_t i) {
@@ -263,106 +209,18 @@ LineBuffer linesInCodePage(const LineBuffer& lines, int codePage, const std::str
   return result;
 }
 
-#ifdef _WIN32
-
-int batchFileCodePage() {
-  return static_cast<int>(GetOEMCP());
-}
-
-int ansiCodePage() {
-  return static_cast<int>(GetACP());
-}
-
-namespace {
-
-// `bytes` of code page `page` in UTF-16; nothing when a byte has no character there.
-std::optional<std::wstring> wideOfCodePage(const std::string& bytes, UINT page) {
-  const int size = static_cast<int>(bytes.size());
-  const int wideSize =
-      MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
-  if (wideSize <= 0) {
-    return std::nullopt;
-  }
-  std::wstring wide(static_cast<std::size_t>(wideSize), L'\0');
-  MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(), size, wide.data(), wideSize);
-  return wide;
-}
-
-std::optional<std::string> encoded(const std::string& text, int codePage) {
-  if (text.empty()) {
-    return text;
-  }
-  const auto wide = wideOfCodePage(text, CP_UTF8);
-  if (!wide) {
-    return std::nullopt;
-  }
-  const auto page = static_cast<UINT>(codePage);
-  const int wideSize = static_cast<int>(wide->size());
-  // No best-fit look-alikes, and a character with no form there sets usedDefault.
-  BOOL usedDefault = FALSE;
-  const int outSize = WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide->data(), wideSize,
-                                          nullptr, 0, nullptr, &usedDefault);
-  if (outSize <= 0 || usedDefault) {
-    return std::nullopt;
-  }
-  std::string result(static_cast<std::size_t>(outSize), '\0');
-  WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide->data(), wideSize, result.data(), outSize,
-                      nullptr, &usedDefault);
-  if (usedDefault) {
-    return std::nullopt;
-  }
-  return result;
-}
-
-std::optional<std::string> decoded(const std::string& bytes, int codePage) {
-  if (bytes.empty()) {
-    return bytes;
-  }
-  const auto wide = wideOfCodePage(bytes, static_cast<UINT>(codePage));
-  if (!wide) {
-    return std::nullopt;
-  }
-  return utf8OfWide(*wide);
-}
-
-} // namespace
-
-#else
-
-int batchFileCodePage() {
-  return oemCodePageOfLocale(wineLocale());
-}
-
-int ansiCodePage() {
-  return ansiCodePageOfLocale(wineLocale());
-}
-
-namespace {
-
-std::optional<std::string> encoded(const std::string& text, int codePage) {
-  return converted(text, "UTF-8", "CP" + std::to_string(codePage));
-}
-
-std::optional<std::string> decoded(const std::string& bytes, int codePage) {
-  return converted(bytes, "CP" + std::to_string(codePage), "UTF-8");
-}
-
-} // namespace
-
-#endif
-
 std::optional<std::string> inCodePage(const std::string& text, int codePage) {
   if (codePage == kUtf8CodePage) {
     return isUtf8(text) ? std::optional(text) : std::nullopt;
   }
-  return encoded(text, codePage);
+  return encodedInCodePage(text, codePage);
 }
 
 std::optional<std::string> fromCodePage(const std::string& bytes, int codePage) {
   if (codePage == kUtf8CodePage) {
     return isUtf8(bytes) ? std::optional(bytes) : std::nullopt;
   }
-  return decoded(bytes, codePage);
+  return decodedFromCodePage(bytes, codePage);
 }
 
 } // namespace qm

@@ -1,6 +1,6 @@
 #include "platform/commandline.h"
 
-#include "platform/nativetext.h"
+#include "platform/nativetext_windows.h"
 
 #include <windows.h>
 

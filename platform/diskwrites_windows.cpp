@@ -1,5 +1,5 @@
 #include "platform/diskwrites.h"
-#include "platform/nativetext.h"
+#include "platform/nativetext_windows.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,39 +2,41 @@
 
 #include "platform/error.h"
 #include "platform/filenames.h"
-
+#include "platform/hostfiles_system.h"
 #include "platform/nativetext.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <system_error>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <csignal>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace qm {
-namespace {
+
+namespace hostfiles {
 
 std::string reason(int error) {
   return std::strerror(error);
 }
 
-[[noreturn]] void cannotOpenShown(const std::string& shown, const std::string& why) {
+void cannotOpenShown(const std::string& shown, const std::string& why) {
   throw UserError("Cannot open file " + shown + ". " + why);
 }
 
+std::string tooLarge(std::uintmax_t maxBytes) {
+  return "It is larger than " + std::to_string(maxBytes) +
+         " bytes, the most a file of this kind may hold here.";
+}
+
+} // namespace hostfiles
+
+namespace {
+
+using hostfiles::currentProcessId;
+using hostfiles::reason;
+
 [[noreturn]] void cannotOpen(const std::string& winPath, const std::string& why) {
-  cannotOpenShown("\"" + winPath + "\"", why);
+  hostfiles::cannotOpenShown("\"" + winPath + "\"", why);
 }
 
 [[noreturn]] void cannotCreate(const std::string& winPath, const std::string& why) {
@@ -55,52 +57,6 @@ std::optional<std::filesystem::path> hostPath(const DriveMap& map, const std::st
     fail(shown, "The file name holds a NUL character.");
   }
   return map.toHost(winPath);
-}
-
-long long currentProcessId() {
-#ifdef _WIN32
-  return static_cast<long long>(GetCurrentProcessId());
-#else
-  return static_cast<long long>(::getpid());
-#endif
-}
-
-// False only when no process `pid` runs: a process that runs (or that this user may not look
-// at) may still be writing its temporary file.
-bool mayStillRun(long long pid) {
-#ifdef _WIN32
-  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
-  if (process == nullptr) {
-    return GetLastError() != ERROR_INVALID_PARAMETER;
-  }
-  // A handle may still be had of a process that has ended but is not yet forgotten.
-  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-  CloseHandle(process);
-  return running;
-#else
-  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
-#endif
-}
-
-// The file may be written by this user. On Windows the read-only attribute says so; elsewhere
-// access() is asked besides the permission bits.
-bool writeAllowed(const std::filesystem::path& host) {
-#ifdef _WIN32
-  const DWORD attributes = GetFileAttributesW(host.c_str());
-  return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0;
-#else
-  return ::access(host.c_str(), W_OK) == 0;
-#endif
-}
-
-// Why a file is not read: a pipe or a device, which could keep the reader waiting, or a file
-// above the size its kind may have.
-const char* const kPipe = "It is a pipe, not a file: reading it could wait for ever.";
-const char* const kDevice = "It is a device, not a file: reading it might never end.";
-
-std::string tooLarge(std::uintmax_t maxBytes) {
-  return "It is larger than " + std::to_string(maxBytes) +
-         " bytes, the most a file of this kind may hold here.";
 }
 
 } // namespace
@@ -132,13 +88,7 @@ std::optional<std::string> HostFiles::whyNotWritable(const std::string& winPath)
     return std::nullopt; // the write says why
   }
   constexpr std::size_t kMaxName = 255;
-#ifdef _WIN32
-  const std::size_t length = host->filename().wstring().size();
-  const char* unit = "characters";
-#else
-  const std::size_t length = host->filename().string().size();
-  const char* unit = "bytes";
-#endif
+  const auto [length, unit] = hostfiles::nameLength(host->filename());
   if (length > kMaxName) {
     return "Its name is " + std::to_string(length) + " " + unit +
            " long, and a name holds at most " + std::to_string(kMaxName) + ".";
@@ -152,187 +102,6 @@ std::optional<std::string> HostFiles::whyNotWritable(const std::string& winPath)
              ? "A folder of that name is there."
              : "Something that is not a file (a pipe or a device) is there.";
 }
-
-#ifdef _WIN32
-
-namespace {
-
-std::string windowsReason(DWORD error) {
-  return reason(errnoOfWindowsError(error));
-}
-
-class FileHandle {
-public:
-  explicit FileHandle(HANDLE handle) : m_handle(handle) {}
-  ~FileHandle() {
-    if (m_handle != INVALID_HANDLE_VALUE) {
-      CloseHandle(m_handle);
-    }
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  HANDLE get() const { return m_handle; }
-
-private:
-  HANDLE m_handle;
-};
-
-// Opens `path` for reading its attributes only (a folder too), or for reading its bytes.
-HANDLE openExisting(const std::filesystem::path& path, DWORD access) {
-  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-}
-
-} // namespace
-
-std::string readHostText(const std::filesystem::path& path, const std::string& shown,
-                         std::uintmax_t maxBytes, ReadableKinds kinds) {
-  const auto fail = [&](const std::string& why) { cannotOpenShown(shown, why); };
-  // A device name ("CON", "NUL", "COM1") opens a device, not a file: its kind is checked on the
-  // handle before anything is read.
-  const FileHandle file(openExisting(path, GENERIC_READ));
-  if (file.get() == INVALID_HANDLE_VALUE) {
-    fail(windowsReason(GetLastError()));
-  }
-  const DWORD type = GetFileType(file.get());
-  const bool pipe = type == FILE_TYPE_PIPE;
-  if (pipe && kinds != ReadableKinds::FilesAndPipes) {
-    fail(kPipe);
-  }
-  if (type == FILE_TYPE_CHAR) {
-    fail(kDevice);
-  }
-  std::uintmax_t size = 0;
-  if (!pipe) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (type != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info)) {
-      fail("It is not a regular file.");
-    }
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      fail(reason(EISDIR));
-    }
-    size = (static_cast<std::uintmax_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    if (size > maxBytes) {
-      fail(tooLarge(maxBytes));
-    }
-  }
-  std::string text;
-  text.reserve(static_cast<std::size_t>(size));
-  char buffer[65536];
-  for (;;) {
-    DWORD n = 0;
-    if (!ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr)) {
-      // A pipe whose writer has closed it is at its end.
-      if (pipe && GetLastError() == ERROR_BROKEN_PIPE) {
-        break;
-      }
-      fail(windowsReason(GetLastError()));
-    }
-    if (n == 0) {
-      break;
-    }
-    // The file may grow while it is read, and a pipe's size is known only at its end.
-    if (text.size() + n > maxBytes) {
-      fail(tooLarge(maxBytes));
-    }
-    text.append(buffer, n);
-  }
-  return text;
-}
-
-#else
-
-namespace {
-
-// Why a file of mode `mode` that is not a regular file is not read.
-std::string notAFile(mode_t mode) {
-  if (S_ISDIR(mode)) {
-    return reason(EISDIR);
-  }
-  if (S_ISFIFO(mode)) {
-    return kPipe;
-  }
-  if (S_ISCHR(mode) || S_ISBLK(mode)) {
-    return kDevice;
-  }
-  if (S_ISSOCK(mode)) {
-    return "It is a socket, not a file.";
-  }
-  return "It is not a regular file.";
-}
-
-class FileDescriptor {
-public:
-  explicit FileDescriptor(int fd) : m_fd(fd) {}
-  ~FileDescriptor() {
-    if (m_fd >= 0) {
-      ::close(m_fd);
-    }
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return m_fd; }
-
-private:
-  int m_fd;
-};
-
-} // namespace
-
-std::string readHostText(const std::filesystem::path& path, const std::string& shown,
-                         std::uintmax_t maxBytes, ReadableKinds kinds) {
-  const auto fail = [&](const std::string& why) { cannotOpenShown(shown, why); };
-  const auto readable = [&](mode_t mode) {
-    return S_ISREG(mode) || (S_ISFIFO(mode) && kinds == ReadableKinds::FilesAndPipes);
-  };
-  // The kind is checked before the file is opened (opening some devices does something) and
-  // again on what was opened, which a rename in between may have changed.
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) {
-    fail(reason(errno));
-  }
-  if (!readable(info.st_mode)) {
-    fail(notAFile(info.st_mode));
-  }
-  // A pipe is read as its writer writes: its reads wait.
-  const int wait = S_ISFIFO(info.st_mode) ? 0 : O_NONBLOCK;
-  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | wait | O_NOCTTY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    fail(reason(errno));
-  }
-  if (::fstat(fd.get(), &info) != 0) {
-    fail(reason(errno));
-  }
-  if (!readable(info.st_mode)) {
-    fail(notAFile(info.st_mode));
-  }
-  if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
-    fail(tooLarge(maxBytes));
-  }
-  std::string text;
-  text.reserve(S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0);
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n < 0) {
-      fail(reason(errno));
-    }
-    if (n == 0) {
-      break;
-    }
-    // The file may grow while it is read, and a pipe's size is known only at its end.
-    if (text.size() + static_cast<std::size_t>(n) > maxBytes) {
-      fail(tooLarge(maxBytes));
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  return text;
-}
-
-#endif
 
 std::string HostFiles::readText(const std::string& winPath, std::uintmax_t maxBytes) const {
   const auto host = hostPath(m_driveMap, winPath, cannotOpen);
@@ -367,20 +136,9 @@ std::vector<std::string> HostFiles::identityKeys(const std::string& winPath) con
   }
   // Wine finds a name in a host folder without regard to letter case.
   keys.push_back("H" + resolved->second + "/" + filenames::WindowsKey(utf8Of(host->filename())));
-#ifdef _WIN32
-  // The volume's serial number and the file's index name one file, whatever path reaches it.
-  const FileHandle file(openExisting(*host, 0));
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (file.get() != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file.get(), &info)) {
-    const auto index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    keys.push_back("I" + std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(index));
+  if (auto index = hostfiles::fileIndexKey(*host)) {
+    keys.push_back(std::move(*index));
   }
-#else
-  struct stat info {};
-  if (::stat(host->c_str(), &info) == 0) {
-    keys.push_back("I" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino));
-  }
-#endif
   return keys;
 }
 
@@ -424,7 +182,7 @@ void HostFiles::removeStaleTemporaries(const std::filesystem::path& folder) {
     if (pid == self || pid <= 0 || pid > 0x7FFFFFFF) {
       continue;
     }
-    if (mayStillRun(pid)) {
+    if (hostfiles::mayStillRun(pid)) {
       continue;
     }
     std::error_code kindError;
@@ -453,7 +211,7 @@ void HostFiles::writeText(const std::string& winPath, const std::string& text) {
     const bool writable =
         (status.permissions() & (perms::owner_write | perms::group_write | perms::others_write)) !=
         perms::none;
-    if (!writable || !writeAllowed(*host)) {
+    if (!writable || !hostfiles::writeAllowed(*host)) {
       cannotCreate(winPath, reason(EACCES));
     }
   }

@@ -13,12 +13,4 @@ std::string utf8Of(const std::filesystem::path& hostPath);
 // The folder of the running program's file (argv0 when the system cannot tell).
 std::filesystem::path executableFolder(const char* argv0);
 
-#ifdef _WIN32
-// UTF-8 to UTF-16 and back; a malformed sequence becomes U+FFFD.
-std::wstring wideOf(const std::string& utf8);
-std::string utf8OfWide(const std::wstring& wide);
-// The errno value closest to a Windows error code, so that both systems name a failure alike.
-int errnoOfWindowsError(unsigned long error);
-#endif
-
 } // namespace qm

@@ -1,4 +1,4 @@
-#include "platform/nativetext.h"
+#include "platform/nativetext_windows.h"
 
 #include <cerrno>
 #include <system_error>

@@ -3,7 +3,7 @@
 
 #include "platform/jobprocess.h"
 #include "platform/linecutter.h"
-#include "platform/nativetext.h"
+#include "platform/nativetext_windows.h"
 #include "platform/process.h"
 #include "platform/shelllauncher.h"
 #include "platform/systemprocess.h"

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-#include "platform/nativetext.h"
+#include "platform/nativetext_windows.h"
 
 #include <windows.h>
 
