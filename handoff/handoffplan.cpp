@@ -38,15 +38,13 @@ void planStarts(const ConversionOptions& options, const ClipPair& last, const Ru
     if (!startsVirtualDub(options, run)) {
       return;
     }
-    const std::string first = virtualDubPath(options);
-    plan.starts.push_back(
-        {EncoderKind::VirtualDub, {first, {"/r", "/x"}, Folder(first), virtualDubLogPath(first)}});
+    std::vector<std::string> programs{virtualDubPath(options)};
     if (options.CheckBox_2VD && run.PairCount > 1) {
+      programs.push_back(options.Edit_VD2);
+    }
+    for (const std::string& program : programs) {
       plan.starts.push_back({EncoderKind::VirtualDub,
-                             {options.Edit_VD2,
-                              {"/r", "/x"},
-                              Folder(options.Edit_VD2),
-                              virtualDubLogPath(options.Edit_VD2)}});
+                             {program, {"/r", "/x"}, Folder(program), virtualDubLogPath(program)}});
     }
   };
   if (batchAfterVirtualDub) {

@@ -22,6 +22,19 @@ void removeAll(const std::vector<std::filesystem::path>& paths) {
   }
 }
 
+// Starts `start` now, after its check; a start that fails leaves none of its files behind.
+std::shared_ptr<Process> startNow(const ProcessStart& start) {
+  try {
+    if (start.check) {
+      start.check();
+    }
+    return startSystemProcess(start);
+  } catch (...) {
+    removeAll(start.removeAtEnd);
+    throw;
+  }
+}
+
 // A start that waits in a thread of its own for the processes it comes after, then starts.
 class DelayedProcess : public Process {
 public:
@@ -40,10 +53,7 @@ public:
         std::shared_ptr<Process> started;
         std::optional<std::string> failure;
         try {
-          if (start.check) {
-            start.check();
-          }
-          started = startSystemProcess(start);
+          started = startNow(start);
         } catch (const UserError& error) {
           failure = error.what();
         } catch (const std::exception& error) {
@@ -54,7 +64,6 @@ public:
         m_failure = std::move(failure);
         if (!m_started) {
           m_status = kNotStarted;
-          removeAll(start.removeAtEnd);
         }
       }
       m_pending = false;
@@ -163,15 +172,7 @@ std::shared_ptr<Process> startProcess(const ProcessStart& start) {
     waits = waits || !earlier->poll();
   }
   if (!waits) {
-    try {
-      if (start.check) {
-        start.check();
-      }
-      return startSystemProcess(start);
-    } catch (...) {
-      removeAll(start.removeAtEnd);
-      throw;
-    }
+    return startNow(start);
   }
   try {
     return std::make_shared<DelayedProcess>(start);

@@ -371,16 +371,25 @@ void ShellLauncher::keep(const LaunchRequest& request, const std::shared_ptr<Pro
   }
 }
 
+namespace {
+
+// Forgets the processes of `processes` that have ended.
+void dropEnded(std::vector<std::shared_ptr<Process>>& processes) {
+  std::erase_if(processes, [](const auto& process) { return process->poll().has_value(); });
+}
+
+} // namespace
+
 void ShellLauncher::open(const LaunchRequest& request) {
   const auto process = start(request, {});
-  std::erase_if(m_earlier, [](const auto& earlier) { return earlier->poll().has_value(); });
+  dropEnded(m_earlier);
   // Kept in either mode, so that the next openAfterEarlier() can wait for it.
   m_earlier.push_back(process);
   keep(request, process);
 }
 
 void ShellLauncher::openAfterEarlier(const LaunchRequest& request) {
-  std::erase_if(m_earlier, [](const auto& earlier) { return earlier->poll().has_value(); });
+  dropEnded(m_earlier);
   const auto process = start(request, m_earlier);
   // The programs that this start waits for are not waited for again by the next one.
   m_earlier.clear();
