@@ -329,8 +329,12 @@ std::shared_ptr<Process> ShellLauncher::start(const LaunchRequest& request,
   start.ownGroup = m_mode == StartedPrograms::KeepForWaiting;
   start.outlivesThis = m_mode == StartedPrograms::Detach;
   start.ownConsole = true;
+  // A start put off finds its files checked again when its turn comes: they may have gone
+  // while it waited.
+  if (!after.empty()) {
+    start.check = [map = m_driveMap, request] { checkStartPaths(map, request); };
+  }
   start.after = std::move(after);
-  start.check = [map = m_driveMap, request] { checkStartPaths(map, request); };
   if (!windowsProgramsNeedWine()) {
     // Its console of its own is where it reads and prints.
     start.input = start.output = start.error = {StreamTarget::Kind::Inherit, {}, {}};

@@ -521,6 +521,35 @@ TEST(ShellLauncher, FailedStartSaysWhatIsMissing) {
   EXPECT_FALSE(drives.exists("C:\\v\\b_LR.log")) << "a failed start wrote its log";
 }
 
+// A start put off finds its file checked again when its turn comes: a batch file gone while
+// VirtualDub ran is named, and Wine is not started for it.
+TEST(ShellLauncher, AStartPutOffWhoseFileWentIsReported) {
+  WineDrives wine;
+  TempDrives& drives = wine.drives;
+  const auto bin = drives.root() / "bin";
+  const auto record = drives.root() / "record";
+  const auto release = drives.root() / "release";
+  putFakeWine(bin, record, release, 0);
+  ScopedEnv path("PATH", bin.string() + ":" + std::getenv("PATH"));
+  drives.put("C:\\vd\\VirtualDub.exe", "MZ");
+  drives.put("C:\\v\\b_LR.bat", "@echo off\r\n");
+
+  ShellLauncher launcher(wine.map, StartedPrograms::KeepForWaiting);
+  launcher.open({"C:\\vd\\VirtualDub.exe", {"/r", "/x"}, "C:\\vd\\", "C:\\vd\\VirtualDub.log"});
+  launcher.openAfterEarlier({"C:\\v\\b_LR.bat", {}, "C:\\v\\", "C:\\v\\b_LR.log"});
+  ASSERT_EQ(launcher.pendingStarts(), std::vector<std::string>{"C:\\v\\b_LR.bat"});
+  std::filesystem::remove(drives.host("C:\\v\\b_LR.bat"));
+  ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(record); }));
+  std::filesystem::remove(record);
+  std::ofstream(release).put('x');
+  EXPECT_EQ(launcher.waitForPendingStarts(),
+            std::vector<std::string>{"Cannot start \"C:\\v\\b_LR.bat\". The file does not exist."});
+  EXPECT_EQ(launcher.waitForStarted(), std::vector<std::string>{});
+  EXPECT_FALSE(std::filesystem::exists(record)) << "Wine was started for the batch file";
+  EXPECT_FALSE(drives.exists("C:\\v\\b_LR.log")) << "a failed start wrote its log";
+  EXPECT_EQ(childProcesses(), 0);
+}
+
 #endif
 
 TEST(WindowsCommandLine, SplitsBackIntoTheSameArguments) {
