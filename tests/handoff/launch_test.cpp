@@ -373,14 +373,26 @@ void putFakeWine(const std::filesystem::path& bin, const std::filesystem::path& 
   std::filesystem::permissions(bin / "wine", std::filesystem::perms::owner_all);
 }
 
-TEST(ShellLauncher, StartsWineInTheWorkingFolderWithItsOutputInTheLog) {
+// The Wine drives with the stand-in for wine first on PATH, ending with `status` once released.
+struct FakeWine {
   WineDrives wine;
   TempDrives& drives = wine.drives;
-  const auto bin = drives.root() / "bin";
-  const auto record = drives.root() / "record";
-  const auto release = drives.root() / "release";
-  putFakeWine(bin, record, release, 0);
-  ScopedEnv path("PATH", bin.string() + ":" + std::getenv("PATH"));
+  std::filesystem::path record = drives.root() / "record";
+  std::filesystem::path release = drives.root() / "release";
+  ScopedEnv path;
+
+  explicit FakeWine(int status)
+      : path("PATH", (drives.root() / "bin").string() + ":" + std::getenv("PATH")) {
+    putFakeWine(drives.root() / "bin", record, release, status);
+  }
+};
+
+TEST(ShellLauncher, StartsWineInTheWorkingFolderWithItsOutputInTheLog) {
+  FakeWine fake(0);
+  const WineDrives& wine = fake.wine;
+  TempDrives& drives = fake.drives;
+  const auto& record = fake.record;
+  const auto& release = fake.release;
   ScopedEnv wineDebug("WINEDEBUG", std::nullopt);
   // A batch file whose folder and name hold what the command interpreter would read as syntax.
   const std::string batch = "C:\\v (1) & %PATH%\\a&b ^;,=%PATH%!x!'_LR.bat";
@@ -447,14 +459,11 @@ TEST(ShellLauncher, StartsWineInTheWorkingFolderWithItsOutputInTheLog) {
 }
 
 TEST(ShellLauncher, WaitsForWhatItStartedAndReportsFailures) {
-  WineDrives wine;
-  TempDrives& drives = wine.drives;
-  const auto bin = drives.root() / "bin";
-  const auto record = drives.root() / "record";
-  const auto release = drives.root() / "release";
-  putFakeWine(bin, record, release, 3);
-  std::ofstream(release).put('x');
-  ScopedEnv path("PATH", bin.string() + ":" + std::getenv("PATH"));
+  FakeWine fake(3);
+  const WineDrives& wine = fake.wine;
+  TempDrives& drives = fake.drives;
+  const auto& record = fake.record;
+  std::ofstream(fake.release).put('x');
   // The user's own WINEDEBUG stays.
   ScopedEnv wineDebug("WINEDEBUG", "err+all");
   drives.put("C:\\v\\b_LR.bat", "@echo off\r\n");
@@ -524,13 +533,11 @@ TEST(ShellLauncher, FailedStartSaysWhatIsMissing) {
 // A start put off finds its file checked again when its turn comes: a batch file gone while
 // VirtualDub ran is named, and Wine is not started for it.
 TEST(ShellLauncher, AStartPutOffWhoseFileWentIsReported) {
-  WineDrives wine;
-  TempDrives& drives = wine.drives;
-  const auto bin = drives.root() / "bin";
-  const auto record = drives.root() / "record";
-  const auto release = drives.root() / "release";
-  putFakeWine(bin, record, release, 0);
-  ScopedEnv path("PATH", bin.string() + ":" + std::getenv("PATH"));
+  FakeWine fake(0);
+  const WineDrives& wine = fake.wine;
+  TempDrives& drives = fake.drives;
+  const auto& record = fake.record;
+  const auto& release = fake.release;
   drives.put("C:\\vd\\VirtualDub.exe", "MZ");
   drives.put("C:\\v\\b_LR.bat", "@echo off\r\n");
 
