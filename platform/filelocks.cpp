@@ -2,23 +2,49 @@
 
 #include "platform/error.h"
 
-#include <cstdint>
+#include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <cstdio>
-#include <set>
+#include <utility>
 
 namespace qm {
 namespace {
 
-// FNV-1a, 64 bits, as 16 hex digits: a short file name for any key.
-std::string hashName(const std::string& key) {
-  std::uint64_t hash = 14695981039346656037ULL;
-  for (const char c : key) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ULL;
+const char* const kHeader = "quillmere-locks 1\n";
+
+// A file of `files` (by its index) held by another run, and that run's process.
+struct Conflict {
+  std::size_t index;
+  std::string holder;
+};
+
+// Each hash of `ours` (sorted, with the index of its first file) that a lock file of another run
+// holds: the first of them in the order of the files, with the run's process id.
+void findHeld(const std::vector<std::pair<std::uint64_t, std::size_t>>& ours,
+              const std::string& text, std::optional<Conflict>& first) {
+  if (!text.starts_with(kHeader)) {
+    return;
   }
-  char name[32];
-  std::snprintf(name, sizeof name, "%016llx.lock", static_cast<unsigned long long>(hash));
-  return name;
+  std::size_t at = std::char_traits<char>::length(kHeader);
+  const auto line = [&]() -> std::string_view {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string_view found(text.data() + at, end - at);
+    at = end + 1;
+    return found;
+  };
+  const std::string holder(line());
+  while (at < text.size()) {
+    const std::string_view hex = line();
+    std::uint64_t hash = 0;
+    if (std::from_chars(hex.data(), hex.data() + hex.size(), hash, 16).ec != std::errc()) {
+      continue;
+    }
+    const auto found = std::lower_bound(ours.begin(), ours.end(), std::pair{hash, std::size_t{0}});
+    if (found != ours.end() && found->first == hash && (!first || found->second < first->index)) {
+      first = Conflict{found->second, holder};
+    }
+  }
 }
 
 } // namespace
@@ -27,25 +53,73 @@ void FileLocks::refuseFolder(const std::filesystem::path& folder, const std::str
   throw UserError("Cannot use the folder of the encode locks \"" + folder.string() + "\". " + why);
 }
 
-void FileLocks::refuseHeld(const std::string& shown, const std::string& text) {
-  const std::string holder = text.substr(0, text.find_first_not_of("0123456789"));
-  throw UserError("Cannot encode to \"" + shown + "\": another run of Quillmere" +
-                  (holder.empty() ? std::string() : " (process " + holder + ")") +
-                  " encodes to it now. Nothing was written. Wait until that run has ended, or "
-                  "cancel it.");
-}
-
 FileLocks::Held::~Held() = default;
 
+std::uint64_t FileLocks::keyHash(const std::string& key) {
+  // FNV-1a, 64 bits: the same on every system and in every build.
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (const char c : key) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ULL;
+  }
+  return hash;
+}
+
 FileLocks::FileLocks(const std::vector<File>& files) {
+  std::vector<std::pair<std::uint64_t, std::size_t>> ours;
+  ours.reserve(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    ours.emplace_back(keyHash(files[i].key), i);
+  }
+  std::sort(ours.begin(), ours.end());
+  // One entry per hash, with the first file that has it.
+  ours.erase(std::unique(ours.begin(), ours.end(),
+                         [](const auto& a, const auto& b) { return a.first == b.first; }),
+             ours.end());
+  std::string text = kHeader + std::to_string(processId()) + "\n";
+  text.reserve(text.size() + ours.size() * 17);
+  for (const auto& [hash, index] : ours) {
+    char hex[24];
+    const int n =
+        std::snprintf(hex, sizeof hex, "%016llx\n", static_cast<unsigned long long>(hash));
+    text.append(hex, static_cast<std::size_t>(n));
+  }
+
   const std::filesystem::path folder = lockFolder();
-  std::set<std::string> names;
-  for (const File& file : files) {
-    const std::string name = hashName(file.key);
-    if (names.insert(name).second) {
-      m_held.push_back(lock(folder / name, file.shown));
+  const auto whole = lockWhole(folder);
+  std::optional<Conflict> held;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.ends_with(".lock")) {
+      continue;
+    }
+    if (const auto other = readHeld(entry.path())) {
+      findHeld(ours, *other, held);
     }
   }
+  if (error) {
+    refuseFolder(folder, error.message());
+  }
+  if (held) {
+    const File& file = files[held->index];
+    const std::string holder =
+        held->holder.empty() || held->holder.find_first_not_of("0123456789") != std::string::npos
+            ? std::string()
+            : " (process " + held->holder + ")";
+    if (file.use == Use::Encode) {
+      throw UserError("Cannot encode to \"" + file.shown + "\": another run of Quillmere" + holder +
+                      " encodes to it now. Nothing was written. Wait until that run has ended, "
+                      "or cancel it.");
+    }
+    throw UserError("Cannot write \"" + file.shown + "\": another run of Quillmere" + holder +
+                    " uses it now (it writes it, or its encoders read or write it). Nothing was "
+                    "written. Wait until that run has ended, or cancel it.");
+  }
+  static std::atomic<unsigned> counter{0};
+  m_held = hold(
+      folder / ("run-" + std::to_string(processId()) + "-" + std::to_string(counter++) + ".lock"),
+      text);
 }
 
 FileLocks::~FileLocks() = default;

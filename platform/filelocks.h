@@ -1,50 +1,70 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace qm {
 
-// Locks that keep two processes of this program from encoding to one file at once. Each file
-// has a lock file of its own in a folder of this user's (never beside the file): under
-// $XDG_RUNTIME_DIR, else the temporary folder, in "quillmere-locks", named by a hash of the key
-// the file is known by, and holding the process id of the process that holds it. The system
-// releases the locks when the process ends in any way, a kill included.
+// Locks that keep two runs of this program (in one process or in several) from writing one
+// file, or encoding from or to it, at once. A run holds one lock file, whatever the number of
+// its files, in a folder of this user's (never beside the files): under $XDG_RUNTIME_DIR, else
+// the temporary folder, in "quillmere-locks". It is named after the process and holds the
+// process id and a 64-bit hash of the key of every file the run holds. The system locks it for
+// as long as the run holds it, and it is removed when the run lets go; a run that ends without
+// letting go (a kill) leaves it unlocked, and the next run removes it (on Windows the system
+// removes it at once). While a run reads the lock files of the others and adds its own, it holds
+// the lock of the folder itself, so that two runs never both take one file.
 class FileLocks {
 public:
+  // What a run does to a file it locks; the refusal of another run says it.
+  enum class Use {
+    Encode, // an encoder of the run writes it
+    Write,  // the run writes it, or an encoder of the run reads or writes it
+  };
   // One file to lock: its name as the user sees it, and a key that is equal for every name of
   // the file (see HostFiles::lockKey).
   struct File {
     std::string shown;
     std::string key;
+    Use use = Use::Encode;
   };
 
-  // Takes the lock of every file of `files`, or none: throws UserError naming the first file
-  // another process holds, and that process.
+  // Takes the lock of every file of `files`, or none: throws UserError naming the first file of
+  // `files` that another run holds, and that run's process.
   explicit FileLocks(const std::vector<File>& files);
   ~FileLocks();
   FileLocks(const FileLocks&) = delete;
   FileLocks& operator=(const FileLocks&) = delete;
 
-private:
-  // A lock held; the system's own kind (SystemHeld) ends it when it is destroyed.
+  // The hash under which a lock file holds `key`.
+  static std::uint64_t keyHash(const std::string& key);
+
+  // Something held until it is destroyed (one kind per system).
   struct Held {
     virtual ~Held();
   };
-  struct SystemHeld;
+
+private:
   // The folder of the lock files, made when missing (one source per system); throws by
   // refuseFolder when it cannot be used.
   static std::filesystem::path lockFolder();
   [[noreturn]] static void refuseFolder(const std::filesystem::path& folder,
                                         const std::string& why);
-  // `text`: what the lock file holds, the holder's process id first.
-  [[noreturn]] static void refuseHeld(const std::string& shown, const std::string& text);
-  // Locks the lock file `file` of the file the user knows as `shown` (one source per system).
-  static std::unique_ptr<Held> lock(const std::filesystem::path& file, const std::string& shown);
+  // The lock of `folder` itself, waited for (one source per system).
+  static std::unique_ptr<Held> lockWhole(const std::filesystem::path& folder);
+  // The text of the lock file `file` while a run holds it; nothing when no run holds it any more,
+  // the file then removed (one source per system).
+  static std::optional<std::string> readHeld(const std::filesystem::path& file);
+  // Creates the lock file `file` with `text` and holds it until the result is destroyed, which
+  // removes it (one source per system).
+  static std::unique_ptr<Held> hold(const std::filesystem::path& file, const std::string& text);
+  static long long processId();
 
-  std::vector<std::unique_ptr<Held>> m_held;
+  std::unique_ptr<Held> m_held;
 };
 
 } // namespace qm

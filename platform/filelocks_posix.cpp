@@ -10,6 +10,30 @@
 #include <unistd.h>
 
 namespace qm {
+namespace {
+
+// An open file, closed when it goes; `removeFirst` is removed right before.
+struct OpenFile : FileLocks::Held {
+  int fd = -1;
+  std::filesystem::path removeFirst;
+  ~OpenFile() override {
+    if (!removeFirst.empty()) {
+      ::unlink(removeFirst.c_str());
+    }
+    if (fd != -1) {
+      ::close(fd); // ends its lock
+    }
+  }
+};
+
+int lockWaiting(int fd, int operation) {
+  int result = 0;
+  while ((result = ::flock(fd, operation)) != 0 && errno == EINTR) {
+  }
+  return result;
+}
+
+} // namespace
 
 std::filesystem::path FileLocks::lockFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -31,33 +55,74 @@ std::filesystem::path FileLocks::lockFolder() {
   return folder;
 }
 
-struct FileLocks::SystemHeld : Held {
-  int fd = -1;
-  ~SystemHeld() override {
-    if (fd != -1) {
-      ::close(fd); // ends the lock
-    }
-  }
-};
-
-std::unique_ptr<FileLocks::Held> FileLocks::lock(const std::filesystem::path& file,
-                                                 const std::string& shown) {
-  auto held = std::make_unique<SystemHeld>();
-  held->fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (held->fd == -1) {
-    refuseFolder(file.parent_path(),
-                 std::string("Its lock file cannot be opened: ") + std::strerror(errno));
-  }
-  if (::flock(held->fd, LOCK_EX | LOCK_NB) != 0) {
-    char text[32] = {};
-    const ssize_t n = ::pread(held->fd, text, sizeof text - 1, 0);
-    refuseHeld(shown, std::string(text, n > 0 ? static_cast<std::size_t>(n) : 0));
-  }
-  const std::string pid = std::to_string(::getpid()) + "\n";
-  if (::ftruncate(held->fd, 0) != 0 || ::pwrite(held->fd, pid.data(), pid.size(), 0) < 0) {
-    // The lock holds without the process id; only the message would lack it.
+std::unique_ptr<FileLocks::Held> FileLocks::lockWhole(const std::filesystem::path& folder) {
+  auto held = std::make_unique<OpenFile>();
+  held->fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (held->fd == -1 || lockWaiting(held->fd, LOCK_EX) != 0) {
+    refuseFolder(folder, std::strerror(errno));
   }
   return held;
+}
+
+std::optional<std::string> FileLocks::readHeld(const std::filesystem::path& file) {
+  OpenFile open;
+  open.fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (open.fd == -1) {
+    return std::nullopt; // gone, or no lock file of this program
+  }
+  struct stat info {};
+  if (::fstat(open.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    return std::nullopt;
+  }
+  if (::flock(open.fd, LOCK_SH | LOCK_NB) == 0) {
+    // No run holds it: its process ended without letting go.
+    ::unlink(file.c_str());
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(open.fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+std::unique_ptr<FileLocks::Held> FileLocks::hold(const std::filesystem::path& file,
+                                                 const std::string& text) {
+  auto held = std::make_unique<OpenFile>();
+  held->fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (held->fd == -1) {
+    refuseFolder(file.parent_path(),
+                 std::string("Its lock file cannot be made: ") + std::strerror(errno));
+  }
+  held->removeFirst = file;
+  if (::flock(held->fd, LOCK_EX | LOCK_NB) != 0) {
+    refuseFolder(file.parent_path(),
+                 std::string("Its lock file cannot be locked: ") + std::strerror(errno));
+  }
+  for (std::size_t at = 0; at < text.size();) {
+    const ssize_t n = ::write(held->fd, text.data() + at, text.size() - at);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      refuseFolder(file.parent_path(),
+                   std::string("Its lock file cannot be written: ") + std::strerror(errno));
+    }
+    at += static_cast<std::size_t>(n);
+  }
+  return held;
+}
+
+long long FileLocks::processId() {
+  return static_cast<long long>(::getpid());
 }
 
 } // namespace qm

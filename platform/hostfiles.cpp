@@ -4,6 +4,7 @@
 #include "platform/filenames.h"
 #include "platform/hostfiles_system.h"
 #include "platform/nativetext.h"
+#include "platform/winpath.h"
 
 #include <atomic>
 #include <cerrno>
@@ -82,6 +83,42 @@ bool HostFiles::present(const std::string& winPath) const {
   return host && std::filesystem::exists(std::filesystem::status(*host, ec));
 }
 
+std::optional<HostFiles::Opened> HostFiles::openedAs(const std::string& winPath) const {
+  if (winPath.find('\0') != std::string::npos) {
+    return std::nullopt;
+  }
+  const auto host = m_driveMap.toHost(winPath);
+  if (!host) {
+    return std::nullopt;
+  }
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(*host, ec);
+  if (!ec && std::filesystem::exists(status)) {
+    return Opened{winPath, std::filesystem::is_symlink(status)};
+  }
+  const std::filesystem::path folder = host->parent_path();
+  auto names = m_folderNames.find(folder);
+  if (names == m_folderNames.end()) {
+    std::unordered_map<std::string, std::string> listed;
+    std::error_code listError;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, listError)) {
+      const std::string name = utf8Of(entry.path().filename());
+      listed.emplace(filenames::WindowsKey(name), name);
+    }
+    names = m_folderNames.emplace(folder, std::move(listed)).first;
+  }
+  const auto found = names->second.find(filenames::WindowsKey(utf8Of(host->filename())));
+  if (found == names->second.end()) {
+    return std::nullopt;
+  }
+  const std::string path = winpath::Folder(winPath) + found->second;
+  const auto variant = std::filesystem::symlink_status(folder / hostPathOf(found->second), ec);
+  if (ec || !std::filesystem::exists(variant)) {
+    return std::nullopt;
+  }
+  return Opened{path, std::filesystem::is_symlink(variant)};
+}
+
 std::optional<std::string> HostFiles::whyNotWritable(const std::string& winPath) const {
   const auto host = m_driveMap.toHost(winPath);
   if (!host || winPath.find('\0') != std::string::npos) {
@@ -143,6 +180,19 @@ std::vector<std::string> HostFiles::identityKeys(const std::string& winPath) con
 }
 
 std::string HostFiles::lockKey(const std::string& winPath) const {
+  if (winPath.find('\0') == std::string::npos) {
+    if (const auto host = m_driveMap.toHost(winPath)) {
+      const std::string folder = utf8Of(host->parent_path());
+      auto known = m_folderIdentities.find(folder);
+      if (known == m_folderIdentities.end()) {
+        known =
+            m_folderIdentities.emplace(folder, hostfiles::fileIndexKey(host->parent_path())).first;
+      }
+      if (known->second) {
+        return "L" + *known->second + "/" + filenames::WindowsKey(utf8Of(host->filename()));
+      }
+    }
+  }
   const std::vector<std::string> keys = identityKeys(winPath);
   for (const std::string& key : keys) {
     if (key.starts_with("H")) {
@@ -216,6 +266,7 @@ void HostFiles::writeText(const std::string& winPath, const std::string& text) {
     }
   }
   removeStaleTemporaries(host->parent_path());
+  m_folderNames.erase(host->parent_path());
   // The temporary name is short, so that it fits wherever the target's name fits.
   static std::atomic<unsigned> counter{0};
   const std::string stem = "~qm" + std::to_string(currentProcessId()) + "-";
@@ -256,6 +307,8 @@ void HostFiles::writeLines(const std::string& winPath, const LineBuffer& lines) 
 void HostFiles::beginRun() {
   m_foldersCleaned.clear();
   m_resolvedFolders.clear();
+  m_folderIdentities.clear();
+  m_folderNames.clear();
 }
 
 void HostFiles::setWriteListener(std::function<void(const std::string&)> listener) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qm {
@@ -45,6 +46,16 @@ public:
   bool exists(const std::string& winPath) const;
   // True when anything is there: a file, a folder, a pipe, a device.
   bool present(const std::string& winPath) const;
+  // What a program opens for `winPath` when something is there: its Windows path with the name
+  // as it is on the disk (Wine, as Windows, opens a name whatever its letter case, so a file
+  // whose name differs only in case is the one opened), and whether that is a symbolic link.
+  // Nothing when nothing is there. Folders already listed are remembered until beginRun() or a
+  // write into them.
+  struct Opened {
+    std::string path;
+    bool link = false;
+  };
+  std::optional<Opened> openedAs(const std::string& winPath) const;
   // Why `winPath` cannot be written as a file, found without writing: something that is not a
   // regular file is there (a folder, a pipe, a device), or its name is longer than the host's
   // names may be (255 bytes; on Windows 255 UTF-16 units). Nothing when neither.
@@ -63,9 +74,11 @@ public:
   // remembered, so calling this for many files of one folder stays cheap.
   std::vector<std::string> identityKeys(const std::string& winPath) const;
 
-  // The key under which FileLocks knows `winPath`: its host folder with links resolved and its
-  // name as Windows compares names (the Windows form as Windows resolves it when no drive holds
-  // it).
+  // The key under which FileLocks knows `winPath`: the identity of its host folder (device and
+  // inode, on Windows volume and file index), so that a linked folder, another drive letter and a
+  // bind mount reach one key, and its name as Windows and Wine compare names. When the folder
+  // cannot be asked: the folder with links resolved, or the Windows form as Windows resolves it
+  // when no drive holds it. Folders already asked are remembered until beginRun().
   std::string lockKey(const std::string& winPath) const;
 
   // Throws UserError "Cannot create file \"<winPath>\". <reason>" and leaves no temporary file.
@@ -88,6 +101,10 @@ private:
   DriveMap m_driveMap;
   std::set<std::filesystem::path> m_foldersCleaned;
   mutable std::map<std::string, std::string> m_resolvedFolders;
+  mutable std::map<std::string, std::optional<std::string>> m_folderIdentities;
+  // Host folder -> the names in it, by the key of each as Windows compares names.
+  mutable std::map<std::filesystem::path, std::unordered_map<std::string, std::string>>
+      m_folderNames;
   DiskWrites* m_writes;
   std::function<void(const std::string&)> m_listener;
 };
