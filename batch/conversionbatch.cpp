@@ -378,28 +378,36 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
     planHandoff(options, last, run, files, plan);
     checkEncoderPrograms(options, plan, files);
     checkHandoffPlan(plan, run, files, otherReads);
-    if (queue) {
-      // One queue per output: a second run stops here while another one encodes to its files.
-      const std::vector<std::string> outputs = encodeOutputs(plan.jobs);
-      std::vector<FileLocks::File> locked;
-      std::vector<std::string> existing;
-      for (const std::string& output : outputs) {
-        locked.push_back({output, files.lockKey(output)});
-        if (files.present(output)) {
-          existing.push_back(output);
+  }
+  // One lock for every writer: a second run stops here while another one writes these files,
+  // encodes from them or to them.
+  outcome.encodeLocks = std::make_shared<FileLocks>(filesToLock(plan, run, files));
+  if (queue && !missing && pairing.pairCount > 0) {
+    // What is there is looked for as Wine and Windows open the outputs: in any letter case.
+    std::vector<std::string> existing;
+    std::vector<std::string> replaced;
+    std::optional<std::string> link;
+    for (const std::string& output : encodeOutputs(plan.jobs)) {
+      if (const auto found = files.openedAs(output)) {
+        existing.push_back(found->path);
+        replaced.push_back(output);
+        if (found->link && !link) {
+          link = found->path;
         }
       }
-      for (const std::string& path : encodeQueueFiles(plan.jobs)) {
-        locked.push_back({path, files.lockKey(path)});
+    }
+    if (!existing.empty()) {
+      if (!(services.replaceOutputs && services.replaceOutputs(existing))) {
+        throw UserError(existingOutputsMessage(existing) + " Nothing was written. " +
+                        services.keepOutputsHint);
       }
-      outcome.encodeLocks = std::make_shared<FileLocks>(locked);
-      if (!existing.empty()) {
-        if (!(services.replaceOutputs && services.replaceOutputs(existing))) {
-          throw UserError(existingOutputsMessage(existing) + " Nothing was written. " +
-                          services.keepOutputsHint);
-        }
-        allowReplacing(plan.jobs);
+      if (link) {
+        throw UserError("Cannot replace \"" + *link +
+                        "\": it is a link, and the encoder would write into the file it leads "
+                        "to. Nothing was written. Remove the link, or choose another video "
+                        "extension.");
       }
+      allowReplacing(plan.jobs, replaced);
     }
   }
   if (services.planned) {
@@ -414,6 +422,10 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
     if (file.pair != 0) {
       outcome.scriptsWritten.push_back(file.path);
     }
+  }
+  if (plan.starts.empty() && plan.jobs.empty()) {
+    // Nothing reads what was written on this run's behalf.
+    outcome.encodeLocks.reset();
   }
   if (missing) {
     outcome.end = RunOutcome::End::MvcMissing;

@@ -76,9 +76,11 @@ struct RunOutcome {
   // Windows paths of the video files the written scripts open: the inputs of both views (the
   // selected pictures for picture import) and, with deinterlacing, the DI_ intermediates.
   std::vector<std::string> filesOpenedByScripts;
-  // With RunServices::encodeQueue: the encodes of the files written, for an EncodeQueue, and the
-  // locks of their outputs and logs, taken before the first file (for the queue to hold).
+  // With RunServices::encodeQueue: the encodes of the files written, for an EncodeQueue.
   std::vector<EncodeJob> encodeJobs;
+  // The locks of the files the run wrote and of the outputs and logs of the encoders it started
+  // or queued (see filesToLock), taken before the first file: for the queue, or the front end
+  // while the started encoders run, to hold. None once a run that starts nothing has written.
   std::shared_ptr<FileLocks> encodeLocks;
 };
 

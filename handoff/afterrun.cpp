@@ -342,6 +342,38 @@ void validateHandoffSettings(const ConversionOptions& options) {
   }
 }
 
+std::vector<FileLocks::File> filesToLock(const HandoffPlan& plan, const RunBuffers& run,
+                                         const HostFiles& files) {
+  std::vector<FileLocks::File> locked;
+  const auto add = [&](const std::string& path, FileLocks::Use use) {
+    locked.push_back({path, files.lockKey(path), use});
+  };
+  if (plan.start == EncoderStart::Queue) {
+    for (const std::string& output : encodeOutputs(plan.jobs)) {
+      add(output, FileLocks::Use::Encode);
+    }
+  }
+  // The batch file calls ffmpeg on every call collected, each VirtualDub works through its list.
+  for (const EncoderKind kind : {EncoderKind::Ffmpeg, EncoderKind::VirtualDub}) {
+    if (std::none_of(plan.starts.begin(), plan.starts.end(),
+                     [kind](const PlannedStart& start) { return start.kind == kind; })) {
+      continue;
+    }
+    for (const EncoderCall& call : kind == EncoderKind::Ffmpeg ? run.FfmpegCalls : run.JobCalls) {
+      if (!call.Output.empty()) {
+        add(call.Output, FileLocks::Use::Encode);
+      }
+    }
+  }
+  for (const std::string& log : encoderLogs(plan)) {
+    add(log, FileLocks::Use::Write);
+  }
+  for (const PlannedFile& file : plan.files) {
+    add(file.path, FileLocks::Use::Write);
+  }
+  return locked;
+}
+
 void checkHandoffPlan(const HandoffPlan& plan, const RunBuffers& run, const HostFiles& files,
                       const std::vector<std::string>& otherReads) {
   if (run.PairCount <= 0) {

@@ -4,6 +4,7 @@
 #include "model/clippair.h"
 #include "model/conversionoptions.h"
 #include "model/runbuffers.h"
+#include "platform/filelocks.h"
 #include "platform/fileset.h"
 #include "platform/hostfiles.h"
 
@@ -51,5 +52,12 @@ void checkEncoderPrograms(const ConversionOptions& options, const HandoffPlan& p
 // ffmpeg and VirtualDub do not write one file. Throws UserError naming the file.
 void checkHandoffPlan(const HandoffPlan& plan, const RunBuffers& run, const HostFiles& files,
                       const std::vector<std::string>& otherReads);
+
+// The files that the run of `plan` (over `run`) locks before its first file, in this order: the
+// outputs of the encoders it starts or queues (FileLocks::Use::Encode), their logs, then every
+// file it writes, which its encoders read (its scripts, the batch file, the job lists, the
+// histogram script, the queue's job scripts).
+std::vector<FileLocks::File> filesToLock(const HandoffPlan& plan, const RunBuffers& run,
+                                         const HostFiles& files);
 
 } // namespace qm

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace qm {
 namespace {
@@ -321,8 +322,12 @@ int encodeSlots(const ConversionOptions& options) {
              : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
 }
 
-void allowReplacing(std::vector<EncodeJob>& jobs) {
+void allowReplacing(std::vector<EncodeJob>& jobs, const std::vector<std::string>& outputs) {
+  const std::unordered_set<std::string> replaced(outputs.begin(), outputs.end());
   for (EncodeJob& job : jobs) {
+    if (!replaced.contains(job.output)) {
+      continue;
+    }
     // The queue's choice follows "-progress pipe:1"; the call's own arguments begin with "-i".
     auto& arguments = job.request.arguments;
     if (job.kind == EncoderKind::Ffmpeg && arguments.size() > kProgressArguments.size() &&
@@ -594,8 +599,14 @@ bool EncodeQueue::step() {
     }
     const EncodeJob& job = m_jobs[i];
     const auto written = job.output.empty() ? std::nullopt : m_starter.stamp(job.output);
-    if (*exit == 0 && (job.output.empty() || (written && written->regular))) {
+    // A file that is as it was before the start is no result of this job.
+    const bool unchanged = written && written == m_outputsBefore[i];
+    if (*exit == 0 && (job.output.empty() || (written && written->regular && !unchanged))) {
       end(i, JobState::Done, "ended with exit status 0.");
+    } else if (*exit == 0 && unchanged && written->regular) {
+      end(i, JobState::Failed,
+          "ended with exit status 0, but it did not write its output \"" + job.output + "\"." +
+              endOfLog(job.request.logFile, process));
     } else if (*exit == 0) {
       // A name that Windows reads as a device, or an encoder that wrote elsewhere: no result.
       end(i, JobState::Failed,
@@ -630,7 +641,8 @@ bool EncodeQueue::step() {
     try {
       m_outputsBefore[i] =
           m_jobs[i].output.empty() ? std::nullopt : m_starter.stamp(m_jobs[i].output);
-      m_processes[i] = m_starter.start(m_jobs[i].request, m_jobs[i].reportsProgress);
+      m_processes[i] = m_starter.startWriting(m_jobs[i].request, m_jobs[i].reportsProgress,
+                                              m_jobs[i].output, m_outputsBefore[i]);
     } catch (const UserError& error) {
       end(i, JobState::Failed, error.what());
       continue;

@@ -92,9 +92,9 @@ std::vector<EncodeJob> planEncodeJobs(const ConversionOptions& options, const Cl
 // The outputs of `jobs`, in their order.
 std::vector<std::string> encodeOutputs(const std::vector<EncodeJob>& jobs);
 
-// Lets the ffmpeg jobs of `jobs` write over files that exist: "-y" in place of the "-n" that
-// planEncodeJobs gave them (not where the parameters decide it).
-void allowReplacing(std::vector<EncodeJob>& jobs);
+// Lets the ffmpeg jobs of `jobs` whose output is one of `outputs` write over the file there: "-y"
+// in place of the "-n" that planEncodeJobs gave them (not where the parameters decide it).
+void allowReplacing(std::vector<EncodeJob>& jobs, const std::vector<std::string>& outputs);
 
 // The script file of the VirtualDub job `job` (one of planEncodeJobs over `run`) as VirtualDub
 // reads it: its entry of its job list as a script of its own.

@@ -91,7 +91,29 @@ void HostJobStarter::removeFile(const std::string& winPath) {
   }
 }
 
+std::unique_ptr<JobProcess> JobStarter::startWriting(const LaunchRequest& request, bool readOutput,
+                                                     const std::string&,
+                                                     const std::optional<FileStamp>&) {
+  return start(request, readOutput);
+}
+
 std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request, bool readOutput) {
+  const ProcessStart start = processStart(request, readOutput);
+  return std::make_unique<StartedJob>(startProcess(start), logFileOf(m_driveMap, request));
+}
+
+std::unique_ptr<JobProcess> HostJobStarter::startWriting(const LaunchRequest& request,
+                                                         bool readOutput, const std::string& output,
+                                                         const std::optional<FileStamp>& before) {
+  ProcessStart start = processStart(request, readOutput);
+  if (const auto host = output.empty() ? std::nullopt : m_driveMap.toHost(output)) {
+    start.outputOnAbandon = *host;
+    start.outputBefore = before;
+  }
+  return std::make_unique<StartedJob>(startProcess(start), logFileOf(m_driveMap, request));
+}
+
+ProcessStart HostJobStarter::processStart(const LaunchRequest& request, bool readOutput) const {
   ProcessStart start;
   start.name = request.file;
   start.folder = startFolderOf(m_driveMap, request);
@@ -114,7 +136,7 @@ std::unique_ptr<JobProcess> HostJobStarter::start(const LaunchRequest& request, 
   start.output = readOutput ? StreamTarget{StreamTarget::Kind::Pipe, {}, {}} : logTarget;
   start.error = logTarget;
   start.ownGroup = true;
-  return std::make_unique<StartedJob>(startProcess(start), log);
+  return start;
 }
 
 } // namespace qm

@@ -37,16 +37,6 @@ public:
   virtual void kill() = 0;
 };
 
-// What a file is at one moment, to tell whether a program wrote it since: a regular file's
-// identity, size and last write.
-struct FileStamp {
-  bool regular = false; // false: a folder, a device or anything else that is not a file
-  std::uint64_t id = 0; // the inode (0 where the system gives none)
-  std::uint64_t size = 0;
-  std::int64_t written = 0; // the last write, in the file system's own ticks
-  bool operator==(const FileStamp&) const = default;
-};
-
 // Starts the programs of an encode queue and removes what a cancelled job left.
 class JobStarter {
 public:
@@ -62,6 +52,12 @@ public:
   virtual std::optional<FileStamp> stamp(const std::string& winPath) const = 0;
   // Removes the regular file `winPath` when it is there (never a folder); a failure is ignored.
   virtual void removeFile(const std::string& winPath) = 0;
+  // Starts `request` as start() does, for a program that writes the file `output` (a Windows
+  // path) where `before` was right before the start: should this program end before it (a kill
+  // included), what it wrote there is removed once it has ended. This starter ignores `output`.
+  virtual std::unique_ptr<JobProcess> startWriting(const LaunchRequest& request, bool readOutput,
+                                                   const std::string& output,
+                                                   const std::optional<FileStamp>& before);
 };
 
 // How the programs run: through Wine (outside Windows, for Windows programs), or as programs of
@@ -78,8 +74,14 @@ public:
   void noteInLog(const std::string& logFile, const std::string& text) override;
   std::optional<FileStamp> stamp(const std::string& winPath) const override;
   void removeFile(const std::string& winPath) override;
+  // Outside Windows the program's watcher removes it (see ProcessStart::outputOnAbandon).
+  std::unique_ptr<JobProcess> startWriting(const LaunchRequest& request, bool readOutput,
+                                           const std::string& output,
+                                           const std::optional<FileStamp>& before) override;
 
 private:
+  ProcessStart processStart(const LaunchRequest& request, bool readOutput) const;
+
   DriveMap m_driveMap;
   ProgramHost m_host;
 };

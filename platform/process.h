@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -35,6 +36,16 @@ struct StreamTarget {
 
 class Process;
 
+// What a file is at one moment, to tell whether a program wrote it since: a regular file's
+// identity, size and last write.
+struct FileStamp {
+  bool regular = false; // false: a folder, a device or anything else that is not a file
+  std::uint64_t id = 0; // the inode (0 where the system gives none)
+  std::uint64_t size = 0;
+  std::int64_t written = 0; // the last write, in the file system's own ticks
+  bool operator==(const FileStamp&) const = default;
+};
+
 // One start of a program, described as data.
 struct ProcessStart {
   // The name the user knows the start by (a Windows path), named in every failure.
@@ -63,6 +74,12 @@ struct ProcessStart {
   // then folders, are removed (also when the start fails). Both empty: nothing happens.
   std::string endNote;
   std::vector<std::filesystem::path> removeAtEnd;
+  // The file it writes (empty: none). When this program ends before it (a kill included), no one
+  // is left to tell what it wrote: once it has ended, this file is removed unless it is still a
+  // regular file as `outputBefore` describes it (nothing: nothing was there). Not on Windows,
+  // where the job object ends the program with this one.
+  std::filesystem::path outputOnAbandon;
+  std::optional<FileStamp> outputBefore;
   // It starts only once each of these has ended: startProcess() then returns at once, and the
   // start happens in a thread of this program (see Process::pending()).
   std::vector<std::shared_ptr<Process>> after;

@@ -130,7 +130,25 @@ struct WatchedStart {
   int noteFd = -1;
   std::string_view note;
   std::vector<const char*> remove;
+  // ProcessStart::outputOnAbandon (null: none) and outputBefore.
+  const char* output = nullptr;
+  bool outputThere = false;
+  FileStamp outputBefore;
 };
+
+// Whether `path` is not the regular file `before` describes (see fileStampOf). Plain system
+// calls only.
+bool writtenSince(const char* path, bool there, const FileStamp& before) {
+  struct stat info {};
+  if (::lstat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
+    return false; // nothing there, or nothing a job could have written as its output
+  }
+  return !there || !before.regular || static_cast<std::uint64_t>(info.st_ino) != before.id ||
+         static_cast<std::uint64_t>(info.st_size) != before.size ||
+         static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 +
+                 static_cast<std::int64_t>(info.st_mtim.tv_nsec) !=
+             before.written;
+}
 
 // Wine's own processes of the prefix, which a job may have started (the first Wine process of a
 // prefix starts them) and which other jobs share: they end with the Wine server.
@@ -318,7 +336,8 @@ void writeNote(int fd, std::string_view note, int status) {
   }
   int jobStatus = 0;
   bool jobEnded = false;
-  long deadline = -1; // set once the program is asked to end
+  bool abandoned = false; // the parent ended first
+  long deadline = -1;     // set once the program is asked to end
   while (!jobEnded) {
     const long now = nowMilliseconds();
     if (deadline >= 0 && now >= deadline) {
@@ -327,9 +346,8 @@ void writeNote(int fd, std::string_view note, int status) {
     const long wait = deadline < 0 ? 500 : std::max(deadline - now, 20L);
     timespec timeout{wait / 1000, (wait % 1000) * 1000000};
     const int signal = ::sigtimedwait(&watched, nullptr, &timeout);
-    if ((signal == SIGTERM || signal == SIGHUP || signal == SIGINT ||
-         (s.followParent && ::getppid() != s.parent)) &&
-        deadline < 0) {
+    abandoned = abandoned || (s.followParent && ::getppid() != s.parent);
+    if ((signal == SIGTERM || signal == SIGHUP || signal == SIGINT || abandoned) && deadline < 0) {
       signalJobProcesses(SIGTERM);
       deadline = nowMilliseconds() + kTermMilliseconds;
     }
@@ -355,6 +373,12 @@ void writeNote(int fd, std::string_view note, int status) {
     ::nanosleep(&pause, nullptr);
   }
   const int code = exitStatusOf(jobStatus);
+  // Whoever started it is gone and cannot tell a half-written output from a result: what the
+  // program wrote goes, what was there before and was not touched stays.
+  abandoned = abandoned || (s.followParent && ::getppid() != s.parent);
+  if (abandoned && s.output != nullptr && writtenSince(s.output, s.outputThere, s.outputBefore)) {
+    ::unlink(s.output);
+  }
   for (const char* path : s.remove) {
     if (::unlink(path) != 0) {
       ::rmdir(path);
@@ -518,6 +542,12 @@ std::shared_ptr<Process> startSystemProcess(const ProcessStart& start) {
   }
   for (const std::string& path : remove) {
     s.remove.push_back(path.c_str());
+  }
+  const std::string output = start.outputOnAbandon.string();
+  if (!output.empty()) {
+    s.output = output.c_str();
+    s.outputThere = start.outputBefore.has_value();
+    s.outputBefore = start.outputBefore.value_or(FileStamp{});
   }
 
   const pid_t pid = ::fork();

@@ -17,6 +17,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -26,6 +27,7 @@
 #include <windows.h>
 #else
 #include <csignal>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -945,6 +947,11 @@ const char* const kWhole = "header\nquarter\nquarter\nquarter\nquarter\n";
 // it wrote; a job is done only when its output is there.
 TEST_P(OwnedOutputTest, NothingTheUserOwnsIsLost) {
   const OwnedCase& c = GetParam();
+#ifdef _WIN32
+  if (c.before == "link") {
+    GTEST_SKIP() << "a symbolic link needs a privilege on Windows";
+  }
+#endif
   TempDrives drives;
   putStandIns(drives);
   ScopedEnv asks("QM_STANDIN_ASKS", "1");
@@ -956,6 +963,12 @@ TEST_P(OwnedOutputTest, NothingTheUserOwnsIsLost) {
   const auto put = [&] {
     if (c.before == "folder") {
       drives.makeFolder(kOwnedOutput);
+    } else if (c.before == "link") {
+      // A link to the user's file elsewhere, which an encoder would open and write into.
+      drives.put("C:\\elsewhere\\mine.mp4", "mine");
+      drives.makeFolder("C:\\v");
+      std::filesystem::create_symlink(drives.host("C:\\elsewhere\\mine.mp4"),
+                                      drives.host(kOwnedOutput));
     } else if (!c.before.empty()) {
       drives.put(kOwnedOutput, c.before);
     }
@@ -1086,7 +1099,31 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string("ended with exit status 0, but its output \"C:\\v\\a_LR.mp4\" is "
                               "not there. ") +
                       kOwnedLogHead,
-                  "absent"}),
+                  "absent"},
+        // Exit status 0 with the file that was there before untouched: no result either.
+        OwnedCase{"DoneOnlyWhenItWroteItsOutput",
+                  "mine",
+                  false,
+                  true,
+                  {{"QM_STANDIN_NO_OUTPUT", "1"}},
+                  false,
+                  JobState::Failed,
+                  std::string("ended with exit status 0, but it did not write its output "
+                              "\"C:\\v\\a_LR.mp4\". ") +
+                      kKept + " " + kOwnedLogHead,
+                  "mine"},
+        // An output that is a link: the encoder would write into the file it leads to.
+        OwnedCase{"LinkedOutputRefused",
+                  "link",
+                  false,
+                  true,
+                  {},
+                  false,
+                  std::nullopt,
+                  "Cannot replace \"C:\\v\\a_LR.mp4\": it is a link, and the encoder would "
+                  "write into the file it leads to. Nothing was written. Remove the link, or "
+                  "choose another video extension.",
+                  "mine"}),
     [](const auto& info) { return info.param.name; });
 
 // --- one queue per output ------------------------------------------------------------------------
@@ -1276,6 +1313,273 @@ TEST(OneQueuePerOutput, TheLocksOfAKilledRunEndWithIt) {
   EXPECT_EQ(secondRun(drives), "");
   ::close(ready[0]);
   ::close(ready[1]);
+}
+#endif
+
+// --- outputs as Windows and Wine open them ------------------------------------------------------
+
+struct CaseVariantCase {
+  std::string name;
+  std::string parameters;
+  std::vector<std::string> there; // files there before the run
+  bool replace;                   // the answer when the run asks
+  std::vector<std::string> asked;
+  std::string message;              // empty: the run went on
+  std::vector<std::string> choices; // then the "-n" or "-y" of each job, in order
+  friend void PrintTo(const CaseVariantCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CaseVariantTest : public ::testing::TestWithParam<CaseVariantCase> {};
+
+// Windows and Wine open a name whatever its letter case: a file whose name differs from an
+// output's only in case is that output. It is named where the run asks, and only the outputs
+// named there may be replaced.
+TEST_P(CaseVariantTest, AnOutputIsFoundInAnyLetterCase) {
+  const CaseVariantCase& c = GetParam();
+  TempDrives drives;
+  for (const std::string& file : c.there) {
+    drives.put(file, "mine");
+  }
+  ConversionOptions o = handoffOptions();
+  o.RadioGroup_Output_Format = 1;
+  o.CheckBox_ffmpeg_make = true;
+  o.Edit_coding_presets = c.parameters;
+  putEncoders(drives);
+  RunHarness harness(drives);
+  harness.encodeQueue = true;
+  harness.answer(kThreePairs.left, "clip");
+  harness.answer(kThreePairs.right, "clip");
+  std::vector<std::string> asked;
+  harness.replaceOutputs = [&](const std::vector<std::string>& existing) {
+    asked = existing;
+    return c.replace;
+  };
+  std::string message;
+  std::vector<std::string> choices;
+  try {
+    const RunOutcome outcome = harness.run(o);
+    for (const EncodeJob& job : outcome.encodeJobs) {
+      const auto& args = job.request.arguments;
+      const auto choice = std::find_if(args.begin(), args.end(), [](const std::string& arg) {
+        return arg == "-n" || arg == "-y";
+      });
+      choices.push_back(choice == args.end() ? "" : *choice);
+    }
+  } catch (const UserError& error) {
+    message = error.what();
+    EXPECT_EQ(harness.writes, std::vector<std::string>{});
+  }
+  EXPECT_EQ(asked, c.asked);
+  EXPECT_EQ(message, c.message);
+  EXPECT_EQ(choices, c.choices);
+  for (const std::string& file : c.there) {
+    EXPECT_EQ(drives.read(file), "mine") << file;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queue, CaseVariantTest,
+    ::testing::Values(
+        // "-y" in the parameters makes ffmpeg write over what is there without asking.
+        CaseVariantCase{"YInTheParametersOverACaseVariant",
+                        "-c:v libx264 -y",
+                        {"C:\\v\\B_lr.MP4"},
+                        false,
+                        {"C:\\v\\B_lr.MP4"},
+                        "The encode queue would write over a file that exists: "
+                        "\"C:\\v\\B_lr.MP4\". Nothing was written. Move or rename what is there, "
+                        "or choose another video extension.",
+                        {}},
+        // Replacing covers the outputs named, a case variant among them, and no other.
+        CaseVariantCase{"ReplaceCoversOnlyTheOutputsNamed",
+                        "-c:v libx264",
+                        {"C:\\v\\a_LR.mp4", "C:\\v\\B_LR.mp4"},
+                        true,
+                        {"C:\\v\\a_LR.mp4", "C:\\v\\B_LR.mp4"},
+                        "",
+                        {"-y", "-y", "-n"}}),
+    [](const auto& info) { return info.param.name; });
+
+#ifndef _WIN32
+// --- one lock for every writer -------------------------------------------------------------------
+
+// A bind mount of the host folder `from` on `to` (made), undone when it goes.
+class BindMount {
+public:
+  BindMount(const std::filesystem::path& from, const std::filesystem::path& to) : m_to(to) {
+    std::filesystem::create_directories(to);
+    m_made = ::mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) == 0;
+  }
+  ~BindMount() {
+    if (m_made) {
+      ::umount2(m_to.c_str(), MNT_DETACH);
+    }
+  }
+  BindMount(const BindMount&) = delete;
+  BindMount& operator=(const BindMount&) = delete;
+  bool made() const { return m_made; }
+
+private:
+  std::filesystem::path m_to;
+  bool m_made = false;
+};
+
+struct WriterCase {
+  std::string name;
+  std::function<void(ConversionOptions&)> change; // the second run's options over the first's
+  bool queue;          // the second run encodes with the queue; else it starts its encoders
+  std::string folder;  // where the second run finds the pairs: C:\v, or D:\link or D:\bound,
+                       // a linked folder and a bind mount of C:\v
+  std::string message; // "{pid}": this process
+  friend void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OneLockForEveryWriterTest : public ::testing::TestWithParam<WriterCase> {};
+
+// While the first run's queue encodes three pairs one after another, a second run that would
+// write one of its files, encode to one of its outputs or rewrite a script that one of its
+// waiting jobs will read stops before its first file, naming the file and the first run's
+// process, whichever way it starts its encoders and whichever path reaches the files.
+TEST_P(OneLockForEveryWriterTest, ASecondRunStopsBeforeItsFirstFile) {
+  const WriterCase& c = GetParam();
+  TempDrives drives;
+  putStandIns(drives);
+  ScopedEnv length("QM_STANDIN_SECONDS", "30");
+  ConversionOptions first = handoffOptions();
+  first.RadioGroup_Output_Format = 1;
+  first.CheckBox_ffmpeg_make = true;
+  first.Edit_Video_Extension = ".avi";
+  std::vector<std::string> written;
+  RunOutcome planned = runWith(drives, first, kThreePairs, nullptr, written, true);
+  ASSERT_EQ(planned.encodeJobs.size(), 3u);
+  HostJobStarter starter(drives.driveMap(), ProgramHost::Native);
+  EncodeQueue queue(planned.encodeJobs, starter, 1, std::move(planned.encodeLocks));
+  queue.step();
+  ASSERT_EQ(queue.status()[0].state, JobState::Running);
+
+  std::optional<BindMount> bound;
+  if (c.folder == "D:\\link") {
+    std::filesystem::create_directory_symlink(drives.host("C:\\v"), drives.host("D:\\link"));
+  } else if (c.folder == "D:\\bound") {
+    bound.emplace(drives.host("C:\\v"), drives.host("D:\\bound"));
+    if (!bound->made()) {
+      queue.cancelAll();
+      runQueue(queue);
+      GTEST_SKIP() << "a bind mount cannot be made here (it needs root)";
+    }
+  }
+  ConversionOptions second = first;
+  c.change(second);
+  RunHarness harness(drives);
+  harness.encodeQueue = c.queue;
+  harness.folders = {};
+  harness.replaceOutputs = [](const std::vector<std::string>&) { return true; };
+  for (const char* view : {"_L.avi", "_R.avi"}) {
+    std::vector<std::string> files;
+    for (const char* stem : {"a", "b", "c"}) {
+      files.push_back(c.folder + "\\" + stem + view);
+    }
+    harness.dialogs.answer(files);
+  }
+  RecordingLauncher launcher;
+  std::string message;
+  try {
+    harness.run(second, c.queue ? nullptr : &launcher);
+  } catch (const UserError& error) {
+    message = error.what();
+  }
+  queue.cancelAll();
+  EXPECT_EQ(runQueue(queue), "");
+  std::string expected = c.message;
+  expected.replace(expected.find("{pid}"), 5, std::to_string(thisProcess()));
+  EXPECT_EQ(message, expected);
+  EXPECT_EQ(harness.writes, std::vector<std::string>{});
+  EXPECT_EQ(launcher.launches.size(), 0u);
+}
+
+const char* const kEncodesTo =
+    "Cannot encode to \"C:\\v\\a_LR.avi\": another run of Quillmere (process {pid}) encodes to "
+    "it now. Nothing was written. Wait until that run has ended, or cancel it.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, OneLockForEveryWriterTest,
+    ::testing::Values(
+        // The batch file started, "-y" in its parameters: its ffmpeg would write over the file
+        // the queue writes.
+        WriterCase{"StartedBatchFile",
+                   [](ConversionOptions& o) {
+                     o.CheckBox_Execute_ffmpeg = true;
+                     o.Edit_coding_presets += " -y";
+                   },
+                   false, "C:\\v", kEncodesTo},
+        // VirtualDub writes over what is there whatever it is told.
+        WriterCase{"StartedVirtualDub",
+                   [](ConversionOptions& o) {
+                     o.CheckBox_ffmpeg_make = false;
+                     o.CheckBox_VD_MakeJobs = true;
+                     o.CheckBox_Execute_VD = true;
+                   },
+                   false, "C:\\v", kEncodesTo},
+        // Scripts only, with other options: the queue's waiting jobs would encode them.
+        WriterCase{"ScriptsOnly",
+                   [](ConversionOptions& o) {
+                     o.CheckBox_ffmpeg_make = false;
+                     o.Edit_Offset = "25";
+                     o.CheckBox_HML = true;
+                   },
+                   false, "C:\\v",
+                   "Cannot write \"C:\\v\\a_LR.avs\": another run of Quillmere (process {pid}) "
+                   "uses it now (it writes it, or its encoders read or write it). Nothing was "
+                   "written. Wait until that run has ended, or cancel it."},
+        WriterCase{"QueueThroughALinkedFolder", [](ConversionOptions&) {}, true, "D:\\link",
+                   "Cannot encode to \"D:\\link\\a_LR.avi\": another run of Quillmere (process "
+                   "{pid}) encodes to it now. Nothing was written. Wait until that run has "
+                   "ended, or cancel it."},
+        WriterCase{"QueueThroughABindMount", [](ConversionOptions&) {}, true, "D:\\bound",
+                   "Cannot encode to \"D:\\bound\\a_LR.avi\": another run of Quillmere (process "
+                   "{pid}) encodes to it now. Nothing was written. Wait until that run has "
+                   "ended, or cancel it."}),
+    [](const auto& info) { return info.param.name; });
+
+// --- the queue's outputs are its own -------------------------------------------------------------
+
+// The program that runs the queue is killed while a job writes its output: what the job wrote
+// goes with it, so that the next run finds nothing of it (a file replaced was no longer the
+// user's once the job began to write it).
+TEST(KilledQueue, WhatAJobHadWrittenGoesWithIt) {
+  for (const bool before : {false, true}) {
+    SCOPED_TRACE(before ? "replacing a file" : "a new file");
+    TempDrives drives;
+    putStandIns(drives);
+    if (before) {
+      drives.put("C:\\v\\a_LR.mp4", "mine");
+    }
+    ScopedEnv length("QM_STANDIN_SECONDS", "30");
+    std::vector<std::string> writes;
+    RunOutcome planned = plannedPair(drives, writes);
+    const pid_t runner = ::fork();
+    if (runner == 0) {
+      HostJobStarter starter(drives.driveMap(), ProgramHost::Native);
+      EncodeQueue queue(planned.encodeJobs, starter, 1, std::move(planned.encodeLocks));
+      while (queue.step()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      ::_exit(0);
+    }
+    // The stand-in writes "header" at once, then a quarter every 7.5 seconds.
+    for (int i = 0; i < 500 && whatIsAt(drives, "C:\\v\\a_LR.mp4") != "header\n"; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(whatIsAt(drives, "C:\\v\\a_LR.mp4"), "header\n");
+    ::kill(runner, SIGKILL);
+    int status = 0;
+    ::waitpid(runner, &status, 0);
+    std::string after;
+    for (int i = 0; i < 400 && (after = whatIsAt(drives, "C:\\v\\a_LR.mp4")) != "absent"; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(after, "absent");
+  }
 }
 #endif
 
