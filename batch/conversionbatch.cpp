@@ -431,6 +431,9 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
     outcome.end = RunOutcome::End::MvcMissing;
     outcome.missingFile = *missing;
   } else if (launcher != nullptr) {
+    if (!plan.starts.empty()) {
+      launcher->holdWhileRunning(outcome.encodeLocks);
+    }
     outcome.launchFailures = startPlanned(plan, *launcher, outcome.started);
   }
   outcome.encodeJobs = std::move(plan.jobs);

@@ -124,4 +124,8 @@ FileLocks::FileLocks(const std::vector<File>& files) {
 
 FileLocks::~FileLocks() = default;
 
+int FileLocks::shareWithStarted() {
+  return share(*m_held);
+}
+
 } // namespace qm

@@ -40,6 +40,13 @@ public:
   FileLocks(const FileLocks&) = delete;
   FileLocks& operator=(const FileLocks&) = delete;
 
+  // The system's handle of the run's lock file, for the watcher of a program started for the
+  // run to keep open, so that the locks last for as long as that program runs, also after this
+  // program has ended: a file descriptor outside Windows, -1 on Windows (where the locks end with
+  // this program). Once asked, the lock file is no longer removed when these locks are released:
+  // the next run removes it once nothing holds it.
+  int shareWithStarted();
+
   // The hash under which a lock file holds `key`.
   static std::uint64_t keyHash(const std::string& key);
 
@@ -63,6 +70,8 @@ private:
   // removes it (one source per system).
   static std::unique_ptr<Held> hold(const std::filesystem::path& file, const std::string& text);
   static long long processId();
+  // See shareWithStarted() (one source per system).
+  static int share(Held& held);
 
   std::unique_ptr<Held> m_held;
 };

@@ -121,6 +121,13 @@ std::unique_ptr<FileLocks::Held> FileLocks::hold(const std::filesystem::path& fi
   return held;
 }
 
+int FileLocks::share(Held& held) {
+  auto& file = static_cast<OpenFile&>(held);
+  // A watcher that holds it may outlive this program: the file stays for as long as it runs.
+  file.removeFirst.clear();
+  return file.fd;
+}
+
 long long FileLocks::processId() {
   return static_cast<long long>(::getpid());
 }

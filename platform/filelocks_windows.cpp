@@ -112,6 +112,10 @@ std::unique_ptr<FileLocks::Held> FileLocks::hold(const std::filesystem::path& fi
   return held;
 }
 
+int FileLocks::share(Held&) {
+  return -1;
+}
+
 long long FileLocks::processId() {
   return static_cast<long long>(GetCurrentProcessId());
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/filelocks.h"
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,9 @@ public:
   // Waits until every program started so far has ended, when the launcher keeps them for
   // waiting; returns one message for each that ended with a failure.
   virtual std::vector<std::string> waitForStarted() { return {}; }
+  // Keeps `locks` (those of the run whose programs it starts next) for as long as those
+  // programs run, where they may outlive this program. A launcher that cannot does nothing.
+  virtual void holdWhileRunning(std::shared_ptr<FileLocks> locks) { (void)locks; }
 };
 
 } // namespace qm

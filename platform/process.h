@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/filelocks.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -80,6 +82,10 @@ struct ProcessStart {
   // where the job object ends the program with this one.
   std::filesystem::path outputOnAbandon;
   std::optional<FileStamp> outputBefore;
+  // The locks of the run it is started for, held until it starts; outside Windows its watcher
+  // keeps `locksFile` (FileLocks::shareWithStarted) open until it has ended (-1: nothing).
+  std::shared_ptr<FileLocks> locks;
+  int locksFile = -1;
   // It starts only once each of these has ended: startProcess() then returns at once, and the
   // start happens in a thread of this program (see Process::pending()).
   std::vector<std::shared_ptr<Process>> after;

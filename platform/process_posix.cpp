@@ -130,6 +130,8 @@ struct WatchedStart {
   int noteFd = -1;
   std::string_view note;
   std::vector<const char*> remove;
+  // ProcessStart::locksFile, kept open by the watcher until the program has ended.
+  int locksFd = -1;
   // ProcessStart::outputOnAbandon (null: none) and outputBefore.
   const char* output = nullptr;
   bool outputThere = false;
@@ -324,13 +326,23 @@ void writeNote(int fd, std::string_view note, int status) {
     ::_exit(127);
   }
   // The watcher keeps nothing of the program open: a reader of its output sees the end when
-  // the program ends, and no lock of this program outlives it here.
-  if (s.noteFd != -1) {
-    ::close_range(0, static_cast<unsigned>(s.noteFd) - 1, 0);
-    ::close_range(static_cast<unsigned>(s.noteFd) + 1, ~0U, 0);
-  } else {
-    ::close_range(0, ~0U, 0);
+  // the program ends, and no lock of this program outlives it here but those of the run it was
+  // started for.
+  int kept[2] = {s.noteFd, s.locksFd};
+  if (kept[0] > kept[1]) {
+    std::swap(kept[0], kept[1]);
   }
+  unsigned from = 0;
+  for (const int fd : kept) {
+    if (fd < 0) {
+      continue;
+    }
+    if (static_cast<unsigned>(fd) > from) {
+      ::close_range(from, static_cast<unsigned>(fd) - 1, 0);
+    }
+    from = static_cast<unsigned>(fd) + 1;
+  }
+  ::close_range(from, ~0U, 0);
   if (job == -1) {
     ::_exit(127);
   }
@@ -543,6 +555,7 @@ std::shared_ptr<Process> startSystemProcess(const ProcessStart& start) {
   for (const std::string& path : remove) {
     s.remove.push_back(path.c_str());
   }
+  s.locksFd = start.locksFile;
   const std::string output = start.outputOnAbandon.string();
   if (!output.empty()) {
     s.output = output.c_str();

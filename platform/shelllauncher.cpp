@@ -70,6 +70,19 @@ void FirstStartHook::openAfterEarlier(const LaunchRequest& request) {
   m_launcher.openAfterEarlier(request);
 }
 
+void FirstStartHook::holdWhileRunning(std::shared_ptr<FileLocks> locks) {
+  m_launcher.holdWhileRunning(std::move(locks));
+}
+
+void ShellLauncher::holdWhileRunning(std::shared_ptr<FileLocks> locks) {
+  // A program waited for ends with this program, which holds the locks itself.
+  if (m_mode != StartedPrograms::Detach || !locks) {
+    return;
+  }
+  m_locksFile = locks->shareWithStarted();
+  m_locks = std::move(locks);
+}
+
 std::filesystem::path startFolderOf(const DriveMap& map, const LaunchRequest& request) {
   const auto folder = map.toHost(request.workingFolder);
   std::error_code ec;
@@ -329,6 +342,8 @@ std::shared_ptr<Process> ShellLauncher::start(const LaunchRequest& request,
   start.ownGroup = m_mode == StartedPrograms::KeepForWaiting;
   start.outlivesThis = m_mode == StartedPrograms::Detach;
   start.ownConsole = true;
+  start.locks = m_locks;
+  start.locksFile = m_locksFile;
   // A start put off finds its files checked again when its turn comes: they may have gone
   // while it waited.
   if (!after.empty()) {

@@ -54,6 +54,9 @@ public:
   // off by openAfterEarlier() included) and returns "\"<file>\" ended with exit status <n>." (and
   // where its output went) for each that did not end with status 0.
   std::vector<std::string> waitForStarted() override;
+  // With StartedPrograms::Detach, outside Windows: the watcher of each program started from now
+  // on keeps the locks' file open until the program has ended (see FileLocks::shareWithStarted).
+  void holdWhileRunning(std::shared_ptr<FileLocks> locks) override;
 
 private:
   struct Started {
@@ -74,6 +77,9 @@ private:
   std::vector<std::shared_ptr<Process>> m_earlier;
   // The starts that openAfterEarlier() put off.
   std::vector<Started> m_delayed;
+  // Those of holdWhileRunning(), and their lock file's descriptor for the watchers.
+  std::shared_ptr<FileLocks> m_locks;
+  int m_locksFile = -1;
 };
 
 // Passes every start on to another launcher, and calls `before` once, right before the first.
@@ -82,6 +88,7 @@ public:
   FirstStartHook(Launcher& launcher, std::function<void()> before);
   void open(const LaunchRequest& request) override;
   void openAfterEarlier(const LaunchRequest& request) override;
+  void holdWhileRunning(std::shared_ptr<FileLocks> locks) override;
 
 private:
   void first();

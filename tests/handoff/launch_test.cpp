@@ -557,6 +557,47 @@ TEST(ShellLauncher, AStartPutOffWhoseFileWentIsReported) {
   EXPECT_EQ(childProcesses(), 0);
 }
 
+// Started the usual way without waiting, as the window starts them, the batch file holds the
+// locks of its run for as long as it runs, after the run and its launcher have gone: a run of
+// the queue over the same files stops until it has ended, and then goes on, and nothing is left
+// in the lock folder.
+TEST(ShellLauncher, AProgramStartedForARunHoldsItsLocksWhileItRuns) {
+  FakeWine fake(0);
+  TempDrives& drives = fake.drives;
+  const std::filesystem::path runtime = drives.root() / "runtime";
+  std::filesystem::create_directories(runtime);
+  ScopedEnv locks("XDG_RUNTIME_DIR", runtime.string());
+  ConversionOptions o = handoffOptions();
+  o.RadioGroup_Output_Format = 1;
+  o.CheckBox_ffmpeg_make = true;
+  o.CheckBox_Execute_ffmpeg = true;
+  const Inputs pair{{"C:\\v\\a_L.avi"}, {"C:\\v\\a_R.avi"}};
+  std::vector<std::string> written;
+  {
+    ShellLauncher launcher(fake.wine.map);
+    const RunOutcome started = runWith(drives, o, pair, &launcher, written);
+    ASSERT_EQ(started.started.size(), 1u);
+  }
+  ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(fake.record); }));
+  const auto queued = [&]() -> std::string {
+    try {
+      std::vector<std::string> writes;
+      runWith(drives, o, pair, nullptr, writes, true);
+    } catch (const UserError& error) {
+      return error.what();
+    }
+    return "";
+  };
+  EXPECT_EQ(queued(), "Cannot encode to \"C:\\v\\a_LR.mp4\": another run of Quillmere (process " +
+                          std::to_string(::getpid()) +
+                          ") encodes to it now. Nothing was written. Wait until that run has "
+                          "ended, or cancel it.");
+  std::ofstream(fake.release).put('x');
+  ASSERT_TRUE(waitFor([] { return childProcesses() == 0; }));
+  EXPECT_EQ(queued(), "");
+  EXPECT_TRUE(std::filesystem::is_empty(runtime / "quillmere-locks"));
+}
+
 #endif
 
 TEST(WindowsCommandLine, SplitsBackIntoTheSameArguments) {
