@@ -194,15 +194,28 @@ void checkTwoEncoders(const RunBuffers& run, const HostFiles& files) {
                   " Nothing was written.");
 }
 
-// Refuses `winPath`, the program of `encoder` that `setting` places, when it is not a file.
+// What to choose in place of a program that is not a Windows program.
+std::string windowsProgramFix(const char* encoder) {
+  return std::string(encoder) == "ffmpeg"
+             ? "Choose a Windows ffmpeg.exe built with AviSynth support (scripts/get-encoders.sh "
+               "sets one up under Wine)."
+             : "Choose the VirtualDub.exe of a Windows VirtualDub.";
+}
+
+// Refuses `winPath`, the program of `encoder` that `setting` places, when it is not a file, or
+// not a Windows program: Windows or Wine would not start it, and the batch file's log would hold
+// only the command interpreter's "Can't recognize".
 void checkProgram(const HostFiles& files, const char* encoder, const std::string& winPath,
                   const std::string& setting, const std::string& fix) {
+  const std::string shown = shownWithHost(files.driveMap(), winPath) + ", " + setting + ", ";
+  if (const auto what = files.notAWindowsProgram(winPath)) {
+    refuseProgram(encoder, shown + "is " + *what + ", not a Windows program.",
+                  windowsProgramFix(encoder));
+  }
   if (files.exists(winPath)) {
     return;
   }
-  refuseProgram(encoder,
-                shownWithHost(files.driveMap(), winPath) + ", " + setting + ", " +
-                    (files.present(winPath) ? "is not a file." : "does not exist."),
+  refuseProgram(encoder, shown + (files.present(winPath) ? "is not a file." : "does not exist."),
                 fix);
 }
 
@@ -228,6 +241,13 @@ void checkFfmpeg(const ConversionOptions& options, const HostFiles& files, Encod
     const std::string candidate =
         folder + (folder.ends_with('\\') || folder.ends_with('/') ? "" : "\\") + program;
     if (files.exists(candidate)) {
+      if (const auto what = files.notAWindowsProgram(candidate)) {
+        refuseProgram("ffmpeg",
+                      unset + ", and the ffmpeg.exe that the command interpreter finds, " +
+                          shownWithHost(files.driveMap(), candidate) + ", is " + *what +
+                          ", not a Windows program.",
+                      windowsProgramFix("ffmpeg"));
+      }
       return;
     }
     searched += (searched.empty() ? "" : ", ") + shownWithHost(files.driveMap(), folder);
