@@ -1006,8 +1006,8 @@ TEST_F(Cli, StartsPrintNothingOnTheOutputAndEndWithTheirOwnStatus) {
   const std::vector<Case> cases{
       {"Started", known, bin.string(), "0", true, 0, ""},
       {"FailedWhileWaited", known, bin.string(), "3", true, 5,
-       "\"C:\\v\\a_L.bat\" ended with exit status 3. What it printed is in "
-       "\"C:\\v\\a_L.log\".\n"},
+       "\"C:\\v\\a_L.bat\" ended with exit status 3. The end of its log "
+       "\"C:\\v\\a_L.log\":\n  printed by wine cmd /c\n"},
       {"FailedUnwaited", known, bin.string(), "3", false, 0, ""},
       {"DriveUnknownToWine", unknown, bin.string(), "0", true, 4,
        "Cannot start \"C:\\v\\a_L.bat\". Wine does not know drive C: (mapped to \"" + hostC() +

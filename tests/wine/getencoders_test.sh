@@ -69,6 +69,25 @@ grep -qa '^ffmpeg location=C:\\quillmere\\ffmpeg-4.1\\ffmpeg.exe' "$work/q.ini" 
   fail "$row: the settings do not hold the ffmpeg location: $(cat "$work/q.ini")"
 [ ! -e "$part" ] || fail "$row: the partial download is left"
 
+# The README's first conversion with the recorded settings: through the encode queue, and
+# through the batch file that "Execute ffmpeg" starts; the stand-in ffmpeg writes its output only
+# with AviSynth.dll found.
+for how in --encode --wait; do
+  row="FirstConversion$how"
+  clips=$work/clips$how
+  rm -rf "$clips"
+  mkdir -p "$clips"
+  : >"$clips/beach_L.avi"
+  : >"$clips/beach_R.avi"
+  status=0
+  (cd "$clips" && "$cli" convert --settings "$work/q.ini" --output side-by-side --make-batch-file \
+    --set "Output.Execute FFmpeg=1" --ffmpeg-params "-c:v ffv1" --extension .mkv $how \
+    --left beach_L.avi --right beach_R.avi) >"$work/out" 2>&1 || status=$?
+  sed "s/^/  $row| /" "$work/out"
+  [ "$status" = 0 ] || fail "$row: exit status $status"
+  grep -q "encoded beach_LR.avs" "$clips/beach_LR.mkv" 2>/dev/null || fail "$row: no beach_LR.mkv"
+done
+
 # Run again, everything is done already: nothing is downloaded (the package is gone) and no
 # question is asked.
 row=RunAgain
