@@ -674,7 +674,7 @@ void TSDIAppForm::Button_Delete_PresetClick() {
 void TSDIAppForm::runPicker(qm::ToolPicker picker) {
   guarded([this, picker] {
     qm::ConversionOptions picked = options();
-    if (qm::runToolPicker(picker, m_services.dialogs, picked, m_pickerFolders)) {
+    if (qm::runToolPicker(picker, m_services.dialogs, picked, m_pickerFolders, m_services.files)) {
       apply(picked);
     }
   });

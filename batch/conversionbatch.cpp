@@ -376,7 +376,7 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
   const auto missing = runPairs(options, services, *selections, pairing, inputs, run, plan, last);
   if (!missing && pairing.pairCount > 0) {
     planHandoff(options, last, run, files, plan);
-    checkEncoderPrograms(options, plan, files);
+    checkEncoderPrograms(options, plan, files, services.programHost);
     checkHandoffPlan(plan, run, files, otherReads);
   }
   // One lock for every writer: a second run stops here while another one writes these files,

@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/filelocks.h"
 #include "platform/hostfiles.h"
+#include "platform/jobprocess.h"
 #include "platform/launcher.h"
 
 #include <functional>
@@ -43,6 +44,10 @@ struct RunServices {
   int scriptCodePage = 0;
   // Plan the encodes for the encode queue (RunOutcome::encodeJobs) instead of starting anything.
   bool encodeQueue = false;
+  // How the programs that the run starts or queues run: as Windows programs (natively on
+  // Windows, else through Wine), which must be Windows programs, or as programs of this system
+  // (the tests' stand-ins).
+  ProgramHost programHost = ProgramHost::Wine;
   // When set: each pair's own offset text (ClipPair::Offset), in place of Edit_Offset. Asked
   // once per pair, with the pair's input files known, before the first file of the run is
   // written; a UserError it throws stops the run there.

@@ -226,8 +226,27 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
       keys.push_back(fromOption(option, [&] { return ParseKeySetting(key + path); }));
     }
   }
+  const std::string storedFfmpeg = options.Label_ffmpeg;
+  const std::string storedVirtualDub2 = options.Edit_VD2;
   for (const KeySetting& key : keys) {
     fromOption("--set", [&] { ApplyKeySetting(key, options, context); });
+  }
+  // A program given here that is not a Windows program is refused as the window's pickers
+  // refuse it, before any file is read for the run or written.
+  const struct {
+    const std::string* chosen;
+    const std::string* stored;
+    ToolPicker picker;
+    const char* option;
+  } programs[] = {{&options.Label_ffmpeg, &storedFfmpeg, ToolPicker::Ffmpeg,
+                   args.ffmpeg ? "--ffmpeg" : "--set"},
+                  {&options.Edit_VD2, &storedVirtualDub2, ToolPicker::VirtualDub2,
+                   args.virtualDub2 ? "--virtualdub2" : "--set"}};
+  for (const auto& program : programs) {
+    if (*program.chosen != *program.stored) {
+      fromOption(program.option,
+                 [&] { checkPickedProgram(program.picker, *program.chosen, files); });
+    }
   }
 
   if (args.preset) {

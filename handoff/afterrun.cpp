@@ -194,24 +194,39 @@ void checkTwoEncoders(const RunBuffers& run, const HostFiles& files) {
                   " Nothing was written.");
 }
 
-// Refuses `winPath`, the program of `encoder` that `setting` places, when it is not a file.
-void checkProgram(const HostFiles& files, const char* encoder, const std::string& winPath,
-                  const std::string& setting, const std::string& fix) {
+// What to choose in place of a program that is not a Windows program.
+std::string windowsProgramFix(const char* encoder) {
+  return std::string(encoder) == "ffmpeg"
+             ? "Choose a Windows ffmpeg.exe built with AviSynth support (scripts/get-encoders.sh "
+               "sets one up under Wine)."
+             : "Choose the VirtualDub.exe of a Windows VirtualDub.";
+}
+
+// Refuses `winPath`, the program of `encoder` that `setting` places, when it is not a file, or
+// not a Windows program: Windows or Wine would not start it, and the batch file's log would hold
+// only the command interpreter's "Can't recognize".
+void checkProgram(const HostFiles& files, ProgramHost host, const char* encoder,
+                  const std::string& winPath, const std::string& setting, const std::string& fix) {
+  const std::string shown = shownWithHost(files.driveMap(), winPath) + ", " + setting + ", ";
+  if (const auto what =
+          host == ProgramHost::Wine ? files.notAWindowsProgram(winPath) : std::nullopt) {
+    refuseProgram(encoder, shown + "is " + *what + ", not a Windows program.",
+                  windowsProgramFix(encoder));
+  }
   if (files.exists(winPath)) {
     return;
   }
-  refuseProgram(encoder,
-                shownWithHost(files.driveMap(), winPath) + ", " + setting + ", " +
-                    (files.present(winPath) ? "is not a file." : "does not exist."),
+  refuseProgram(encoder, shown + (files.present(winPath) ? "is not a file." : "does not exist."),
                 fix);
 }
 
 const char* const kFfmpegSetting = "\"Select ffmpeg.exe\" (quillmere-cli: --ffmpeg)";
 
-void checkFfmpeg(const ConversionOptions& options, const HostFiles& files, EncoderStart start) {
+void checkFfmpeg(const ConversionOptions& options, const HostFiles& files, ProgramHost host,
+                 EncoderStart start) {
   const std::string program = ffmpegProgram(options);
   if (program != "ffmpeg.exe") {
-    checkProgram(files, "ffmpeg", program,
+    checkProgram(files, host, "ffmpeg", program,
                  std::string("the location chosen with ") + kFfmpegSetting,
                  "Choose ffmpeg.exe again.");
     return;
@@ -228,6 +243,14 @@ void checkFfmpeg(const ConversionOptions& options, const HostFiles& files, Encod
     const std::string candidate =
         folder + (folder.ends_with('\\') || folder.ends_with('/') ? "" : "\\") + program;
     if (files.exists(candidate)) {
+      if (const auto what =
+              host == ProgramHost::Wine ? files.notAWindowsProgram(candidate) : std::nullopt) {
+        refuseProgram("ffmpeg",
+                      unset + ", and the ffmpeg.exe that the command interpreter finds, " +
+                          shownWithHost(files.driveMap(), candidate) + ", is " + *what +
+                          ", not a Windows program.",
+                      windowsProgramFix("ffmpeg"));
+      }
       return;
     }
     searched += (searched.empty() ? "" : ", ") + shownWithHost(files.driveMap(), folder);
@@ -240,7 +263,8 @@ void checkFfmpeg(const ConversionOptions& options, const HostFiles& files, Encod
                 "Choose ffmpeg.exe.");
 }
 
-void checkFirstVirtualDubProgram(const ConversionOptions& options, const HostFiles& files) {
+void checkFirstVirtualDubProgram(const ConversionOptions& options, const HostFiles& files,
+                                 ProgramHost host) {
   const struct {
     const char* caption;
     const char* key;
@@ -250,7 +274,7 @@ void checkFirstVirtualDubProgram(const ConversionOptions& options, const HostFil
               {"VCF for LR or OU output", "File.VCF LR", &options.Edit_vcf_LR}};
   for (const auto& vcf : vcfs) {
     if (!vcf.text->empty()) {
-      checkProgram(files, "VirtualDub", virtualDubPath(options),
+      checkProgram(files, host, "VirtualDub", virtualDubPath(options),
                    std::string("the VirtualDub.exe beside the file of \"") + vcf.caption +
                        "\" (quillmere-cli: --set \"" + vcf.key + "=...\")",
                    "Put VirtualDub.exe there, or choose a .vcf file in the folder of "
@@ -284,7 +308,7 @@ bool startsAnEncoder(const ConversionOptions& options, EncoderStart start) {
 }
 
 void checkEncoderPrograms(const ConversionOptions& options, const HandoffPlan& plan,
-                          const HostFiles& files) {
+                          const HostFiles& files, ProgramHost host) {
   bool ffmpeg = false;
   bool first = false;
   bool second = false;
@@ -304,13 +328,13 @@ void checkEncoderPrograms(const ConversionOptions& options, const HandoffPlan& p
     note(job.kind, job.request.file);
   }
   if (ffmpeg) {
-    checkFfmpeg(options, files, plan.start);
+    checkFfmpeg(options, files, host, plan.start);
   }
   if (first) {
-    checkFirstVirtualDubProgram(options, files);
+    checkFirstVirtualDubProgram(options, files, host);
   }
   if (second) {
-    checkProgram(files, "the second VirtualDub", options.Edit_VD2,
+    checkProgram(files, host, "the second VirtualDub", options.Edit_VD2,
                  "the file of \"VirtualDub #2\" (quillmere-cli: --virtualdub2)",
                  "Choose VirtualDub.exe with \"VirtualDub #2\", or turn off \"Use 2 VirtualDubs "
                  "(faster)\".");

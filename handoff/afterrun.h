@@ -7,6 +7,7 @@
 #include "platform/filelocks.h"
 #include "platform/fileset.h"
 #include "platform/hostfiles.h"
+#include "platform/jobprocess.h"
 
 #include <string>
 #include <vector>
@@ -39,9 +40,10 @@ bool startsAnEncoder(const ConversionOptions& options, EncoderStart start);
 // there: ffmpeg for the started batch file (with no location set, an ffmpeg.exe in a folder of
 // commandSearchFolders()) or the queue's ffmpeg jobs (a location must be set), and each VirtualDub
 // it starts or queues. Throws UserError naming the encoder, the setting that places it (as the
-// window and quillmere-cli name it) and its Windows path with the host file it maps to.
+// window and quillmere-cli name it) and its Windows path with the host file it maps to. With
+// ProgramHost::Wine each must be a Windows program as well (HostFiles::notAWindowsProgram).
 void checkEncoderPrograms(const ConversionOptions& options, const HandoffPlan& plan,
-                          const HostFiles& files);
+                          const HostFiles& files, ProgramHost host = ProgramHost::Wine);
 
 // Checks `plan`, the plan of `run`, before its first file is written: no script is one of
 // `otherReads` (the .vcf files and the files the front end read); no file of the hand-off (batch

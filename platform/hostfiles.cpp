@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <system_error>
 
@@ -81,6 +82,46 @@ bool HostFiles::present(const std::string& winPath) const {
   const auto host = m_driveMap.toHost(winPath);
   std::error_code ec;
   return host && std::filesystem::exists(std::filesystem::status(*host, ec));
+}
+
+std::optional<std::string> HostFiles::notAWindowsProgram(const std::string& winPath) const {
+  if (winPath.find('\0') != std::string::npos) {
+    return std::nullopt;
+  }
+  const auto host = m_driveMap.toHost(winPath);
+  std::error_code ec;
+  const auto status = host ? std::filesystem::status(*host, ec) : std::filesystem::file_status();
+  if (!host || !std::filesystem::exists(status)) {
+    return std::nullopt;
+  }
+  if (std::filesystem::is_directory(status)) {
+    return "a folder";
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    return "not a file (a pipe or a device)";
+  }
+  // Only the first bytes tell, so a large file is not read whole.
+  std::ifstream in(*host, std::ios::binary);
+  char head[4] = {};
+  in.read(head, sizeof head);
+  const std::string start(head, static_cast<std::size_t>(in.gcount()));
+  if (!in && in.gcount() == 0 && !in.eof()) {
+    return "a file that cannot be read";
+  }
+  if (start.starts_with("MZ")) {
+    return std::nullopt;
+  }
+  if (start.empty()) {
+    return "an empty file";
+  }
+  if (start == "\x7f"
+               "ELF") {
+    return "a Linux program (ELF)";
+  }
+  if (start.starts_with("#!")) {
+    return "a script (it starts with #!)";
+  }
+  return "not a program (it does not start with \"MZ\", as a Windows program does)";
 }
 
 std::optional<HostFiles::Opened> HostFiles::openedAs(const std::string& winPath) const {

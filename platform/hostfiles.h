@@ -56,6 +56,11 @@ public:
     bool link = false;
   };
   std::optional<Opened> openedAs(const std::string& winPath) const;
+  // What is at `winPath` when it is not a Windows program, which starts with the two bytes "MZ":
+  // "a folder", "a Linux program (ELF)", "a script (it starts with #!)", "an empty file" and
+  // the like. Nothing for a Windows program, and nothing when nothing is there (or no drive
+  // holds the path), which the caller tells apart with present().
+  std::optional<std::string> notAWindowsProgram(const std::string& winPath) const;
   // Why `winPath` cannot be written as a file, found without writing: something that is not a
   // regular file is there (a folder, a pipe, a device), or its name is longer than the host's
   // names may be (255 bytes; on Windows 255 UTF-16 units). Nothing when neither.

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <system_error>
@@ -41,12 +43,51 @@ StartPaths checkStartPaths(const DriveMap& map, const LaunchRequest& request) {
   return paths;
 }
 
-std::string endedMessage(const std::string& file, const std::string& logFile, long status) {
-  std::string message = "\"" + file + "\" ended with exit status " + std::to_string(status) + ".";
-  if (!logFile.empty()) {
-    message += " What it printed is in \"" + logFile + "\".";
+// The last lines of the log at `hostLog` that hold something, at most `count`, each on a line of
+// its own after two blanks; the note of how `file` ended, which the message says already, left
+// out. Empty when the log holds nothing else or cannot be read.
+std::string endOfLog(const std::filesystem::path& hostLog, const std::string& file,
+                     std::size_t count) {
+  std::ifstream in(hostLog, std::ios::binary);
+  if (!in) {
+    return {};
   }
-  return message;
+  constexpr std::streamoff kTail = 4096;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(size > kTail ? size - kTail : 0);
+  const std::string tail((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string note = "quillmere: \"" + file + "\" ended with exit status ";
+  std::vector<std::string> lines;
+  std::string line;
+  for (const char c : tail + "\n") {
+    // ffmpeg rewrites its status line with CR; each such line counts as one.
+    if (c != '\n' && c != '\r') {
+      line += c;
+      continue;
+    }
+    if (line.find_first_not_of(" \t") != std::string::npos && !line.starts_with(note)) {
+      lines.push_back(line);
+    }
+    line.clear();
+  }
+  std::string text;
+  for (std::size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) {
+    text += "\n  " + lines[i];
+  }
+  return text;
+}
+
+std::string endedMessage(const std::string& file, const std::string& logFile,
+                         const std::filesystem::path& hostLog, long status) {
+  std::string message = "\"" + file + "\" ended with exit status " + std::to_string(status) + ".";
+  if (logFile.empty()) {
+    return message;
+  }
+  if (const std::string end = endOfLog(hostLog, file, 5); !end.empty()) {
+    return message + " The end of its log \"" + logFile + "\":" + end;
+  }
+  return message + " What it printed is in \"" + logFile + "\".";
 }
 
 } // namespace
@@ -378,8 +419,10 @@ std::shared_ptr<Process> ShellLauncher::start(const LaunchRequest& request,
 void ShellLauncher::keep(const LaunchRequest& request, const std::shared_ptr<Process>& process) {
   if (m_mode == StartedPrograms::KeepForWaiting) {
     // Only through Wine does the log file receive what the program prints.
-    m_started.push_back(
-        {request.file, windowsProgramsNeedWine() ? request.logFile : std::string(), process});
+    const bool logged = windowsProgramsNeedWine() && !request.logFile.empty();
+    m_started.push_back({request.file, logged ? request.logFile : std::string(),
+                         logged ? logFileOf(m_driveMap, request) : std::filesystem::path(),
+                         process});
     return;
   }
   // Nothing waits for the program, but its end is collected so that no zombie stays behind.
@@ -413,7 +456,7 @@ void ShellLauncher::openAfterEarlier(const LaunchRequest& request) {
   // The programs that this start waits for are not waited for again by the next one.
   m_earlier.clear();
   if (process->pending()) {
-    m_delayed.push_back({request.file, request.logFile, process});
+    m_delayed.push_back({request.file, request.logFile, {}, process});
   }
   keep(request, process);
 }
@@ -450,7 +493,7 @@ std::vector<std::string> ShellLauncher::waitForStarted() {
     }
     const int status = started.process->wait();
     if (status != 0) {
-      failures.push_back(endedMessage(started.file, started.logFile, status));
+      failures.push_back(endedMessage(started.file, started.logFile, started.hostLog, status));
     }
   }
   m_started.clear();

@@ -51,8 +51,9 @@ public:
   std::vector<std::string> waitForPendingStarts() override;
 
   // With StartedPrograms::KeepForWaiting: waits for every program started so far (a start put
-  // off by openAfterEarlier() included) and returns "\"<file>\" ended with exit status <n>." (and
-  // where its output went) for each that did not end with status 0.
+  // off by openAfterEarlier() included) and returns "\"<file>\" ended with exit status <n>." and
+  // the last lines of its log (or where its output went, when the log holds nothing) for each
+  // that did not end with status 0.
   std::vector<std::string> waitForStarted() override;
   // With StartedPrograms::Detach, outside Windows: the watcher of each program started from now
   // on keeps the locks' file open until the program has ended (see FileLocks::shareWithStarted).
@@ -62,6 +63,7 @@ private:
   struct Started {
     std::string file;
     std::string logFile;
+    std::filesystem::path hostLog; // where logFile is on this system
     std::shared_ptr<Process> process;
   };
   // Starts `request` once each of `after` has ended.

@@ -1,5 +1,6 @@
 #include "settings/toolpickers.h"
 
+#include "platform/error.h"
 #include "platform/winpath.h"
 
 #include <array>
@@ -91,12 +92,30 @@ OpenDialogRequest pickerRequest(ToolPicker picker, const ConversionOptions& opti
   return request;
 }
 
+void checkPickedProgram(ToolPicker picker, const std::string& winPath, const HostFiles& files) {
+  if (picker != ToolPicker::Ffmpeg && picker != ToolPicker::VirtualDub2) {
+    return;
+  }
+  const auto what = files.notAWindowsProgram(winPath);
+  if (!what) {
+    return;
+  }
+  const bool ffmpeg = picker == ToolPicker::Ffmpeg;
+  throw UserError(shownWithHost(files.driveMap(), winPath) + " is " + *what +
+                  ", not a Windows program: the batch file, the job lists and the encode queue "
+                  "start Windows programs (under Wine outside Windows). " +
+                  (ffmpeg ? "Choose a Windows ffmpeg.exe built with AviSynth support "
+                            "(scripts/get-encoders.sh sets one up under Wine)."
+                          : "Choose the VirtualDub.exe of a second Windows VirtualDub."));
+}
+
 bool runToolPicker(ToolPicker picker, FileDialogs& dialogs, ConversionOptions& options,
-                   const PickerFolders& folders) {
+                   const PickerFolders& folders, const HostFiles& files) {
   const auto chosen = dialogs.openFiles(pickerRequest(picker, options, folders));
   if (!chosen || chosen->empty()) {
     return false;
   }
+  checkPickedProgram(picker, chosen->front(), files);
   const PickerDialog& dialog = dialogOf(picker);
   options.*dialog.store = chosen->front();
   if (dialog.shownIn != nullptr) {

@@ -2,6 +2,7 @@
 
 #include "model/conversionoptions.h"
 #include "platform/dialogs.h"
+#include "platform/hostfiles.h"
 
 #include <string>
 
@@ -29,7 +30,14 @@ OpenDialogRequest pickerRequest(ToolPicker picker, const ConversionOptions& opti
 
 // Shows the dialog of `picker` through `dialogs` and stores the first chosen file where that
 // picker keeps it (a .vcf path also in its box). Returns false, changing nothing, on cancel.
+// A program picked for ffmpeg or the second VirtualDub that is there in `files` but is not a
+// Windows program (a Linux program, a script, a folder) is refused: UserError naming the file,
+// what it is and what to choose instead, and nothing changes.
 bool runToolPicker(ToolPicker picker, FileDialogs& dialogs, ConversionOptions& options,
-                   const PickerFolders& folders);
+                   const PickerFolders& folders, const HostFiles& files);
+
+// Throws that UserError when `winPath`, chosen for the program of `picker`, is there in `files`
+// and is not a Windows program; nothing for the pickers of other files.
+void checkPickedProgram(ToolPicker picker, const std::string& winPath, const HostFiles& files);
 
 } // namespace qm

@@ -169,9 +169,10 @@ QStringList columnOf(const QTableWidget* table, int column) {
 // location (the queue starts it by that); start() follows.
 void prepareQueuedPair(WindowFixture& f, FakeJobStarter& starter) {
   f.jobStarterInUse = &starter;
-  for (const char* file : {"C:\\v\\a_L.avi", "C:\\w\\a_R.avi", "C:\\ff\\ffmpeg.exe"}) {
+  for (const char* file : {"C:\\v\\a_L.avi", "C:\\w\\a_R.avi"}) {
     f.drives.put(file);
   }
+  f.drives.put("C:\\ff\\ffmpeg.exe", "MZ");
   f.drives.put(WindowFixture::kSettings, "[File]\r\nffmpeg location=C:\\ff\\ffmpeg.exe\r\n");
 }
 
@@ -424,7 +425,7 @@ void SummaryTest::missingMvcFilesAfterAWrittenPair() {
 void SummaryTest::failedStartInTheSummary() {
   WindowFixture f;
   f.drives.put("C:\\v\\m.avi");
-  f.drives.put("C:\\windows\\ffmpeg.exe");
+  f.drives.put("C:\\windows\\ffmpeg.exe", "MZ");
   f.launcher.failing = {"C:\\v\\m.bat"};
   f.start();
   f.clickItem("RadioGroup_Input_Format", 3);

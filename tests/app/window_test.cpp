@@ -363,7 +363,7 @@ void WindowTest::windowRunWritesWhatTheCoreWrites() {
   const std::vector<std::string> right{"D:\\right\\a_R.avi", "D:\\right\\b_R.avi"};
   const auto putInputs = [&](qm::test::TempDrives& drives) {
     // Where the started batch file finds ffmpeg with no location chosen.
-    drives.put("C:\\windows\\ffmpeg.exe");
+    drives.put("C:\\windows\\ffmpeg.exe", "MZ");
     for (const auto& file : left) {
       drives.put(file);
     }

@@ -79,8 +79,8 @@ TEST(NextConvert, SaysWhatTheNextConvertWrites) {
 // The tools a run hands its files to, marked when they are not where the options say.
 TEST(NextConvert, NamesTheChosenToolsAndMarksTheMissing) {
   test::TempDrives temp;
-  temp.put("C:\\ff\\ffmpeg.exe");
-  temp.put("C:\\vd\\VirtualDub.exe");
+  temp.put("C:\\ff\\ffmpeg.exe", "MZ");
+  temp.put("C:\\vd\\VirtualDub.exe", "MZ");
   const struct {
     const char* ffmpeg;
     const char* vcf;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -150,7 +151,17 @@ TEST_F(Cli, EncodesThatCannotHappenAreRefusedBeforeTheFirstFile) {
     int status = 1;
     std::string err;
     std::string out = ""; // the files written
+    // Files put before the run with these bytes; every other program put is a Windows one.
+    std::map<std::string, std::string> contents = {};
   };
+  const std::string elf("\x7f"
+                        "ELF\x02\x01\x01\0",
+                        8);
+  const std::string linuxFfmpegLayout =
+      "[File]\nffmpeg location=C:\\usr\\bin\\ffmpeg\n[Output]\nFormat=1\nMakeffmpeg=1\n";
+  const std::string notWindowsFix =
+      ", not a Windows program. Choose a Windows ffmpeg.exe built with AviSynth support "
+      "(scripts/get-encoders.sh sets one up under Wine). Nothing was written.\n";
   const std::vector<Case> cases{
       {"QueueWithoutFfmpegLocation",
        "[Output]\nFormat=1\nMakeffmpeg=1\n",
@@ -181,7 +192,83 @@ TEST_F(Cli, EncodesThatCannotHappenAreRefusedBeforeTheFirstFile) {
        1,
        "Cannot start ffmpeg: \"C:\\ff\\ffmpeg.exe\" (<host C:\\ff\\ffmpeg.exe>), the location "
        "chosen with " +
-           ffmpegSetting + ", is not a file. Choose ffmpeg.exe again. Nothing was written.\n"},
+           ffmpegSetting + ", is a folder" + notWindowsFix},
+      // Debian's own ffmpeg chosen as ffmpeg: the batch file's command interpreter cannot start
+      // it ("Can't recognize", exit status 49 in its log), nor can the queue.
+      {"ExecuteWithLinuxFfmpeg",
+       linuxFfmpegLayout + "Execute FFmpeg=1\n",
+       {},
+       {},
+       {},
+       "c1",
+       1,
+       "Cannot start ffmpeg: \"C:\\usr\\bin\\ffmpeg\" (<host C:\\usr\\bin\\ffmpeg>), the "
+       "location chosen with " +
+           ffmpegSetting + ", is a Linux program (ELF)" + notWindowsFix,
+       "",
+       {{"C:\\usr\\bin\\ffmpeg", elf}}},
+      {"QueueWithLinuxFfmpeg",
+       linuxFfmpegLayout,
+       {},
+       {},
+       {"--encode"},
+       "c1",
+       1,
+       "Cannot start ffmpeg: \"C:\\usr\\bin\\ffmpeg\" (<host C:\\usr\\bin\\ffmpeg>), the "
+       "location chosen with " +
+           ffmpegSetting + ", is a Linux program (ELF)" + notWindowsFix,
+       "",
+       {{"C:\\usr\\bin\\ffmpeg", elf}}},
+      {"QueueWithAScriptForFfmpeg",
+       queueLayout,
+       {},
+       {},
+       {"--encode"},
+       "c1",
+       1,
+       "Cannot start ffmpeg: \"C:\\ff\\ffmpeg.exe\" (<host C:\\ff\\ffmpeg.exe>), the location "
+       "chosen with " +
+           ffmpegSetting + ", is a script (it starts with #!)" + notWindowsFix,
+       "",
+       {{"C:\\ff\\ffmpeg.exe", "#!/bin/sh\nexec /usr/bin/ffmpeg \"$@\"\n"}}},
+      {"WaitWithALinuxFfmpegOnTheSearchPath",
+       "[Output]\nFormat=1\nMakeffmpeg=1\nExecute FFmpeg=1\n",
+       {},
+       {},
+       {"--wait"},
+       "c1",
+       1,
+       "Cannot start ffmpeg: no location is chosen with " + ffmpegSetting +
+           ", and the ffmpeg.exe that the command interpreter finds, \"C:\\windows\\ffmpeg.exe\" "
+           "(<host C:\\windows\\ffmpeg.exe>), is a Linux program (ELF)" +
+           notWindowsFix,
+       "",
+       {{"C:\\windows\\ffmpeg.exe", elf}}},
+      // Where it is chosen on the command line, before anything is read for the run.
+      {"FfmpegOptionIsALinuxProgram",
+       "[Output]\nFormat=1\n",
+       {},
+       {},
+       {"--ffmpeg", "C:\\usr\\bin\\ffmpeg", "--no-launch"},
+       "c1",
+       1,
+       "--ffmpeg: \"C:\\usr\\bin\\ffmpeg\" (<host C:\\usr\\bin\\ffmpeg>) is a Linux program "
+       "(ELF), not a Windows program: the batch file, the job lists and the encode queue start "
+       "Windows programs (under Wine outside Windows). Choose a Windows ffmpeg.exe built with "
+       "AviSynth support (scripts/get-encoders.sh sets one up under Wine).\n",
+       "",
+       {{"C:\\usr\\bin\\ffmpeg", elf}}},
+      {"SetVirtualDub2ToAFolder",
+       "[Output]\nFormat=1\n",
+       {},
+       {"C:\\vd2\\VirtualDub.exe"},
+       {"--set", "File.VirtualDub No2=C:\\vd2\\VirtualDub.exe", "--no-launch"},
+       "c1",
+       1,
+       "--set: \"C:\\vd2\\VirtualDub.exe\" (<host C:\\vd2\\VirtualDub.exe>) is a folder, not a "
+       "Windows program: the batch file, the job lists and the encode queue start Windows "
+       "programs (under Wine outside Windows). Choose the VirtualDub.exe of a second Windows "
+       "VirtualDub.\n"},
       {"QueueWithVirtualDubMissing",
        "[File]\nVCF deint=C:\\vd\\deint.vcf\nVCF separate=C:\\vd\\separate.vcf\nVCF "
        "LR=C:\\vd\\lr.vcf\n[Output]\nFormat=1\nMakeVDJobs=1\n",
@@ -276,7 +363,10 @@ TEST_F(Cli, EncodesThatCannotHappenAreRefusedBeforeTheFirstFile) {
       drives.put(file);
     }
     for (const std::string& file : c.files) {
-      drives.put(file);
+      drives.put(file, file.ends_with(".exe") ? "MZ" : "");
+    }
+    for (const auto& [file, content] : c.contents) {
+      drives.put(file, content);
     }
     for (const std::string& folder : c.folders) {
       drives.makeFolder(folder);
@@ -415,7 +505,7 @@ TEST(CliQueue, AFailedEncodeSaysWhy) {
 TEST_F(Cli, AWinePrefixToBeMadeIsAnnouncedBeforeTheFirstStart) {
   temp.put("C:\\v\\a_L.avi");
   temp.put("C:\\v\\a_R.avi");
-  temp.put("C:\\ff\\ffmpeg.exe");
+  temp.put("C:\\ff\\ffmpeg.exe", "MZ");
   const auto prefix = temp.root() / "new prefix";
   const std::string notice = "The Wine prefix \"" + prefix.string() +
                              "\" does not exist yet: Wine creates it at its first start, which "
@@ -610,7 +700,7 @@ TEST_F(Cli, UsageErrorsNameTheOptionAndEndWithStatusTwo) {
 TEST_F(Cli, NamedOptionsAndSetActLikeTheSettingsFile) {
   temp.put("C:\\v\\a_L.avi");
   temp.put("C:\\v\\a_R.avi");
-  temp.put("C:\\ff\\ffmpeg.exe");
+  temp.put("C:\\ff\\ffmpeg.exe", "MZ");
   temp.put("C:\\layouts\\empty.lay");
   const std::string empty = hostC() + "/layouts/empty.lay";
   const struct {
@@ -891,7 +981,7 @@ TEST_F(Cli, StartsPrintNothingOnTheOutputAndEndWithTheirOwnStatus) {
   temp.put("C:\\v\\a_L.avi");
   temp.put("C:\\v\\a_R.avi");
   // Where the batch file finds ffmpeg: the run checks that it is there before it writes.
-  temp.put("C:\\ff\\ffmpeg.exe");
+  temp.put("C:\\ff\\ffmpeg.exe", "MZ");
   const auto settings = layout(
       "[File]\nffmpeg location=C:\\ff\\ffmpeg.exe\n[Output]\nMakeffmpeg=1\nExecute FFmpeg=1\n");
   const auto bin = temp.root() / "bin";
@@ -916,8 +1006,8 @@ TEST_F(Cli, StartsPrintNothingOnTheOutputAndEndWithTheirOwnStatus) {
   const std::vector<Case> cases{
       {"Started", known, bin.string(), "0", true, 0, ""},
       {"FailedWhileWaited", known, bin.string(), "3", true, 5,
-       "\"C:\\v\\a_L.bat\" ended with exit status 3. What it printed is in "
-       "\"C:\\v\\a_L.log\".\n"},
+       "\"C:\\v\\a_L.bat\" ended with exit status 3. The end of its log "
+       "\"C:\\v\\a_L.log\":\n  printed by wine cmd /c\n"},
       {"FailedUnwaited", known, bin.string(), "3", false, 0, ""},
       {"DriveUnknownToWine", unknown, bin.string(), "0", true, 4,
        "Cannot start \"C:\\v\\a_L.bat\". Wine does not know drive C: (mapped to \"" + hostC() +

@@ -470,9 +470,10 @@ TEST(ShellLauncher, WaitsForWhatItStartedAndReportsFailures) {
 
   ShellLauncher launcher(wine.map, StartedPrograms::KeepForWaiting);
   launcher.open({"C:\\v\\b_LR.bat", {}, "C:\\v\\", "C:\\v\\b_LR.log"});
+  // The failure comes with the end of the log, without the launcher's own note of the end.
   EXPECT_EQ(launcher.waitForStarted(),
-            std::vector<std::string>{"\"C:\\v\\b_LR.bat\" ended with exit status 3. What it "
-                                     "printed is in \"C:\\v\\b_LR.log\"."});
+            std::vector<std::string>{"\"C:\\v\\b_LR.bat\" ended with exit status 3. The end of "
+                                     "its log \"C:\\v\\b_LR.log\":\n  printed\n  complained"});
   EXPECT_EQ(linesOf(readFile(record)).back(), "WINEDEBUG=err+all");
   EXPECT_EQ(childProcesses(), 0);
   EXPECT_TRUE(launcher.waitForStarted().empty());

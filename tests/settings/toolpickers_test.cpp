@@ -1,9 +1,12 @@
 #include "settings/settingsfile.h"
 #include "settings/toolpickers.h"
 
+#include "platform/error.h"
+#include "platform/nativetext.h"
 #include "support/testsupport.h"
 
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -68,18 +71,19 @@ TEST(ToolPickers, ShowTheirDialogAndStoreTheFirstFile) {
        [](O& o) { o.Label_VDub_Plugin = "E:\\picked\\one.x"; }},
   };
   const PickerFolders folders{"C:\\remembered\\"};
+  test::TempDrives drives;
   for (const auto& c : cases) {
     test::FakeDialogs dialogs;
     dialogs.answer(std::vector<std::string>{"E:\\picked\\one.x", "E:\\picked\\two.x"});
     dialogs.answer(std::nullopt);
     ConversionOptions options = withTools();
-    EXPECT_TRUE(runToolPicker(c.picker, dialogs, options, folders));
+    EXPECT_TRUE(runToolPicker(c.picker, dialogs, options, folders, drives.files()));
     ConversionOptions expected = withTools();
     c.stored(expected);
     EXPECT_TRUE(options == expected) << c.name;
 
     // Cancelled: nothing changes.
-    EXPECT_FALSE(runToolPicker(c.picker, dialogs, options, folders));
+    EXPECT_FALSE(runToolPicker(c.picker, dialogs, options, folders, drives.files()));
     EXPECT_TRUE(options == expected) << c.name;
 
     ASSERT_EQ(dialogs.openRequests.size(), 2u);
@@ -114,9 +118,80 @@ TEST(ToolPickers, FfmpegStartFolderComesOnlyFromASettingsLoad) {
   LoadSettings(drives.files(), "C:\\b.ini", options, {"C:", 0}, folders);
   test::FakeDialogs dialogs;
   dialogs.answer(std::vector<std::string>{"E:\\other\\ffmpeg.exe"});
-  runToolPicker(ToolPicker::Ffmpeg, dialogs, options, folders);
+  runToolPicker(ToolPicker::Ffmpeg, dialogs, options, folders, drives.files());
   EXPECT_EQ(options.Label_ffmpeg, "E:\\other\\ffmpeg.exe");
   EXPECT_EQ(pickerRequest(ToolPicker::Ffmpeg, options, folders).initialFolder, "D:\\ffmpeg\\bin\\");
+}
+
+// A program the batch file, the job lists or the queue would start must be a Windows program:
+// anything else there is refused where it is picked, naming the file, what it is and what to
+// choose instead. Other pickers take any file, and a program not there is the run's to refuse.
+TEST(ToolPickers, RefuseWhatIsNotAWindowsProgram) {
+  const std::string elf("\x7f"
+                        "ELF\x02\x01\x01\0\0\0",
+                        10);
+  const std::string ffmpegFix = ", not a Windows program: the batch file, the job lists and the "
+                                "encode queue start Windows programs (under Wine outside "
+                                "Windows). Choose a Windows ffmpeg.exe built with AviSynth "
+                                "support (scripts/get-encoders.sh sets one up under Wine).";
+  struct Case {
+    const char* name;
+    ToolPicker picker;
+    std::string picked;
+    std::optional<std::string> content; // a folder when nothing
+    std::string error;                  // empty: taken
+  };
+  const Case cases[] = {
+      // What a newcomer picks under Linux: Debian's own ffmpeg.
+      {"LinuxFfmpeg", ToolPicker::Ffmpeg, "C:\\usr\\bin\\ffmpeg", elf,
+       "\"C:\\usr\\bin\\ffmpeg\" (<host>) is a Linux program (ELF)" + ffmpegFix},
+      {"Script", ToolPicker::Ffmpeg, "C:\\bin\\ffmpeg.exe", std::string("#!/bin/sh\nexit 0\n"),
+       "\"C:\\bin\\ffmpeg.exe\" (<host>) is a script (it starts with #!)" + ffmpegFix},
+      {"Folder", ToolPicker::Ffmpeg, "C:\\ffmpeg.exe", std::nullopt,
+       "\"C:\\ffmpeg.exe\" (<host>) is a folder" + ffmpegFix},
+      {"Empty", ToolPicker::Ffmpeg, "C:\\ff\\ffmpeg.exe", std::string(),
+       "\"C:\\ff\\ffmpeg.exe\" (<host>) is an empty file" + ffmpegFix},
+      {"Text", ToolPicker::Ffmpeg, "C:\\ff\\readme.txt", std::string("ffmpeg 4.1\r\n"),
+       "\"C:\\ff\\readme.txt\" (<host>) is not a program (it does not start with \"MZ\", as a "
+       "Windows program does)" +
+           ffmpegFix},
+      {"LinuxVirtualDub", ToolPicker::VirtualDub2, "C:\\vd2\\VirtualDub.exe", elf,
+       "\"C:\\vd2\\VirtualDub.exe\" (<host>) is a Linux program (ELF), not a Windows program: "
+       "the batch file, the job lists and the encode queue start Windows programs (under Wine "
+       "outside Windows). Choose the VirtualDub.exe of a second Windows VirtualDub."},
+      {"WindowsFfmpeg", ToolPicker::Ffmpeg, "C:\\ff\\ffmpeg.exe", std::string("MZ\x90\0", 4), ""},
+      {"WindowsVirtualDub", ToolPicker::VirtualDub2, "C:\\vd2\\VirtualDub.exe", std::string("MZ"),
+       ""},
+      {"FfmpegNotThere", ToolPicker::Ffmpeg, "E:\\ffmpeg.exe", std::string("unused"), ""},
+      {"PluginIsNoProgram", ToolPicker::DeshakerPlugin, "C:\\vd\\Deshaker.vdf", elf, ""},
+  };
+  for (const Case& c : cases) {
+    test::TempDrives drives;
+    if (c.picked.starts_with("C:")) {
+      if (c.content) {
+        drives.put(c.picked, *c.content);
+      } else {
+        drives.makeFolder(c.picked);
+      }
+    }
+    test::FakeDialogs dialogs;
+    dialogs.answer(std::vector<std::string>{c.picked});
+    ConversionOptions options = withTools();
+    const ConversionOptions before = options;
+    if (c.error.empty()) {
+      EXPECT_TRUE(runToolPicker(c.picker, dialogs, options, {}, drives.files())) << c.name;
+      continue;
+    }
+    std::string expected = c.error;
+    expected.replace(expected.find("<host>"), 6, utf8Of(drives.host(c.picked)));
+    try {
+      runToolPicker(c.picker, dialogs, options, {}, drives.files());
+      ADD_FAILURE() << c.name << ": taken";
+    } catch (const UserError& e) {
+      EXPECT_EQ(std::string(e.what()), expected) << c.name;
+    }
+    EXPECT_TRUE(options == before) << c.name;
+  }
 }
 
 } // namespace

@@ -26,6 +26,7 @@ RunOutcome RunHarness::run(const ConversionOptions& options, Launcher* launcher)
       {},       batchCodePage};
   services.scriptCodePage = scriptCodePage;
   services.encodeQueue = encodeQueue;
+  services.programHost = programHost;
   services.filesRead = filesRead;
   services.replaceOutputs = replaceOutputs;
   plan.reset();

@@ -34,6 +34,9 @@ public:
   int scriptCodePage = 1252;
   // Plan the encodes for the encode queue instead of starting anything.
   bool encodeQueue = false;
+  // The programs of these runs are the stand-in encoder of this system, or files that a fake
+  // launcher or job starter never starts (RunServices::programHost).
+  ProgramHost programHost = ProgramHost::Native;
   // Asked when outputs of the encodes exist (RunServices::replaceOutputs).
   std::function<bool(const std::vector<std::string>&)> replaceOutputs;
   // The files the front end read for the run (RunServices::filesRead).
