@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -49,8 +50,17 @@ struct MediaFacts {
   double duration = 0;  // seconds; 0 when unknown
 };
 
-// The facts of `source`. Throws UserError naming the file when FFmpeg cannot open or read it.
+// The facts of `source`. Throws UserError naming the file when it is no regular file (a folder,
+// a pipe, a device: never opened, as no reader of ours opens one), when FFmpeg cannot open or
+// read it, or when its pictures are larger than the 8192 x 8192 pixels that are decoded.
+// Names are opened as files of the disk, never as URLs.
 MediaFacts probeMedia(const MediaSource& source);
+
+// The frames of the picture stream of `source`, counted up to `atMost` (`atMost` means at least
+// as many): a sequence's pictures; a file's frames as its header gives them, else counted by
+// reading its packets when its length does not show that there are more than `atMost`. Throws
+// UserError when it cannot be read or holds no pictures.
+long long countFrames(const MediaSource& source, long long atMost);
 
 // The sound of a file, mixed down to one channel.
 struct SoundTrack {
@@ -65,15 +75,22 @@ struct SoundTrack {
 std::optional<SoundTrack> readSound(const MediaSource& source, int rate, double seconds,
                                     const Progress& progress = {});
 
+// The motion value next to a picture that could not be decoded.
+inline constexpr float kMissingMotion = std::numeric_limits<float>::quiet_NaN();
+
 // How much the picture changes from one frame to the next: value i is the mean difference
-// between frame i and frame i + 1, both made small and grey, from 0 (still) to 1.
+// between frame i and frame i + 1, both made small and grey, from 0 (still) to 1. A picture of a
+// sequence that cannot be decoded keeps its place: the values on either side of it are
+// kMissingMotion.
 struct MotionTrack {
   std::vector<float> values;
   double frameRate = 0;
+  std::size_t missing = 0; // pictures of a sequence that could not be decoded
 };
 
 // The motion of the first `seconds` of the pictures of `source`; nothing when it has no
-// pictures. Throws UserError when a file cannot be read.
+// pictures. Throws UserError when a file cannot be read, or when fewer than half of the pictures
+// of a sequence can be decoded (naming the first that cannot).
 std::optional<MotionTrack> readMotion(const MediaSource& source, double seconds,
                                       const Progress& progress = {});
 

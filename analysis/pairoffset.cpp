@@ -3,6 +3,7 @@
 #include "model/optionitems.h"
 #include "platform/error.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -54,6 +55,26 @@ PreviewPair pairClips(const ConversionOptions& options, const ClipPair& pair, co
   return clips;
 }
 
+std::optional<std::pair<long long, long long>> pairFrameCounts(const ConversionOptions& options,
+                                                               const ClipPair& pair,
+                                                               const DriveMap& map,
+                                                               long long atMost) {
+  const auto count = [atMost](const MediaSource& clip) {
+    if (clip.sequence) {
+      return std::min(clip.sequence->last - clip.sequence->first + 1, atMost);
+    }
+    return countFrames(clip, atMost);
+  };
+  try {
+    const PreviewPair clips = pairClips(options, pair, map);
+    const long long left = count(clips.left);
+    return std::pair(left, clips.right.path.empty() ? left : count(clips.right));
+  } catch (const UserError&) {
+    // What cannot be read here may still open in AviSynth: the scripts say nothing of it.
+    return std::nullopt;
+  }
+}
+
 std::string oneFileMessage(const std::string& file) {
   return "\"" + file +
          "\" holds both views in one file (side-by-side or over-under input): it has one sound "
@@ -66,10 +87,70 @@ std::string confidenceText(double confidence) {
   return text;
 }
 
+std::string strengthText(const OffsetFinding& finding, const OffsetSearch& search) {
+  if (!finding.found) {
+    return "not found";
+  }
+  return finding.confidence >= search.strongConfidence ? "strong" : "weak";
+}
+
+std::string confidenceMeaning(const OffsetFinding& finding, const OffsetSearch& search) {
+  const std::string least = confidenceText(search.minConfidence);
+  const std::string strong = confidenceText(search.strongConfidence);
+  return "Confidence " + confidenceText(finding.confidence) +
+         ": how far the best match stands out from the next best (below " + least +
+         ": not found, " + least + " to " + strong + ": weak, " + strong + " and above: strong).";
+}
+
+namespace {
+
+// Why `attempt` failed, after "the sound: " or "the motion of the pictures: ".
+std::string missText(const OffsetAttempt& attempt) {
+  const bool sound = attempt.method == OffsetMethod::Sound;
+  const std::string confidence = " (confidence " + confidenceText(attempt.confidence) + ")";
+  switch (attempt.miss) {
+  case OffsetMiss::None:
+    return "found" + confidence;
+  case OffsetMiss::NotBoth:
+    return sound ? "not both clips have sound" : "not both clips have pictures";
+  case OffsetMiss::TooShort:
+    return "too short to compare";
+  case OffsetMiss::Still:
+    return sound ? "one clip is silent" : "no motion, the pictures of one clip hardly change";
+  case OffsetMiss::NoClearPeak:
+    return "no clear peak, no shift matches clearly better than the others" + confidence;
+  case OffsetMiss::Repeating:
+    return std::string(sound ? "repeating sound" : "repeating motion") +
+           ", several shifts match alike" + confidence;
+  case OffsetMiss::ShortOverlap:
+    return "the best match overlaps less than half of the shorter clip and is too weak for "
+           "that" +
+           confidence;
+  }
+  return "not found" + confidence;
+}
+
+} // namespace
+
+std::string notFoundReasons(const OffsetFinding& finding) {
+  std::string text;
+  for (const OffsetAttempt& attempt : finding.attempts) {
+    text += text.empty() ? "Tried " : "; then ";
+    text += attempt.method == OffsetMethod::Sound ? "the sound: " : "the motion of the pictures: ";
+    text += missText(attempt);
+  }
+  if (text.empty()) {
+    return "No method could be tried (confidence " + confidenceText(finding.confidence) + ").";
+  }
+  return text + ".";
+}
+
 std::string findingText(const OffsetFinding& finding) {
-  return std::string(finding.found ? "offset " + std::to_string(finding.frames) : "no offset") +
-         " (" + methodName(finding.method) + ", confidence " + confidenceText(finding.confidence) +
-         ")";
+  if (!finding.found) {
+    return "no offset: " + notFoundReasons(finding);
+  }
+  return "offset " + std::to_string(finding.frames) + " (" + methodName(finding.method) +
+         ", confidence " + confidenceText(finding.confidence) + ", " + strengthText(finding) + ")";
 }
 
 std::string pairOffsetText(const ConversionOptions& options, const ClipPair& pair,
@@ -97,8 +178,9 @@ std::string pairOffsetText(const ConversionOptions& options, const ClipPair& pai
   if (rules.fallback) {
     return *rules.fallback;
   }
-  throw UserError(rules.origin + ": the offset of " + pairName + " was not found (confidence " +
-                  confidenceText(finding.confidence) + "). Nothing was written. " + rules.remedy);
+  throw UserError(rules.origin + ": the offset of " + pairName + " was not found. " +
+                  notFoundReasons(finding) + " Nothing was written. " + rules.remedy + " " +
+                  kClapHint);
 }
 
 } // namespace qm::analysis

@@ -34,6 +34,8 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
@@ -272,6 +274,24 @@ void TSDIAppForm::connectHandlers() {
           &TSDIAppForm::Button_Deshaker_SettingsClick);
   connect(c.Button_Find_Offset, &QPushButton::clicked, this, &TSDIAppForm::Button_Find_OffsetClick);
   connect(c.Button_Preview, &QPushButton::clicked, this, &TSDIAppForm::PreviewClick);
+  // The box takes a whole number of frames, with its sign, as it is typed.
+  c.Edit_Offset->setValidator(
+      new QRegularExpressionValidator(QRegularExpression("-?[0-9]{0,10}"), c.Edit_Offset));
+  // What Find said was of the box's old value.
+  connect(c.Edit_Offset, &QLineEdit::textChanged, this, [this] {
+    m_controls.Label_Offset_Found->clear();
+    m_controls.Label_Offset_Found->setToolTip({});
+  });
+}
+
+std::optional<std::string> TSDIAppForm::offsetBoxError(const qm::ConversionOptions& options) {
+  std::int32_t offset = 0;
+  if (options.Edit_Offset.empty() || qm::tryParseStrictInt(options.Edit_Offset, offset)) {
+    return std::nullopt;
+  }
+  return "Offset frames: '" + options.Edit_Offset +
+         "' is not a valid integer value. The box takes a whole number of frames, such as 12 or "
+         "-7.";
 }
 
 qm::ConversionOptions TSDIAppForm::options() const {
@@ -459,6 +479,13 @@ void TSDIAppForm::M1Click() {
     EncodeQueue1Click();
     return;
   }
+  // The box's value is needed only when the pairs do not find their own.
+  if (!options.CheckBox_Offset_Per_Pair) {
+    if (const auto error = offsetBoxError(options)) {
+      showMessage(*error);
+      return;
+    }
+  }
   m_running = true;
   qm::RememberedFolders folders{options.PathLeft, options.PathRight, m_rightDialogFirstFile};
   qm::RunOutcome outcome;
@@ -505,6 +532,9 @@ void TSDIAppForm::M1Click() {
             {});
       };
     }
+    services.pairFrameCounts = [this, &options](const qm::ClipPair& pair, long long atMost) {
+      return qm::analysis::pairFrameCounts(options, pair, m_services.files.driveMap(), atMost);
+    };
     services.replaceOutputs = [this](const std::vector<std::string>& existing) {
       return m_services.prompts.ask(
           this, toQ(qm::existingOutputsMessage(existing) + " Replace what is there?"));
@@ -750,8 +780,8 @@ std::optional<qm::analysis::PreviewPair> TSDIAppForm::askPair(const std::string&
     if (pictures) {
       request.title += ", from the first to the last";
     }
-    request.initialFolder =
-        options.PathRight.empty() ? qm::winpath::Folder(left->front()) : options.PathRight;
+    // The right clip of a pair usually lies beside its left one.
+    request.initialFolder = qm::winpath::Folder(left->front());
     right = m_services.dialogs.openFiles(request);
     if (!right || right->empty()) {
       return std::nullopt;
@@ -781,10 +811,18 @@ void TSDIAppForm::Button_Find_OffsetClick() {
       found->setText("The search was cancelled; the box keeps its value.");
     } else if (finding->found) {
       m_controls.Edit_Offset->setText(QString::number(finding->frames));
-      found->setText(QString::fromStdString("Found: " + qm::analysis::findingText(*finding)));
+      found->setText(QString::fromStdString("Found: offset " + std::to_string(finding->frames) +
+                                            " (" + qm::analysis::methodName(finding->method) +
+                                            ", " + qm::analysis::strengthText(*finding) +
+                                            " match)"));
+      found->setToolTip(QString::fromStdString(qm::analysis::confidenceMeaning(*finding)));
     } else {
-      found->setText(QString::fromStdString("Not found: " + qm::analysis::findingText(*finding) +
-                                            "; the box keeps its value."));
+      const std::string reasons = qm::analysis::notFoundReasons(*finding);
+      found->setText("Not found; the box keeps its value.");
+      found->setToolTip(
+          QString::fromStdString(reasons + " " + qm::analysis::confidenceMeaning(*finding)));
+      showMessage("No offset was found for this pair. " + reasons +
+                  " Type the offset into the Offset box yourself. " + qm::analysis::kClapHint);
     }
   });
 }
@@ -793,6 +831,9 @@ void TSDIAppForm::PreviewClick() {
   guarded([this] {
     const qm::ConversionOptions options = this->options();
     // Read before asking: a wrong offset is said at once.
+    if (const auto error = offsetBoxError(options)) {
+      throw qm::UserError(*error);
+    }
     const std::int32_t offset =
         options.Edit_Offset.empty() ? 0 : qm::parseStrictInt(options.Edit_Offset);
     const auto pair = askPair("Preview", options.RadioGroup_Input_Format == qm::kInputSeparate);

@@ -130,6 +130,8 @@ private:
   // Asks for the clip (and with `withRight` the right clip) of a pair with the dialogs named
   // "OpenDialog_" + `use` + "_L" / "_R"; their host paths, nothing when a dialog was cancelled.
   std::optional<qm::analysis::PreviewPair> askPair(const std::string& use, bool withRight);
+  // Why the Offset box's text of `options` is no offset, naming the box; nothing when it is one.
+  static std::optional<std::string> offsetBoxError(const qm::ConversionOptions& options);
   // Applies the enabling and showing rules of the dependent controls and refreshes the lines
   // that say what the next Convert writes and which tools it hands the files to.
   void updateDependentControls();

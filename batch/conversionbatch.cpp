@@ -169,6 +169,23 @@ void recordOpenedFiles(const ConversionOptions& options, const ClipPair& pair,
   }
 }
 
+// Stops the run at `pair` when its clips have too few frames for its time shift, as far as
+// the front end can count them.
+void checkFrameCounts(const ConversionOptions& options, RunServices& services,
+                      const ClipPair& pair) {
+  if (!services.pairFrameCounts) {
+    return;
+  }
+  const std::int64_t offset = timeShiftOffset(options, pair);
+  if (offset == 0) {
+    return;
+  }
+  const long long atMost = (offset > 0 ? offset : -offset) + 2;
+  if (const auto counts = services.pairFrameCounts(pair, atMost)) {
+    checkShiftedLengths(pair, offset, counts->first, counts->second, atMost);
+  }
+}
+
 struct Pairing {
   int pairCount = 0;
   bool pairedByPosition = false;
@@ -216,6 +233,7 @@ std::optional<std::string> runPairs(const ConversionOptions& options, RunService
 
     appendSourceLines(options, pair, run);
     appendAlignment(options, pair, run);
+    checkFrameCounts(options, services, pair);
     appendBlending(options, pair, run);
     appendGeometry(options, pair, run);
     if (options.CheckBox_Output_DI) {

@@ -12,7 +12,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -52,6 +54,13 @@ struct RunServices {
   // once per pair, with the pair's input files known, before the first file of the run is
   // written; a UserError it throws stops the run there.
   std::function<std::string(const ClipPair& pair)> pairOffset = {};
+  // When set: the frames of a pair's left and right clips, each counted up to `atMost` (a count
+  // of `atMost` may be more); nothing when they cannot be counted. Asked for each pair whose
+  // time shift is not 0, before the first file of the run is written: a pair whose views have
+  // too few frames for the offset stops the run there (checkShiftedLengths).
+  std::function<std::optional<std::pair<long long, long long>>(const ClipPair& pair,
+                                                               long long atMost)>
+      pairFrameCounts = {};
   // With encodeQueue, when outputs of the encodes exist: asked once, before the first file is
   // written, with their Windows paths; true lets the encoders replace them. Unset or false: the
   // run stops there, naming them, with `keepOutputsHint` after the message.

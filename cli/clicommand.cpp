@@ -331,6 +331,7 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
   if (autoOffset) {
     services.pairOffset = autoPairOffsets(options, map, args.offsetFallback, err);
   }
+  services.pairFrameCounts = pairFrameCounter(options, map);
   services.replaceOutputs = [&args](const std::vector<std::string>&) { return args.replace; };
   services.keepOutputsHint = "Move or rename what is there, or give --replace to replace it.";
   // The run must not write over what it was configured from.

@@ -18,7 +18,6 @@ namespace {
 #ifdef QUILLMERE_HAS_ANALYSIS
 using analysis::confidenceText;
 using analysis::OffsetFinding;
-using analysis::oneFileMessage;
 #else
 // This build reads no media: every search ends here.
 [[noreturn]] void noAnalysis() {
@@ -27,7 +26,27 @@ using analysis::oneFileMessage;
 }
 #endif
 
+// How `offset` ends, in the words of its help.
+struct OffsetStatus {
+  ExitStatus status;
+  const char* meaning;
+};
+constexpr OffsetStatus kOffsetStatuses[] = {
+    {ExitStatus::Done, "Every offset was found."},
+    {ExitStatus::Failed, "An offset was not found, or a clip could not be read."},
+    {ExitStatus::Usage, "A usage error: no --right, unequal counts of left and right clips, an "
+                        "unknown option."},
+};
+
 } // namespace
+
+std::string offsetStatusEpilogue() {
+  std::string text = "Exit status:\n";
+  for (const OffsetStatus& row : kOffsetStatuses) {
+    text += "  " + std::to_string(exitCode(row.status)) + "  " + row.meaning + "\n";
+  }
+  return text + "More: man quillmere-cli, THE OFFSET COMMAND";
+}
 
 CLI::App* addOffsetCommand(CLI::App& app, OffsetArguments& args) {
   auto* command = app.add_subcommand(
@@ -35,13 +54,16 @@ CLI::App* addOffsetCommand(CLI::App& app, OffsetArguments& args) {
                 "the Offset box takes it, from their sound or else their pictures.");
   command->add_option("--left", args.left, "The left clip of each pair")->required();
   command->add_option("--right", args.right, "The right clip of each pair, in the same order");
+  command->footer(offsetStatusEpilogue());
   return command;
 }
 
 int runOffsetCommand(const OffsetArguments& args, std::ostream& out, std::ostream& err) {
 #ifdef QUILLMERE_HAS_ANALYSIS
   if (args.right.empty()) {
-    err << oneFileMessage(args.left.front()) << "\n";
+    err << "offset: --right is missing: give the right clip of each pair, in the order of "
+           "--left. (One file that holds both views, side-by-side or over-under, has no offset "
+           "to find.)\n";
     return exitCode(ExitStatus::Usage);
   }
   if (args.left.size() != args.right.size()) {
@@ -59,7 +81,10 @@ int runOffsetCommand(const OffsetArguments& args, std::ostream& out, std::ostrea
         << std::flush;
     if (!finding.found) {
       err << "Pair " << i + 1 << ": the offset of \"" << args.right[i] << "\" against \""
-          << args.left[i] << "\" was not found.\n";
+          << args.left[i] << "\" was not found. " << analysis::notFoundReasons(finding)
+          << " Give convert --offset N, or --offset auto with --offset-fallback N for such "
+             "pairs, or type the offset into the window's Offset box. "
+          << analysis::kClapHint << "\n";
       status = ExitStatus::Failed;
     }
   }
@@ -100,6 +125,19 @@ std::function<std::string(const ClipPair&)> autoPairOffsets(const ConversionOpti
   (void)fallback;
   (void)err;
   return [](const ClipPair&) -> std::string { noAnalysis(); };
+#endif
+}
+
+std::function<std::optional<std::pair<long long, long long>>(const ClipPair&, long long)>
+pairFrameCounter(const ConversionOptions& options, const DriveMap& map) {
+#ifdef QUILLMERE_HAS_ANALYSIS
+  return [options, map](const ClipPair& pair, long long atMost) {
+    return analysis::pairFrameCounts(options, pair, map, atMost);
+  };
+#else
+  (void)options;
+  (void)map;
+  return {};
 #endif
 }
 

@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace CLI {
@@ -22,13 +23,16 @@ struct OffsetArguments {
   std::vector<std::string> right;
 };
 
+// The epilogue of `offset --help`: its own exit statuses.
+std::string offsetStatusEpilogue();
+
 // Adds the `offset` command to `app`; its arguments land in `args`.
 CLI::App* addOffsetCommand(CLI::App& app, OffsetArguments& args);
 
 // Runs `offset`: for each pair, in order, one line on `out`: the offset (or "not found"), the
 // confidence, the method and the two files, separated by tabs. Returns 0 when every offset was
 // found, 1 when one was not or a file could not be read (the message on `err`), 2 for a usage
-// error (unequal counts, no right file).
+// error (unequal counts, no --right).
 int runOffsetCommand(const OffsetArguments& args, std::ostream& out, std::ostream& err);
 
 // The pairs' own offsets of `convert --offset auto`, for RunServices::pairOffset: found for each
@@ -40,5 +44,10 @@ std::function<std::string(const ClipPair&)> autoPairOffsets(const ConversionOpti
                                                             const DriveMap& map,
                                                             std::optional<std::string> fallback,
                                                             std::ostream& err);
+
+// The frame counts of a pair's clips for RunServices::pairFrameCounts, read under `options`
+// (host paths through `map`); empty in a build that reads no media.
+std::function<std::optional<std::pair<long long, long long>>(const ClipPair&, long long)>
+pairFrameCounter(const ConversionOptions& options, const DriveMap& map);
 
 } // namespace qm

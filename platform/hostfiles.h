@@ -25,6 +25,12 @@ enum class ReadableKinds { Files, FilesAndPipes };
 std::string readHostText(const std::filesystem::path& path, const std::string& shown,
                          std::uintmax_t maxBytes, ReadableKinds kinds);
 
+// Why the host path `path` is no file that a reader may open: something other than a regular
+// file is there (a folder, a pipe, a device, a socket), in the words readHostText refuses it
+// with. Nothing for a regular file (or a link to one) and for nothing there at all, which the
+// opening itself reports. Opens nothing, so asking cannot wait.
+std::optional<std::string> whyNotARegularFile(const std::filesystem::path& path);
+
 // The disk, seen through Windows paths. Every file is written whole and atomically: the text
 // goes to a temporary file in the same folder, which is then renamed over the target, so a
 // failed write never leaves a half-written file and the earlier file stays as it was.

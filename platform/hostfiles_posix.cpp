@@ -52,6 +52,14 @@ private:
 
 } // namespace
 
+std::optional<std::string> whyNotARegularFile(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) {
+    return std::nullopt;
+  }
+  return notAFile(info.st_mode);
+}
+
 std::string readHostText(const std::filesystem::path& path, const std::string& shown,
                          std::uintmax_t maxBytes, ReadableKinds kinds) {
   const auto fail = [&](const std::string& why) { cannotOpenShown(shown, why); };

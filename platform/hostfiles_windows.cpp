@@ -43,6 +43,29 @@ HANDLE openExisting(const std::filesystem::path& path, DWORD access) {
 
 } // namespace
 
+std::optional<std::string> whyNotARegularFile(const std::filesystem::path& path) {
+  // Asking for the attributes alone reads nothing from a pipe or a device.
+  const FileHandle file(openExisting(path, FILE_READ_ATTRIBUTES));
+  if (file.get() == INVALID_HANDLE_VALUE) {
+    return std::nullopt;
+  }
+  const DWORD type = GetFileType(file.get());
+  if (type == FILE_TYPE_PIPE) {
+    return std::string(kPipe);
+  }
+  if (type == FILE_TYPE_CHAR) {
+    return std::string(kDevice);
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (type != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info)) {
+    return std::string("It is not a regular file.");
+  }
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return reason(EISDIR);
+  }
+  return std::nullopt;
+}
+
 std::string readHostText(const std::filesystem::path& path, const std::string& shown,
                          std::uintmax_t maxBytes, ReadableKinds kinds) {
   const auto fail = [&](const std::string& why) { cannotOpenShown(shown, why); };

@@ -2,6 +2,7 @@
 
 #include "model/optionitems.h"
 
+#include "platform/error.h"
 #include "platform/strictint.h"
 #include "platform/winpath.h"
 #include "stages/framerate.h"
@@ -14,12 +15,8 @@ namespace {
 
 LineBuffer timeShiftLines(const ConversionOptions& options, const ClipPair& pair, View view) {
   LineBuffer lines;
-  const std::string& text = pair.Offset ? *pair.Offset : options.Edit_Offset;
-  if (text.empty()) {
-    return lines;
-  }
   // 64 bits, so that the extreme 32-bit offsets still give their frame counts.
-  const std::int64_t offset = parseStrictInt(text);
+  const std::int64_t offset = timeShiftOffset(options, pair);
   const bool left = view == View::Left;
   if (offset > 0) {
     if (left) {
@@ -108,7 +105,48 @@ void appendHistogramBlock(const ConversionOptions& options, const ClipPair& pair
   hist.add("WriteHistogram(\"" + histogramPath(pair, View::Right) + "\",100)");
 }
 
+// "300 frames", or "at least 14 frames" for a count that was not taken further.
+std::string framesText(long long frames, long long atLeast) {
+  return (frames == atLeast ? "at least " : "") + std::to_string(frames) +
+         (frames == 1 ? " frame" : " frames");
+}
+
 } // namespace
+
+std::int64_t timeShiftOffset(const ConversionOptions& options, const ClipPair& pair) {
+  const std::string& text = pair.Offset ? *pair.Offset : options.Edit_Offset;
+  return text.empty() ? 0 : parseStrictInt(text);
+}
+
+void checkShiftedLengths(const ClipPair& pair, std::int64_t offset, long long leftFrames,
+                         long long rightFrames, long long atLeast) {
+  if (offset == 0) {
+    return;
+  }
+  const long long dropped = offset > 0 ? offset : -offset;
+  // Offset above 0: the right view drops its first frames and the left one is cut at its end.
+  const long long leftNeeds = offset > 0 ? dropped + 2 : dropped + 1;
+  const long long rightNeeds = offset > 0 ? dropped + 1 : dropped + 2;
+  if (leftFrames >= leftNeeds && rightFrames >= rightNeeds) {
+    return;
+  }
+  const std::string count = std::to_string(dropped);
+  const auto why = [&](bool dropsStart) {
+    return dropsStart ? "its first " + count + " frames are dropped"
+                      : "its last " + count + " frames are cut";
+  };
+  throw UserError("Pair " + std::to_string(pair.Number) + " (\"" + pair.LeftFile + "\" and \"" +
+                  pair.RightFile + "\"): the offset " + std::to_string(offset) +
+                  " leaves too few frames. The left clip has " + framesText(leftFrames, atLeast) +
+                  " and the right clip " + framesText(rightFrames, atLeast) +
+                  "; with this offset the left one needs at "
+                  "least " +
+                  std::to_string(leftNeeds) + " (" + why(offset < 0) +
+                  ") and the right one at least " + std::to_string(rightNeeds) + " (" +
+                  why(offset > 0) +
+                  "). Nothing was written. Give a smaller offset, or leave the "
+                  "pair out.");
+}
 
 void appendAlignment(const ConversionOptions& options, ClipPair& pair, RunBuffers& run) {
   // The earliest stage of a pair, before any of its files is written.

@@ -6,10 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 namespace qm::analysis {
 namespace {
@@ -68,11 +76,12 @@ struct KnownOffset {
   const Format* right;
   double rightGain;
   bool sound;
+  double seconds = 22; // the length of both clips
 };
 
 std::ostream& operator<<(std::ostream& os, const KnownOffset& c) {
   return os << c.frameRate << " fps, " << c.shift << " frames, " << c.left->name << " / "
-            << c.right->name << (c.sound ? "" : ", no sound");
+            << c.right->name << (c.sound ? "" : ", no sound") << ", " << c.seconds << " s";
 }
 
 class KnownOffsets : public Recordings, public testing::WithParamInterface<KnownOffset> {};
@@ -85,7 +94,9 @@ TEST_P(KnownOffsets, AreFoundExactly) {
   left.start = 300 / c.rate;
   left.codecs = c.left->codecs;
   left.sound = c.sound;
+  left.seconds = c.seconds;
   ClipCut right;
+  right.seconds = c.seconds;
   right.start = left.start - c.shift / c.rate;
   right.codecs = c.right->codecs;
   right.gain = c.rightGain;
@@ -95,7 +106,7 @@ TEST_P(KnownOffsets, AreFoundExactly) {
   test::cutClips(recording(c.frameRate), {{leftClip, left}, {rightClip, right}});
 
   const OffsetFinding finding = findOffset(leftClip.string(), rightClip.string());
-  EXPECT_TRUE(finding.found);
+  EXPECT_TRUE(finding.found) << finding.frames << ", confidence " << finding.confidence;
   EXPECT_EQ(finding.frames, c.expected);
   EXPECT_EQ(finding.method, c.sound ? OffsetMethod::Sound : OffsetMethod::Motion);
   EXPECT_GE(finding.confidence, 2.0);
@@ -117,7 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
                     KnownOffset{"50", 50, -1, -1, &kMp4Aac, &kMovAac, 1.0, true},
                     KnownOffset{"50", 50, -40.3, -40, &kAviPcm, &kMkvFlac, 1.0, true},
                     KnownOffset{"25", 25, -73, -73, &kMp4Aac, &kMkvFlac, 1.0, false},
-                    KnownOffset{"50", 50, 161, 161, &kAviPcm, &kMovAac, 1.0, false}));
+                    KnownOffset{"50", 50, 161, 161, &kAviPcm, &kMovAac, 1.0, false},
+                    // Clips of 15 seconds, 10 seconds apart: 5 seconds of overlap, a third of
+                    // either clip.
+                    KnownOffset{"25", 25, 250, 250, &kMp4Aac, &kMkvFlac, 1.0, true, 15},
+                    KnownOffset{"25", 25, -250, -250, &kMkvFlac, &kAviPcm, 0.5, true, 15}));
 
 // Two cameras that wrote pictures, one file each, numbered as they chose; the pair uses the
 // left camera's pictures from a later one than its first, as a user who cuts its start off.
@@ -191,6 +206,22 @@ TEST_F(Recordings, NoCommonContentIsNotFound) {
   EXPECT_LT(finding.confidence, 2.0);
 }
 
+// The search reaches further on short clips than before, but not into a match of clips that
+// have nothing in common.
+TEST_F(Recordings, ShortClipsWithNoCommonContentAreNotFound) {
+  for (const bool sound : {true, false}) {
+    ClipCut cut;
+    cut.start = 5;
+    cut.seconds = 15;
+    cut.sound = sound;
+    cut.codecs = kMkvFlac.codecs;
+    test::cutClips(recording("25"), {{clip("a.mkv"), cut}});
+    test::cutClips(recording("25", 2), {{clip("b.mkv"), cut}});
+    const OffsetFinding finding = findOffset(clip("a.mkv").string(), clip("b.mkv").string());
+    EXPECT_FALSE(finding.found) << sound << " " << finding.frames << " " << finding.confidence;
+  }
+}
+
 TEST_F(Recordings, ProgressRisesAndACancelStopsTheSearch) {
   ClipCut cut;
   cut.start = 3;
@@ -235,6 +266,242 @@ TEST_F(Recordings, ALeftFileWithoutPicturesHasNoFrameRate) {
               "\"" + sound + "\" has no pictures with a frame rate to count an offset in.");
   }
 }
+
+// Clips a hostile user or a broken camera hands over, each made here from the recording: the
+// search finds the offset the clips were cut at, or stops with a message naming the file.
+struct HostilePair {
+  MediaSource left;
+  MediaSource right;
+  std::string error; // a part of the message expected; empty: the offset is expected
+};
+
+class HostileClips;
+using HostileSetUp = HostilePair (*)();
+
+struct HostileCase {
+  const char* name;
+  HostileSetUp setUp;
+  int expected; // the offset, when no error is expected
+};
+
+std::ostream& operator<<(std::ostream& os, const HostileCase& c) {
+  return os << c.name;
+}
+
+class HostileClips : public Recordings, public testing::WithParamInterface<HostileCase> {
+public:
+  using Recordings::clip;
+  using Recordings::recording;
+
+  // A clip of the 25 fps recording joined from parts of MPEG transport stream, one after the
+  // other as `cat` joins them, each part with its own sound codec arguments; from `start` frames
+  // into the recording.
+  static std::filesystem::path joined(const std::string& name, double start,
+                                      const std::vector<std::vector<std::string>>& sounds) {
+    const auto file = clip(name);
+    std::ofstream out(file, std::ios::binary);
+    double at = start / 25;
+    for (std::size_t i = 0; i < sounds.size(); ++i) {
+      ClipCut part;
+      part.start = at;
+      part.seconds = 6;
+      part.codecs = {"-c:v", "mpeg2video", "-q:v", "4"};
+      part.codecs.insert(part.codecs.end(), sounds[i].begin(), sounds[i].end());
+      const auto partFile = clip(name + "." + std::to_string(i) + ".ts");
+      test::cutClips(recording("25"), {{partFile, part}});
+      std::ifstream in(partFile, std::ios::binary);
+      out << in.rdbuf();
+      at += part.seconds;
+    }
+    return file;
+  }
+
+  // Two PNG sequences of 390 pictures, the right camera 10 frames after the left one.
+  static std::pair<MediaSource, MediaSource> sequences() {
+    std::filesystem::create_directories(clip("l"));
+    std::filesystem::create_directories(clip("r"));
+    ClipCut left;
+    left.start = 300 / 25.0;
+    left.seconds = 390 / 25.0;
+    left.sound = false;
+    left.codecs = {"-c:v", "png"};
+    ClipCut right = left;
+    right.start = left.start + 10 / 25.0;
+    test::cutClips(recording("25"),
+                   {{clip("l") / "l%04d.png", left}, {clip("r") / "r%04d.png", right}});
+    MediaSource l((clip("l") / "l%04d.png").string());
+    l.sequence = MediaSource::Sequence{1, 390, 25};
+    MediaSource r((clip("r") / "r%04d.png").string());
+    r.sequence = MediaSource::Sequence{1, 390, 25};
+    return {l, r};
+  }
+
+  // A clip of the recording, 22 seconds from `start` frames, in Matroska.
+  static std::filesystem::path plain(const std::filesystem::path& file, double start) {
+    ClipCut cut;
+    cut.start = start / 25;
+    cut.codecs = kMkvFlac.codecs;
+    cut.codecs.insert(cut.codecs.end(), {"-f", "matroska"});
+    test::cutClips(recording("25"), {{file, cut}});
+    return file;
+  }
+
+  // A PNG of a few bytes whose header says it is `width` x `height` pixels.
+  static std::filesystem::path claimedPng(const std::string& name, std::uint32_t width,
+                                          std::uint32_t height) {
+    const auto crc = [](const std::string& bytes) {
+      std::uint32_t c = 0xffffffffU;
+      for (const unsigned char b : bytes) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) {
+          c = (c >> 1) ^ (0xedb88320U & (0U - (c & 1U)));
+        }
+      }
+      return c ^ 0xffffffffU;
+    };
+    const auto be32 = [](std::uint32_t v) {
+      return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                         static_cast<char>(v >> 8), static_cast<char>(v)};
+    };
+    const auto chunk = [&](const std::string& type, const std::string& data) {
+      return be32(static_cast<std::uint32_t>(data.size())) + type + data + be32(crc(type + data));
+    };
+    // 8-bit RGB, and a compressed stream of a few bytes that holds next to nothing.
+    const std::string header = be32(width) + be32(height) + std::string("\x08\x02\x00\x00\x00", 5);
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) +
+                            chunk("IDAT", std::string("\x78\x9c\x63\x00\x00", 5)) +
+                            chunk("IEND", "");
+    const auto file = clip(name);
+    std::ofstream(file, std::ios::binary) << png;
+    return file;
+  }
+};
+
+// Sound that drops from two channels to one and back (a broadcast, or parts joined by `cat`).
+HostilePair soundDropsChannels() {
+  const std::vector<std::string> stereo{"-c:a", "mp2", "-ac", "2", "-ar", "48000"};
+  const std::vector<std::string> mono{"-c:a", "mp2", "-ac", "1", "-ar", "48000"};
+  return {HostileClips::joined("l.ts", 300, {stereo, mono, stereo}).string(),
+          HostileClips::joined("r.ts", 260, {stereo, mono, stereo}).string(), ""};
+}
+
+// 5.1 sound at 48 kHz, then stereo at 44.1 kHz.
+HostilePair soundChangesLayoutAndRate() {
+  const std::vector<std::string> surround{"-c:a", "ac3", "-ac", "6", "-ar", "48000"};
+  const std::vector<std::string> stereo{"-c:a", "ac3", "-ac", "2", "-ar", "44100"};
+  return {HostileClips::joined("l.ts", 300, {surround, stereo, stereo}).string(),
+          HostileClips::joined("r.ts", 260, {stereo, surround, stereo}).string(), ""};
+}
+
+// Three pictures of the right camera cut short, as a full card writes them.
+HostilePair truncatedPictures() {
+  auto [left, right] = HostileClips::sequences();
+  for (const char* name : {"r0030.png", "r0031.png", "r0095.png"}) {
+    std::filesystem::resize_file(HostileClips::clip("r") / name, 60);
+  }
+  return {left, right, ""};
+}
+
+// A picture of the right camera gone while the left one is read.
+HostilePair missingRightPicture() {
+  auto [left, right] = HostileClips::sequences();
+  std::filesystem::remove(HostileClips::clip("r") / "r0200.png");
+  return {left, right,
+          "\"" + (HostileClips::clip("r") / "r0200.png").string() + "\", picture 200 of \"" +
+              right.path + "\", cannot be read: "};
+}
+
+HostilePair leftIsAPipe() {
+  const auto pipe = HostileClips::clip("pipe_L.mp4");
+  if (::mkfifo(pipe.c_str(), 0600) != 0) {
+    throw std::runtime_error("cannot make a pipe");
+  }
+  return {pipe.string(), HostileClips::plain(HostileClips::clip("r.mkv"), 300).string(),
+          "Cannot open file \"" + pipe.string() +
+              "\". It is a pipe, not a file: reading it could wait for ever."};
+}
+
+HostilePair rightIsADevice() {
+  return {HostileClips::plain(HostileClips::clip("l.mkv"), 300).string(), std::string("/dev/zero"),
+          "Cannot open file \"/dev/zero\". It is a device, not a file: reading it might never "
+          "end."};
+}
+
+HostilePair rightIsAFolder() {
+  const auto folder = HostileClips::clip("folder_R.mkv");
+  std::filesystem::create_directories(folder);
+  return {HostileClips::plain(HostileClips::clip("l.mkv"), 300).string(), folder.string(),
+          "Cannot open file \"" + folder.string() + "\". "};
+}
+
+// Pictures of a few bytes whose headers claim 16000 x 16000 pixels, as files and as a sequence.
+HostilePair claimedHugePictures() {
+  return {HostileClips::claimedPng("huge_L.png", 16000, 16000).string(),
+          HostileClips::claimedPng("huge_R.png", 16000, 16000).string(),
+          "\"" + HostileClips::clip("huge_L.png").string() +
+              "\" holds no picture that can be decoded (a picture above 8192 x 8192 pixels is not "
+              "decoded): "};
+}
+
+HostilePair claimedHugeSequence() {
+  std::filesystem::create_directories(HostileClips::clip("h"));
+  for (int i = 1; i <= 20; ++i) {
+    HostileClips::claimedPng("h/h" + std::to_string(i) + ".png", 16000, 16000);
+  }
+  MediaSource left((HostileClips::clip("h") / "h%d.png").string());
+  left.sequence = MediaSource::Sequence{1, 20, 25};
+  return {left, left,
+          "\"" + (HostileClips::clip("h") / "h1.png").string() + "\", picture 1 of \"" + left.path +
+              "\" and 19 more of the first 20 pictures cannot be decoded, too many to find an "
+              "offset from (a picture above 8192 x 8192 pixels is not decoded): "};
+}
+
+// Names that FFmpeg would read as URLs: "12:30 beach_L.mkv" (protocol "12"), "pipe:0" (the
+// standard input), given relative to the working folder.
+HostilePair namesThatLookLikeUrls() {
+  HostileClips::plain(HostileClips::clip("12:30 beach_L.mkv"), 300);
+  HostileClips::plain(HostileClips::clip("pipe:0"), 280);
+  std::filesystem::current_path(HostileClips::clip(""));
+  return {std::string("12:30 beach_L.mkv"), std::string("pipe:0"), ""};
+}
+
+TEST_P(HostileClips, AreFoundOrNamed) {
+  const HostileCase c = GetParam();
+  const auto folder = std::filesystem::current_path();
+  // A read of the standard input would wait for the terminal.
+  ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
+  const HostilePair pair = c.setUp();
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    const OffsetFinding finding = findOffset(pair.left, pair.right);
+    EXPECT_TRUE(pair.error.empty()) << "no error";
+    EXPECT_TRUE(finding.found) << finding.frames << " " << finding.confidence;
+    EXPECT_EQ(finding.frames, c.expected);
+  } catch (const UserError& e) {
+    EXPECT_FALSE(pair.error.empty()) << e.what();
+    EXPECT_NE(std::string(e.what()).find(pair.error), std::string::npos) << e.what();
+  }
+  std::filesystem::current_path(folder);
+  // Nothing a header claims makes the search take long or take much memory.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  EXPECT_LT(usage.ru_maxrss, 600L * 1024) << "kB at most";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileClips,
+    testing::Values(HostileCase{"SoundDropsChannels", &soundDropsChannels, 40},
+                    HostileCase{"SoundChangesLayoutAndRate", &soundChangesLayoutAndRate, 40},
+                    HostileCase{"TruncatedPictures", &truncatedPictures, -10},
+                    HostileCase{"MissingRightPicture", &missingRightPicture, 0},
+                    HostileCase{"LeftIsAPipe", &leftIsAPipe, 0},
+                    HostileCase{"RightIsADevice", &rightIsADevice, 0},
+                    HostileCase{"RightIsAFolder", &rightIsAFolder, 0},
+                    HostileCase{"ClaimedHugePictures", &claimedHugePictures, 0},
+                    HostileCase{"ClaimedHugeSequence", &claimedHugeSequence, 0},
+                    HostileCase{"NamesThatLookLikeUrls", &namesThatLookLikeUrls, 20}),
+    [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace qm::analysis

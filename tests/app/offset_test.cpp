@@ -58,6 +58,9 @@ private slots:
   void cleanupTestCase();
   void findFillsTheBox();
   void findCanBeCancelled();
+  void rightDialogsOpenBesideTheLeftClip();
+  void notFoundSaysWhyAndWhatToDo();
+  void theOffsetBoxTakesWholeNumbers();
   void eachPairItsOwnInARunAndTheSettings();
   void previewShowsThePairAsTheOutput();
   void previewReadsOffTheWindowsThread();
@@ -99,14 +102,89 @@ void OffsetTest::findFillsTheBox() {
   QCOMPARE(f.dialogs.openRequests[0].name, std::string("OpenDialog_Offset_L"));
   QCOMPARE(f.dialogs.openRequests[1].name, std::string("OpenDialog_Offset_R"));
   QCOMPARE(text(f, "Edit_Offset"), std::string("7"));
-  const QString found = f.find<QLabel>("Label_Offset_Found")->text();
-  QVERIFY2(found.startsWith("Found: offset 7 (sound, confidence "), qPrintable(found));
+  // The confidence is said by its meaning; its number is in the tooltip.
+  auto* found = f.find<QLabel>("Label_Offset_Found");
+  QCOMPARE(found->text(), QString("Found: offset 7 (sound, strong match)"));
+  QVERIFY2(found->toolTip().startsWith("Confidence "), qPrintable(found->toolTip()));
+  QVERIFY2(found->toolTip().endsWith(": how far the best match stands out from the next best "
+                                     "(below 2.0: not found, 2.0 to 4.0: weak, 4.0 and above: "
+                                     "strong)."),
+           qPrintable(found->toolTip()));
   QVERIFY(f.prompts.messages.isEmpty());
+  // What was found is of the box's value: a change of the box takes it away.
+  f.find<QLineEdit>("Edit_Offset")->setText("8");
+  QCOMPARE(found->text(), QString());
+  QCOMPARE(found->toolTip(), QString());
 
   // A cancelled dialog searches nothing and keeps the box.
   f.dialogs.answer(std::nullopt);
   f.click("Button_Find_Offset");
-  QCOMPARE(text(f, "Edit_Offset"), std::string("7"));
+  QCOMPARE(text(f, "Edit_Offset"), std::string("8"));
+}
+
+// The right clip's dialog opens beside the left clip, whatever folder the last Convert used.
+void OffsetTest::rightDialogsOpenBesideTheLeftClip() {
+  WindowFixture f;
+  putClips(f);
+  f.drives.put(WindowFixture::kSettings,
+               qm::test::crlf("[File]\nPath Left=C:\\old\nPath Right=C:\\old\\right\n"));
+  f.start();
+  for (const char* button : {"Button_Find_Offset", "Button_Preview"}) {
+    f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_L.mkv"});
+    f.dialogs.answer(std::nullopt);
+    f.click(button);
+    QCOMPARE(f.dialogs.openRequests.back().initialFolder, std::string("C:\\v\\"));
+  }
+  QCOMPARE(f.dialogs.openRequests.size(), std::size_t{4});
+}
+
+// A search that finds nothing says which methods it tried, why each failed and what to do.
+void OffsetTest::notFoundSaysWhyAndWhatToDo() {
+  WindowFixture f;
+  putClips(f);
+  f.offsetSearcherInUse = [](const qm::analysis::MediaSource&, const qm::analysis::MediaSource&,
+                             const qm::analysis::OffsetSearch&) {
+    qm::analysis::OffsetFinding finding;
+    finding.method = qm::analysis::OffsetMethod::Motion;
+    finding.confidence = 1.3;
+    finding.attempts = {
+        {qm::analysis::OffsetMethod::Sound, qm::analysis::OffsetMiss::Repeating, 1.1},
+        {qm::analysis::OffsetMethod::Motion, qm::analysis::OffsetMiss::Still, 0}};
+    return finding;
+  };
+  f.start();
+  f.find<QLineEdit>("Edit_Offset")->setText("3");
+  f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_L.mkv"});
+  f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_R.mkv"});
+  f.click("Button_Find_Offset");
+  QCOMPARE(text(f, "Edit_Offset"), std::string("3"));
+  QCOMPARE(f.find<QLabel>("Label_Offset_Found")->text(),
+           QString("Not found; the box keeps its value."));
+  QCOMPARE(f.prompts.messages,
+           QStringList("No offset was found for this pair. Tried the sound: repeating sound, "
+                       "several shifts match alike (confidence 1.1); then the motion of the "
+                       "pictures: no motion, the pictures of one clip hardly change. Type the "
+                       "offset into the Offset box yourself. A clap (or a flash) at the start of "
+                       "both clips gives the search a clear peak."));
+}
+
+// The Offset box takes whole numbers only; a value that is none (from a settings file) is named
+// with its box before any dialog.
+void OffsetTest::theOffsetBoxTakesWholeNumbers() {
+  WindowFixture f;
+  f.start();
+  auto* box = f.find<QLineEdit>("Edit_Offset");
+  box->clear();
+  QTest::keyClicks(box, "-1.5s2");
+  QCOMPARE(box->text(), QString("-152"));
+
+  box->setText("1.5s");
+  f.window().M1Click();
+  f.click("Button_Preview");
+  QVERIFY(f.dialogs.openRequests.empty());
+  const QString named = "Offset frames: '1.5s' is not a valid integer value. The box takes a "
+                        "whole number of frames, such as 12 or -7.";
+  QCOMPARE(f.prompts.messages, QStringList({named, named}));
 }
 
 void OffsetTest::findCanBeCancelled() {
@@ -339,7 +417,7 @@ void OffsetTest::findAndPreviewPictureSequences() {
            std::string("Select the right pictures of the pair, from the first to the last"));
   QCOMPARE(text(f, "Edit_Offset"), std::string("14"));
   const QString found = f.find<QLabel>("Label_Offset_Found")->text();
-  QVERIFY2(found.startsWith("Found: offset 14 (motion, confidence "), qPrintable(found));
+  QVERIFY2(found.startsWith("Found: offset 14 (motion, "), qPrintable(found));
 
   // With that offset the two views are one picture.
   f.dialogs.answer(leftPictures);

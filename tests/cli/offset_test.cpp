@@ -141,10 +141,15 @@ TEST_F(CliOffset, APairNotFoundStopsTheRunBeforeAnyFileUnlessThereIsAFallback) {
   const auto stopped = convert(args);
   EXPECT_EQ(stopped.status, 1);
   EXPECT_EQ(stopped.out, "");
+  // Each method tried, why it failed and what to do.
   const std::string stop = "--offset auto: the offset of pair 2 (\"C:\\v\\b_L.mkv\" and "
-                           "\"C:\\v\\c_R.mkv\") was not found (confidence ";
-  const std::string remedy = "). Nothing was written. Give --offset-fallback N to use N where "
-                             "no offset is found, or give --offset a number.\n";
+                           "\"C:\\v\\c_R.mkv\") was not found. Tried the sound: no clear peak, no "
+                           "shift matches clearly better than the others (confidence ";
+  const std::string remedy =
+      "); then the motion of the pictures: no clear peak, no shift matches clearly better than "
+      "the others (confidence 1.4). Nothing was written. Give --offset-fallback N to use N where "
+      "no offset is found, or give --offset a number. A clap (or a flash) at the start of both "
+      "clips gives the search a clear peak.\n";
   EXPECT_NE(stopped.err.find("\n" + stop), std::string::npos) << stopped.err;
   EXPECT_EQ(stopped.err.substr(stopped.err.size() - remedy.size()), remedy);
   EXPECT_EQ(temp.allFiles(), before);
@@ -170,11 +175,78 @@ TEST_F(CliOffset, OneFileInputHasNoOffsetToFind) {
                         "no offset to find.\n");
   EXPECT_FALSE(temp.exists("C:\\v\\a_L.avs"));
 
+  // The offset command takes separate clips only: what is missing is --right.
   const auto command = test::runQuillmereCli({"offset", "--left", host("a_L.mkv")});
   EXPECT_EQ(command.status, 2);
-  EXPECT_EQ(command.err, "\"" + host("a_L.mkv") +
-                             "\" holds both views in one file (side-by-side or over-under "
-                             "input): it has one sound track, so there is no offset to find.\n");
+  EXPECT_EQ(command.err, "offset: --right is missing: give the right clip of each pair, in the "
+                         "order of --left. (One file that holds both views, side-by-side or "
+                         "over-under, has no offset to find.)\n");
+}
+
+// The help of the offset command lists the statuses it ends with, not those of convert.
+TEST_F(CliOffset, OffsetHelpShowsItsOwnExitStatuses) {
+  const auto help = test::runQuillmereCli({"offset", "--help"});
+  EXPECT_EQ(help.status, 0);
+  const std::string statuses =
+      "Exit status:\n"
+      "  0  Every offset was found.\n"
+      "  1  An offset was not found, or a clip could not be read.\n"
+      "  2  A usage error: no --right, unequal counts of left and right clips, an unknown "
+      "option.\n"
+      "More: man quillmere-cli, THE OFFSET COMMAND";
+  EXPECT_NE(help.out.find(statuses), std::string::npos) << help.out;
+  EXPECT_EQ(help.out.find("--encode"), std::string::npos) << help.out;
+}
+
+// A view with too few frames for the offset stops the run before any file, naming the pair and
+// both frame counts: AviSynth would read the cut view's Trim(0,-1) as one frame and Trim(0,0)
+// as the whole clip.
+TEST_F(CliOffset, AViewTooShortForTheOffsetStopsTheRun) {
+  struct Case {
+    const char* offset;
+    int rightFrames;
+    const char* error; // empty: the run writes its scripts
+  };
+  const Case cases[] = {
+      {"-12", 12,
+       "Pair 1 (\"C:\\v\\a_L.mkv\" and \"C:\\v\\s_R.mkv\"): the offset -12 leaves too few "
+       "frames. The left clip has at least 14 frames and the right clip 12 frames; with this "
+       "offset the left one needs at least 13 (its first 12 frames are dropped) and the right "
+       "one at least 14 (its last 12 frames are cut). Nothing was written. Give a smaller "
+       "offset, or leave the pair out.\n"},
+      {"-12", 13,
+       "Pair 1 (\"C:\\v\\a_L.mkv\" and \"C:\\v\\s_R.mkv\"): the offset -12 leaves too few "
+       "frames. The left clip has at least 14 frames and the right clip 13 frames; with this "
+       "offset the left one needs at least 13 (its first 12 frames are dropped) and the right "
+       "one at least 14 (its last 12 frames are cut). Nothing was written. Give a smaller "
+       "offset, or leave the pair out.\n"},
+      {"12", 12,
+       "Pair 1 (\"C:\\v\\a_L.mkv\" and \"C:\\v\\s_R.mkv\"): the offset 12 leaves too few "
+       "frames. The left clip has at least 14 frames and the right clip 12 frames; with this "
+       "offset the left one needs at least 14 (its last 12 frames are cut) and the right one at "
+       "least 13 (its first 12 frames are dropped). Nothing was written. Give a smaller offset, "
+       "or leave the pair out.\n"},
+      {"-12", 14, ""},
+      {"12", 13, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.offset) + " " + std::to_string(c.rightFrames));
+    test::runFfmpeg({"-i", host("a_R.mkv"), "-frames:v", std::to_string(c.rightFrames), "-an",
+                     "-c:v", "mpeg4", host("s_R.mkv")});
+    const auto before = temp.allFiles();
+    const auto result =
+        convert({"--offset", c.offset, "--left", "C:\\v\\a_L.mkv", "--right", "C:\\v\\s_R.mkv"});
+    if (*c.error != '\0') {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err, c.error);
+      EXPECT_EQ(temp.allFiles(), before);
+    } else {
+      EXPECT_EQ(result.status, 0) << result.err;
+      EXPECT_TRUE(temp.exists("C:\\v\\a_L.avs"));
+      std::filesystem::remove(temp.host("C:\\v\\a_L.avs"));
+      std::filesystem::remove(temp.host("C:\\v\\a_R.avs"));
+    }
+  }
 }
 
 TEST_F(CliOffset, OffsetCommandPrintsOneLinePerPair) {
@@ -211,8 +283,15 @@ TEST_F(CliOffset, OffsetCommandPrintsOneLinePerPair) {
     }
     EXPECT_EQ(parts[4], rights[i]);
   }
-  EXPECT_EQ(result.err, "Pair 3: the offset of \"" + host("c_R.mkv") + "\" against \"" +
-                            host("a_L.mkv") + "\" was not found.\n");
+  EXPECT_EQ(result.err,
+            "Pair 3: the offset of \"" + host("c_R.mkv") + "\" against \"" + host("a_L.mkv") +
+                "\" was not found. Tried the sound: no clear peak, no shift matches clearly "
+                "better than the others (confidence 1.0); then the motion of the pictures: no "
+                "clear peak, no shift matches clearly "
+                "better than the others (confidence 1.4). Give convert --offset N, or --offset "
+                "auto with --offset-fallback N for such pairs, or type the offset into the "
+                "window's Offset box. A clap (or a flash) at the start of both clips gives the "
+                "search a clear peak.\n");
 }
 
 TEST_F(CliOffset, UsageErrors) {

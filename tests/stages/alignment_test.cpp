@@ -273,5 +273,51 @@ TEST_P(AlignmentErrors, RefusesTheOption) {
 INSTANTIATE_TEST_SUITE_P(Stages, AlignmentErrors, testing::ValuesIn(kBadOptions),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The least frames each view needs for an offset: more than the offset for the view that drops
+// its first frames, two more for the view whose last frames are cut (Trim(0,f-N-1) keeps f - N
+// frames only while that last frame is 1 or more).
+struct ShiftedLengthCase {
+  std::int64_t offset;
+  long long left;
+  long long right;
+  bool refused;
+};
+
+class ShiftedLengths : public testing::TestWithParam<ShiftedLengthCase> {};
+
+TEST_P(ShiftedLengths, NeedMoreFramesThanTheOffsetDrops) {
+  const ShiftedLengthCase c = GetParam();
+  ClipPair pair;
+  pair.Number = 3;
+  pair.LeftFile = "C:\\v\\a_L.avi";
+  pair.RightFile = "C:\\v\\a_R.avi";
+  if (!c.refused) {
+    EXPECT_NO_THROW(checkShiftedLengths(pair, c.offset, c.left, c.right, 1000));
+    return;
+  }
+  try {
+    checkShiftedLengths(pair, c.offset, c.left, c.right, 1000);
+    FAIL() << "not refused";
+  } catch (const UserError& e) {
+    const std::string text = e.what();
+    EXPECT_EQ(text.rfind("Pair 3 (\"C:\\v\\a_L.avi\" and \"C:\\v\\a_R.avi\"): the offset " +
+                             std::to_string(c.offset) +
+                             " leaves too few frames. The left clip has " + std::to_string(c.left) +
+                             " frames and the right clip " + std::to_string(c.right) + " frames;",
+                         0),
+              0U)
+        << text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShiftedLengths,
+    testing::Values(ShiftedLengthCase{-12, 300, 12, true}, ShiftedLengthCase{-12, 300, 13, true},
+                    ShiftedLengthCase{-12, 300, 14, false}, ShiftedLengthCase{-12, 12, 300, true},
+                    ShiftedLengthCase{-12, 13, 300, false}, ShiftedLengthCase{12, 13, 300, true},
+                    ShiftedLengthCase{12, 14, 300, false}, ShiftedLengthCase{12, 300, 12, true},
+                    ShiftedLengthCase{12, 300, 13, false}, ShiftedLengthCase{0, 0, 0, false},
+                    ShiftedLengthCase{-2147483648LL, 5, 5, true}));
+
 } // namespace
 } // namespace qm::test
