@@ -24,6 +24,7 @@ class QProgressBar;
 class QPushButton;
 class TAboutBox;
 class TEncodeQueuePanel;
+class THintLabel;
 class TPreviewWindow;
 class TRunSummary;
 
@@ -148,7 +149,7 @@ private:
   QPushButton* m_convert = nullptr;
   QLabel* m_nextConvert = nullptr;
   QLabel* m_tools = nullptr;
-  QLabel* m_hint = nullptr;
+  THintLabel* m_hint = nullptr;
   QProgressBar* m_progress = nullptr;
   QAction* m_showQueue = nullptr;
   QAction* m_cut = nullptr;
