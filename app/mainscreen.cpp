@@ -779,6 +779,8 @@ void TSDIAppForm::Button_Find_OffsetClick() {
     if (!pair) {
       return;
     }
+    m_foundPair = *pair;
+    m_foundPairImport = options().RadioGroup_Import_Options;
     const auto finding =
         searchWithProgress(this, m_services.offsetSearcher, pair->left, pair->right);
     QLabel* found = m_controls.Label_Offset_Found;
@@ -800,7 +802,16 @@ void TSDIAppForm::PreviewClick() {
     // Read before asking: a wrong offset is said at once.
     const std::int32_t offset =
         options.Edit_Offset.empty() ? 0 : qm::parseStrictInt(options.Edit_Offset);
-    const auto pair = askPair("Preview", options.RadioGroup_Input_Format == qm::kInputSeparate);
+    const bool separate = options.RadioGroup_Input_Format == qm::kInputSeparate;
+    std::optional<qm::analysis::PreviewPair> pair;
+    if (separate && m_foundPair && m_foundPairImport == options.RadioGroup_Import_Options &&
+        m_services.prompts.ask(this, toQ("Preview the pair Find used, \"" + m_foundPair->left.path +
+                                         "\" and \"" + m_foundPair->right.path +
+                                         "\"? No chooses another pair."))) {
+      pair = m_foundPair;
+    } else {
+      pair = askPair("Preview", separate);
+    }
     if (!pair) {
       return;
     }

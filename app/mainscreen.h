@@ -102,7 +102,8 @@ public:
   void Button_Deshaker_SettingsClick();
   // "Find": asks for the two clips of a pair, finds their offset and puts it in the box.
   void Button_Find_OffsetClick();
-  // "Preview": asks for the clips of a pair and shows one frame of it as the output will look.
+  // "Preview": asks for the clips of a pair (offering the one Find used last) and shows one
+  // frame of it as the output will look.
   void PreviewClick();
 
 protected:
@@ -141,6 +142,9 @@ private:
   std::vector<std::string> m_presetItems;
   qm::PickerFolders m_pickerFolders;
   std::string m_rightDialogFirstFile;
+  // The pair Find used last, which Preview offers, and the import option it was read with.
+  std::optional<qm::analysis::PreviewPair> m_foundPair;
+  int m_foundPairImport = -1;
   Controls m_controls;
   TAboutBox* m_aboutBox = nullptr;
   TRunSummary* m_runSummary = nullptr;

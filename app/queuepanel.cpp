@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include <QDesktopServices>
-#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
