@@ -472,7 +472,7 @@ void TSDIAppForm::M1Click() {
   // Wine's first start in a new prefix makes it, which takes a while: said before it begins.
   const auto announcePrefix = [this] {
     if (const auto notice = qm::winePrefixNotice(m_services.files.driveMap())) {
-      showMessage(*notice);
+      m_services.prompts.showNotice(this, toQ(*notice));
     }
   };
   std::optional<qm::FirstStartHook> announcing;
