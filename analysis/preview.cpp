@@ -4,7 +4,9 @@
 #include "platform/error.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace qm::analysis {
 namespace {
@@ -82,12 +84,50 @@ int luma(const std::uint8_t* rgb) {
 
 } // namespace
 
+PreviewFrames previewFrames(long long outputFrame, int offsetFrames) {
+  const long long offset = offsetFrames;
+  return {outputFrame + std::max(0LL, -offset), outputFrame + std::max(0LL, offset)};
+}
+
+long long previewOutputFrames(long long leftFrames, long long rightFrames, int offsetFrames) {
+  const long long cut = std::llabs(static_cast<long long>(offsetFrames));
+  return std::max(0LL, std::min(leftFrames, rightFrames) - cut);
+}
+
 PreviewViews readPreviewViews(const ConversionOptions& options, const PreviewPair& pair,
-                              double seconds, int offsetFrames, int maxWidth, int maxHeight) {
+                              long long outputFrame, int offsetFrames, int maxWidth,
+                              int maxHeight) {
   const MediaFacts facts = probeMedia(pair.left);
   if (!facts.hasPictures) {
     throw UserError("\"" + pair.left.path + "\" holds no pictures to preview.");
   }
+  const int input = options.RadioGroup_Input_Format;
+  const bool separate = input == kInputSeparate;
+  if (separate && pair.right.path.empty()) {
+    throw UserError("\"Separate L and R files\" input needs the right clip too.");
+  }
+  const MediaFacts rightFacts = separate ? probeMedia(pair.right) : facts;
+  // A clip of unknown length counts as long enough for the first frame of the output.
+  const long long least = std::llabs(static_cast<long long>(offsetFrames)) + 1;
+  const auto frameCount = [least](const MediaFacts& f) {
+    return f.duration > 0 && f.frameRate > 0 ? std::llround(f.duration * f.frameRate) : least;
+  };
+  PreviewViews views;
+  views.frameRate = facts.frameRate;
+  views.outputFrames = previewOutputFrames(frameCount(facts), frameCount(rightFacts), offsetFrames);
+  if (views.outputFrames <= 0) {
+    throw UserError("With the offset " + std::to_string(offsetFrames) +
+                    " the output has no frame: \"" + pair.left.path + "\" has " +
+                    std::to_string(frameCount(facts)) + " frames and \"" +
+                    (separate ? pair.right.path : pair.left.path) + "\" " +
+                    std::to_string(frameCount(rightFacts)) + ", not more than the offset.");
+  }
+  views.outputFrame = std::clamp(outputFrame, 0LL, views.outputFrames - 1);
+  views.frames = previewFrames(views.outputFrame, offsetFrames);
+  // Each frame is read at its own time: the first picture at or after it is that frame.
+  const auto timeOf = [](long long frame, const MediaFacts& f) {
+    return f.frameRate > 0 ? static_cast<double>(frame) / f.frameRate : 0.0;
+  };
   const auto read = [&](const MediaSource& source, double at, int width, int height) {
     auto picture = readPicture(source, std::max(at, 0.0), width, height);
     if (!picture) {
@@ -95,28 +135,26 @@ PreviewViews readPreviewViews(const ConversionOptions& options, const PreviewPai
     }
     return std::move(*picture);
   };
-  PreviewViews views;
-  views.duration = facts.duration;
-  const int input = options.RadioGroup_Input_Format;
-  if (input == kInputSeparate) {
-    if (pair.right.path.empty()) {
-      throw UserError("\"Separate L and R files\" input needs the right clip too.");
-    }
-    const double shift = facts.frameRate > 0 ? offsetFrames / facts.frameRate : 0;
-    views.left = read(pair.left, seconds, maxWidth, maxHeight);
-    views.right = read(pair.right, seconds + shift, maxWidth, maxHeight);
+  const double leftAt = timeOf(views.frames.left, facts);
+  const double rightAt = timeOf(views.frames.right, rightFacts);
+  if (separate) {
+    views.left = read(pair.left, leftAt, maxWidth, maxHeight);
+    views.right = read(pair.right, rightAt, maxWidth, maxHeight);
   } else if (input == kInputSideBySide || input == kInputOverUnder) {
-    // One file holds both views: read it twice as large, then cut it in two.
+    // One file holds both views: read it twice as large, then cut it in two; with an offset the
+    // two views come from two frames of it.
     const bool sideBySide = input == kInputSideBySide;
-    const Picture both =
-        read(pair.left, seconds, maxWidth * (sideBySide ? 2 : 1), maxHeight * (sideBySide ? 1 : 2));
+    const int width = maxWidth * (sideBySide ? 2 : 1);
+    const int height = maxHeight * (sideBySide ? 1 : 2);
+    const Picture both = read(pair.left, leftAt, width, height);
+    const Picture bothRight = offsetFrames == 0 ? both : read(pair.left, rightAt, width, height);
     const int w = sideBySide ? both.width / 2 : both.width;
     const int h = sideBySide ? both.height : both.height / 2;
     views.left = crop(both, 0, 0, w, h);
-    views.right = crop(both, sideBySide ? w : 0, sideBySide ? 0 : h, w, h);
+    views.right = crop(bothRight, sideBySide ? w : 0, sideBySide ? 0 : h, w, h);
   } else {
-    views.left = read(pair.left, seconds, maxWidth, maxHeight);
-    views.right = views.left;
+    views.left = read(pair.left, leftAt, maxWidth, maxHeight);
+    views.right = offsetFrames == 0 ? views.left : read(pair.left, rightAt, maxWidth, maxHeight);
   }
   return views;
 }

@@ -2,6 +2,7 @@
 
 #include "analysis/pairoffset.h"
 #include "app/about.h"
+#include "app/hintlabel.h"
 #include "app/overridecursor.h"
 #include "app/pages.h"
 #include "app/previewwindow.h"
@@ -112,18 +113,21 @@ TSDIAppForm::TSDIAppForm(WindowServices services, QWidget* parent)
 
   statusBar()->setObjectName("StatusBar");
   statusBar()->setSizeGripEnabled(true);
-  // Hints are shown whole: a long one wraps onto further lines instead of being cut.
-  m_hint = new QLabel(statusBar());
+  // One line for every hint: a long one is cut, whole in the line's tooltip, and nothing in the
+  // window moves while the pointer rests on a control.
+  m_hint = new THintLabel(statusBar());
   m_hint->setObjectName("Label_Hint");
-  m_hint->setTextFormat(Qt::PlainText);
-  m_hint->setWordWrap(true);
   statusBar()->addWidget(m_hint, 1);
   m_progress = new QProgressBar(statusBar());
   m_progress->setObjectName("ProgressBar_Run");
   m_progress->setFormat("Pair %v of %m");
   m_progress->setMaximumWidth(220);
   statusBar()->addPermanentWidget(m_progress);
+  // As high with the progress of a run as without it.
+  m_hint->setMinimumHeight(m_progress->sizeHint().height());
   m_progress->hide();
+  // A message of a run hides the hint line; the bar keeps its height all the same.
+  statusBar()->setFixedHeight(statusBar()->sizeHint().height());
   buildMenus();
   connect(m_convert, &QPushButton::clicked, this, &TSDIAppForm::M1Click);
 
@@ -176,7 +180,8 @@ void TSDIAppForm::buildMenus() {
   QAction* loadLayout = menuAction(file, "LoadLayout1", "Load Layout", {});
   QAction* saveLayout = menuAction(file, "SaveLayout1", "Save Layout", {});
   file->addSeparator();
-  QAction* exit = menuAction(file, "FileExit1", "E&xit", "Exit|Exit application");
+  QAction* exit =
+      menuAction(file, "FileExit1", "E&xit", "Exit|Exit application", QKeySequence("Ctrl+Q"));
 
   QMenu* edit = topMenu(bar, "Edit1", "&Edit", "Edit commands");
   m_cut = menuAction(edit, "EditCut1", "Cu&t",
@@ -191,7 +196,7 @@ void TSDIAppForm::buildMenus() {
   QAction* about = menuAction(help, "HelpAbout1", "&About...", {});
 
   // The window itself carries the actions, so their shortcuts work wherever the focus is in it.
-  addActions({convert, m_cut, m_copy, m_paste});
+  addActions({convert, exit, m_cut, m_copy, m_paste});
 
   connect(convert, &QAction::triggered, this, &TSDIAppForm::M1Click);
   // Only a queue that was started has a window worth showing.
@@ -381,7 +386,7 @@ bool TSDIAppForm::event(QEvent* event) {
     FormActivate();
   }
   if (event->type() == QEvent::StatusTip) {
-    m_hint->setText(static_cast<QStatusTipEvent*>(event)->tip());
+    m_hint->setHint(static_cast<QStatusTipEvent*>(event)->tip());
     return true;
   }
   return QMainWindow::event(event);
@@ -494,7 +499,7 @@ void TSDIAppForm::M1Click() {
   // Wine's first start in a new prefix makes it, which takes a while: said before it begins.
   const auto announcePrefix = [this] {
     if (const auto notice = qm::winePrefixNotice(m_services.files.driveMap())) {
-      showMessage(*notice);
+      m_services.prompts.showNotice(this, toQ(*notice));
     }
   };
   std::optional<qm::FirstStartHook> announcing;
@@ -804,6 +809,8 @@ void TSDIAppForm::Button_Find_OffsetClick() {
     if (!pair) {
       return;
     }
+    m_foundPair = *pair;
+    m_foundPairImport = options().RadioGroup_Import_Options;
     const auto finding =
         searchWithProgress(this, m_services.offsetSearcher, pair->left, pair->right);
     QLabel* found = m_controls.Label_Offset_Found;
@@ -836,7 +843,16 @@ void TSDIAppForm::PreviewClick() {
     }
     const std::int32_t offset =
         options.Edit_Offset.empty() ? 0 : qm::parseStrictInt(options.Edit_Offset);
-    const auto pair = askPair("Preview", options.RadioGroup_Input_Format == qm::kInputSeparate);
+    const bool separate = options.RadioGroup_Input_Format == qm::kInputSeparate;
+    std::optional<qm::analysis::PreviewPair> pair;
+    if (separate && m_foundPair && m_foundPairImport == options.RadioGroup_Import_Options &&
+        m_services.prompts.ask(this, toQ("Preview the pair Find used, \"" + m_foundPair->left.path +
+                                         "\" and \"" + m_foundPair->right.path +
+                                         "\"? No chooses another pair."))) {
+      pair = m_foundPair;
+    } else {
+      pair = askPair("Preview", separate);
+    }
     if (!pair) {
       return;
     }

@@ -24,6 +24,7 @@ class QProgressBar;
 class QPushButton;
 class TAboutBox;
 class TEncodeQueuePanel;
+class THintLabel;
 class TPreviewWindow;
 class TRunSummary;
 
@@ -101,7 +102,8 @@ public:
   void Button_Deshaker_SettingsClick();
   // "Find": asks for the two clips of a pair, finds their offset and puts it in the box.
   void Button_Find_OffsetClick();
-  // "Preview": asks for the clips of a pair and shows one frame of it as the output will look.
+  // "Preview": asks for the clips of a pair (offering the one Find used last) and shows one
+  // frame of it as the output will look.
   void PreviewClick();
 
 protected:
@@ -142,6 +144,9 @@ private:
   std::vector<std::string> m_presetItems;
   qm::PickerFolders m_pickerFolders;
   std::string m_rightDialogFirstFile;
+  // The pair Find used last, which Preview offers, and the import option it was read with.
+  std::optional<qm::analysis::PreviewPair> m_foundPair;
+  int m_foundPairImport = -1;
   Controls m_controls;
   TAboutBox* m_aboutBox = nullptr;
   TRunSummary* m_runSummary = nullptr;
@@ -150,7 +155,7 @@ private:
   QPushButton* m_convert = nullptr;
   QLabel* m_nextConvert = nullptr;
   QLabel* m_tools = nullptr;
-  QLabel* m_hint = nullptr;
+  THintLabel* m_hint = nullptr;
   QProgressBar* m_progress = nullptr;
   QAction* m_showQueue = nullptr;
   QAction* m_cut = nullptr;

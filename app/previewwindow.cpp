@@ -11,19 +11,20 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <exception>
+#include <limits>
 #include <utility>
 
 namespace {
 
-constexpr int kSliderSteps = 1000;
 // Each view is read at most this large: enough to judge the pair, quick to decode.
 constexpr int kViewWidth = 480;
 constexpr int kViewHeight = 270;
 
 qm::analysis::PreviewViews readViews(const PreviewRequest& r) {
-  return qm::analysis::readPreviewViews(r.options, r.pair, r.seconds, r.offsetFrames, r.maxWidth,
-                                        r.maxHeight);
+  return qm::analysis::readPreviewViews(r.options, r.pair, r.outputFrame, r.offsetFrames,
+                                        r.maxWidth, r.maxHeight);
 }
 
 QString secondsText(double seconds) {
@@ -51,11 +52,15 @@ TPreviewWindow::TPreviewWindow(QWidget* parent)
                      "at a glance.");
   m_slider = new QSlider(Qt::Horizontal, this);
   m_slider->setObjectName("Slider_Preview");
-  m_slider->setRange(0, kSliderSteps);
+  // Over the output's frames, once the first of them tells how many there are.
+  m_slider->setRange(0, 0);
   // A frame is decoded per position: only where the slider is let go.
   m_slider->setTracking(false);
   m_position = new QLabel(this);
   m_position->setObjectName("Label_Preview_Position");
+  m_position->setToolTip("Frames count from 0, as the scripts' Trim lines count them. The offset "
+                         "cuts its frames from the start of the right clip (positive) or of the "
+                         "left one (negative), so the output's first frame pairs these two.");
   controls->addWidget(m_view);
   controls->addWidget(m_slider, 1);
   controls->addWidget(m_position);
@@ -91,17 +96,16 @@ void TPreviewWindow::showPair(const qm::ConversionOptions& options,
   m_options = options;
   m_pair = pair;
   m_offset = offsetFrames;
-  m_duration = 0;
   m_newPair = true;
   const QSignalBlocker block(m_slider);
+  m_slider->setRange(0, 0);
   m_slider->setValue(0);
   askFrame();
 }
 
 void TPreviewWindow::askFrame() {
-  PreviewRequest request{m_options, m_pair,     m_duration * m_slider->value() / kSliderSteps,
-                         m_offset,  kViewWidth, kViewHeight};
-  m_position->setText(QString("Reading the frame at %1 s...").arg(secondsText(request.seconds)));
+  PreviewRequest request{m_options, m_pair, m_slider->value(), m_offset, kViewWidth, kViewHeight};
+  m_position->setText(QString("Reading frame %1 of the output...").arg(request.outputFrame));
   m_asked = std::move(request);
   m_waiting = true;
   if (!m_reads->isRunning()) {
@@ -137,7 +141,10 @@ void TPreviewWindow::takeRead() {
   m_shown = read.request;
   m_views = std::move(read.views);
   if (m_views) {
-    m_duration = m_views->duration;
+    const QSignalBlocker block(m_slider);
+    m_slider->setRange(0, static_cast<int>(std::min<long long>(m_views->outputFrames - 1,
+                                                               std::numeric_limits<int>::max())));
+    m_slider->setValue(static_cast<int>(m_views->outputFrame));
     compose();
   } else {
     m_frame = QImage();
@@ -164,7 +171,16 @@ void TPreviewWindow::compose() {
                    QImage::Format_RGB888)
                 .copy();
   m_picture->setPixmap(QPixmap::fromImage(m_frame));
-  m_position->setText(QString("%1 s of %2 s, offset %3")
-                          .arg(secondsText(m_shown.seconds), secondsText(m_duration))
+  const double rate = m_views->frameRate;
+  const auto seconds = [rate](long long frame) {
+    return secondsText(rate > 0 ? static_cast<double>(frame) / rate : 0);
+  };
+  m_position->setText(QString("Output frame %1 of %2 (%3 s of %4 s): left frame %5, right frame "
+                              "%6, offset %7")
+                          .arg(m_views->outputFrame)
+                          .arg(m_views->outputFrames)
+                          .arg(seconds(m_views->outputFrame), seconds(m_views->outputFrames))
+                          .arg(m_views->frames.left)
+                          .arg(m_views->frames.right)
                           .arg(m_shown.offsetFrames));
 }

@@ -15,12 +15,12 @@ class QLabel;
 class QSlider;
 template <typename T> class QFutureWatcher;
 
-// One frame of a pair to read: the pair as `options` would output it, at `seconds` into the
-// left clip, the right clip shifted by `offsetFrames`.
+// One frame of a pair to read: frame `outputFrame` of the output of the pair as `options` would
+// make it, the clips shifted by `offsetFrames`.
 struct PreviewRequest {
   qm::ConversionOptions options;
   qm::analysis::PreviewPair pair;
-  double seconds = 0;
+  long long outputFrame = 0;
   int offsetFrames = 0;
   int maxWidth = 0;
   int maxHeight = 0;
@@ -37,10 +37,11 @@ struct PreviewRead {
   std::string error;
 };
 
-// "Preview": one frame of a pair as the output will look, with a slider over the left clip
-// and the check views (red-cyan anaglyph, left minus right). It says what it does not show.
-// Frames are read off the window's thread, one at a time: a position asked for while one is
-// read replaces any asked for before it, and only the last one asked for is shown.
+// "Preview": one frame of a pair as the output will look, with a slider over the output's frames
+// (the offset applied, the frames of both clips shown) and the check views (red-cyan anaglyph, left
+// minus right). It says what it does not show. Frames are read off the window's thread, one at a
+// time: a position asked for while one is read replaces any asked for before it, and only the last
+// one asked for is shown.
 class TPreviewWindow : public QDialog {
   Q_OBJECT
 
@@ -52,8 +53,8 @@ public:
   // Reads frames with `reader` from now on.
   void setReader(PreviewReader reader);
 
-  // Shows `pair` as `options` would output it, the right clip shifted by `offsetFrames`, from
-  // its first frame (read off the window's thread; frameShown() tells when it is there).
+  // Shows `pair` as `options` would output it, the clips shifted by `offsetFrames`, from the
+  // output's first frame (read off the window's thread; frameShown() tells when it is there).
   void showPair(const qm::ConversionOptions& options, const qm::analysis::PreviewPair& pair,
                 int offsetFrames);
 
@@ -85,7 +86,6 @@ private:
   qm::ConversionOptions m_options;
   qm::analysis::PreviewPair m_pair;
   int m_offset = 0;
-  double m_duration = 0;
   std::optional<PreviewRequest> m_asked; // to be read once the read under way ends
   bool m_waiting = false;
   bool m_newPair = false; // no frame of the pair shown yet

@@ -12,6 +12,12 @@ void QtPrompts::showMessage(QWidget* parent, const QString& text) {
   box.exec();
 }
 
+void QtPrompts::showNotice(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Information, QApplication::applicationName(), text, QMessageBox::Ok,
+                  parent);
+  box.exec();
+}
+
 void QtPrompts::showModal(QDialog& dialog) {
   dialog.exec();
 }

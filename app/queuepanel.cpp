@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -63,6 +64,15 @@ TEncodeQueuePanel::TEncodeQueuePanel(
 }
 
 TEncodeQueuePanel::~TEncodeQueuePanel() = default;
+
+void TEncodeQueuePanel::keyPressEvent(QKeyEvent* event) {
+  // Escape closes the window as it closes a dialog; the queue goes on.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
 
 void TEncodeQueuePanel::start(std::vector<qm::EncodeJob> jobs, std::shared_ptr<qm::FileLocks> locks,
                               qm::JobStarter& starter, int atOnce) {

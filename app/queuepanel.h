@@ -42,6 +42,9 @@ public:
   // One step of the queue and a refresh of the rows (what the timer does).
   void tick();
 
+protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
 private:
   void refresh();
   void cancelChosen();

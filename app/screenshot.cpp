@@ -38,6 +38,7 @@ public:
   void showMessage(QWidget*, const QString& text) override {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
   }
+  void showNotice(QWidget* parent, const QString& text) override { showMessage(parent, text); }
   void showModal(QDialog& dialog) override { shown = &dialog; }
   void openFolder(QWidget*, const QString&) override {}
   // No queue runs here, so nothing is ever asked.

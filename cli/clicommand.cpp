@@ -112,11 +112,27 @@ private:
 // The names of the --left-from or --right-from list `source` ("-": `in`): a regular file or a
 // pipe (a list made on the fly) of at most HostFiles::kMaxListBytes; a folder or device is no
 // list.
+// A list saved as UTF-16 (Notepad's "Unicode") would give names of its raw bytes: it is named as
+// such instead.
+void refuseUtf16List(const std::string& option, const std::string& source,
+                     const std::string& text) {
+  const bool marked = text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
+  if (!marked && text.find('\0') == std::string::npos) {
+    return;
+  }
+  throw UserError(option + ": " + source +
+                  (marked ? " is UTF-16 text (it starts with the UTF-16 byte-order mark)"
+                          : " holds zero bytes, as UTF-16 text does") +
+                  ". A list is read as UTF-8, one name a line: save it as UTF-8 and run again.");
+}
+
 std::vector<std::string> readNameList(const std::string& option, const std::string& source,
                                       std::istream& in) {
   if (source != "-") {
-    return namesOfList(readHostText(hostPathOf(source), "\"" + source + "\" of " + option,
-                                    HostFiles::kMaxListBytes, ReadableKinds::FilesAndPipes));
+    const std::string text = readHostText(hostPathOf(source), "\"" + source + "\" of " + option,
+                                          HostFiles::kMaxListBytes, ReadableKinds::FilesAndPipes);
+    refuseUtf16List(option, "\"" + source + "\"", text);
+    return namesOfList(text);
   }
   std::string text;
   char buffer[65536];
@@ -131,6 +147,7 @@ std::vector<std::string> readNameList(const std::string& option, const std::stri
   if (in.bad()) {
     throw UserError("Cannot read the names of " + option + " from standard input.");
   }
+  refuseUtf16List(option, "standard input", text);
   return namesOfList(text);
 }
 
@@ -251,13 +268,21 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
 
   if (args.preset) {
     const auto it = std::find(presetNames.begin(), presetNames.end(), *args.preset);
+    // A name that is not there is a usage error, as an unknown layout name is.
     if (it == presetNames.end() && !files.exists(presets.path())) {
-      throw UserError("--preset: There is no preset file " + shownWithHost(map, presets.path()) +
-                      " to find \"" + *args.preset + "\" in; name one with --presets.");
+      throw CLI::ValidationError("--preset: There is no preset file " +
+                                 shownWithHost(map, presets.path()) + " to find \"" + *args.preset +
+                                 "\" in; name one with --presets.");
     }
     if (it == presetNames.end()) {
-      throw UserError("--preset: There is no preset \"" + *args.preset + "\" in " +
-                      shownWithHost(map, presets.path()) + ".");
+      std::string known;
+      for (const std::string& name : presetNames) {
+        known += (known.empty() ? "" : ", ") + ("\"" + name + "\"");
+      }
+      throw CLI::ValidationError(
+          "--preset: There is no preset \"" + *args.preset + "\" in " +
+          shownWithHost(map, presets.path()) +
+          (known.empty() ? std::string("; it holds none.") : "; the presets are " + known + "."));
     }
     options.ComboBox_FF_codec = static_cast<int>(it - presetNames.begin());
   }
@@ -385,12 +410,19 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
 
 int runCli(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
   int status = exitCode(ExitStatus::Failed);
+  // What standard output carries: a listing (help, keys), which a reader may stop taking when it
+  // has what it wants, or the result of a command.
+  bool listing = false;
+  std::string result = "the list of written files";
   try {
     const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     const CliParse parsed = parseCliArguments(arguments, out, err);
     if (parsed.offset) {
+      result = "the offsets found";
       status = runOffsetCommand(*parsed.offset, out, err);
     } else if (!parsed.convert) {
+      listing = true;
+      result = "the text asked for";
       status = parsed.exitStatus;
     } else {
       status = convert(*parsed.convert, executableFolder(argc > 0 ? argv[0] : "quillmere-cli"), in,
@@ -413,13 +445,25 @@ int runCli(int argc, char** argv, std::istream& in, std::ostream& out, std::ostr
     err << "The run stopped on an unexpected error. The files written before are whole.\n";
     status = exitCode(ExitStatus::Failed);
   }
-  // The list of written files is the run's result: losing it is a failure too.
   out.flush();
-  if (!out) {
-    err << "Cannot write the list of written files to standard output.\n";
-    if (status == exitCode(ExitStatus::Done)) {
-      status = exitCode(ExitStatus::Failed);
-    }
+  if (out) {
+    return status;
+  }
+  const bool readerGone = standardOutputReaderGone();
+  // As other tools do: a reader that took what it wanted of a listing (| head -1) is no fault.
+  if (listing && readerGone) {
+    return status;
+  }
+  // The command's result is its output: losing it is a failure too.
+  if (readerGone) {
+    err << "Standard output was closed before " << result << " reached it"
+        << (status == exitCode(ExitStatus::Done) ? "; the command itself went to its end.\n"
+                                                 : ".\n");
+  } else {
+    err << "Cannot write " << result << " to standard output.\n";
+  }
+  if (status == exitCode(ExitStatus::Done)) {
+    status = exitCode(ExitStatus::Failed);
   }
   return status;
 }

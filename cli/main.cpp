@@ -17,9 +17,10 @@ int main(int argc, char** argv) {
   pointers.push_back(nullptr);
   int status =
       qm::runCli(static_cast<int>(arguments.size()), pointers.data(), std::cout, std::cerr);
-  // What is still buffered for standard output must reach it too (a full disk, a closed stream).
+  // What is still buffered for standard output must reach it too (a full disk). A reader gone
+  // is told apart by runCli, which ends the command accordingly.
   if ((std::fflush(stdout) != 0 || std::ferror(stdout) != 0) &&
-      status == qm::exitCode(qm::ExitStatus::Done)) {
+      status == qm::exitCode(qm::ExitStatus::Done) && !qm::standardOutputReaderGone()) {
     std::cerr << "Cannot write the list of written files to standard output.\n";
     status = qm::exitCode(qm::ExitStatus::Failed);
   }

@@ -18,6 +18,10 @@ std::vector<std::string> programArguments(int argc, char** argv);
 // reports, instead of ending the program on the spot with its encodes left behind.
 void keepRunningWhenReaderCloses();
 
+// Whether standard output is a pipe whose reader has gone (quillmere-cli keys | head -1), as
+// opposed to a write that failed otherwise (a full disk).
+bool standardOutputReaderGone();
+
 // The signals that cancel a long wait of the command line: Ctrl+C, and where the system has them,
 // a request to end (kill, timeout) and the end of the terminal.
 std::vector<int> cancelSignals();

@@ -4,6 +4,8 @@
 
 #include <csignal>
 
+#include <poll.h>
+
 namespace qm {
 
 std::vector<std::string> programArguments(int argc, char** argv) {
@@ -12,6 +14,12 @@ std::vector<std::string> programArguments(int argc, char** argv) {
 
 void keepRunningWhenReaderCloses() {
   std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool standardOutputReaderGone() {
+  // The writing end of a pipe polls as an error once no reader holds the other end.
+  pollfd out{1, POLLOUT, 0};
+  return ::poll(&out, 1, 0) == 1 && (out.revents & POLLERR) != 0;
 }
 
 std::vector<int> cancelSignals() {

@@ -28,6 +28,11 @@ std::vector<std::string> programArguments(int argc, char** argv) {
 // Windows has no signal for a closed reader: the write fails on its own.
 void keepRunningWhenReaderCloses() {}
 
+bool standardOutputReaderGone() {
+  // Not told apart here: every failed write to standard output is reported.
+  return false;
+}
+
 std::vector<int> cancelSignals() {
   return {SIGINT, SIGTERM};
 }

@@ -49,6 +49,8 @@ struct StoredKey {
   // A Rate's range; a key of its own range names itself in the message of a value outside it.
   std::int32_t minimum = std::numeric_limits<std::int32_t>::min();
   std::int32_t maximum = std::numeric_limits<std::int32_t>::max();
+  // A Text that every conversion reads as a whole number as well.
+  bool whole = false;
 };
 
 constexpr const char* kLayoutsIn[] = {"Separate L and R files", "Side-by-side (LR)",
@@ -97,6 +99,10 @@ constexpr StoredKey rate(const char* section, const char* name, int saveAt, std:
                          std::int32_t O::*number, const char* control, const char* what) {
   return {section, name, Kind::Rate, saveAt,  control, what,
           nullptr, 0,    nullptr,    nullptr, box,     number};
+}
+constexpr StoredKey wholeNumber(StoredKey key) {
+  key.whole = true;
+  return key;
 }
 constexpr StoredKey rateWithin(StoredKey key, std::int32_t minimum, std::int32_t maximum) {
   key.minimum = minimum;
@@ -174,8 +180,8 @@ constexpr auto kKeys = std::to_array<StoredKey>({
                  "the encoder preset, by its place in the preset file"),
     combo("Frames", "BlendNumber", 34, &O::ComboBox_Blend, kBlendNumber, "ComboBox_Blend",
           "how many frames are blended"),
-    text("Input", "Audio Frames", 35, &O::Edit_Audio_Frames_Cut, "Edit_Audio_Frames_Cut",
-         "audio frames cut at the end"),
+    wholeNumber(text("Input", "Audio Frames", 35, &O::Edit_Audio_Frames_Cut,
+                     "Edit_Audio_Frames_Cut", "audio frames cut at the end")),
     text("Output", "Blur", 36, &O::Edit_Blur, "Edit_Blur", "blur after the resize"),
     text("File", "Path Left", 37, &O::PathLeft, "PathLeft",
          "the folder the left input dialog opens in"),
@@ -333,7 +339,7 @@ std::string allowedValues(const StoredKey& key) {
   case Kind::Flag:
     return "0 or 1";
   case Kind::Text:
-    return "a text on one line";
+    return key.whole ? "a whole number, written into the scripts as typed" : "a text on one line";
   case Kind::Rate:
     if (hasOwnRange(key)) {
       return "a whole number from " + std::to_string(key.minimum) + " to " +
@@ -395,7 +401,7 @@ std::optional<std::string> outOfRange(const StoredKey& key, const std::string& v
     }
     break;
   case Kind::Text:
-    if (!settingsio::holdsLineBreak(value)) {
+    if (key.whole ? whole : !settingsio::holdsLineBreak(value)) {
       return std::nullopt;
     }
     break;
@@ -406,6 +412,42 @@ std::optional<std::string> outOfRange(const StoredKey& key, const std::string& v
     break;
   }
   return keyName(key) + " takes " + allowedValues(key) + ", not '" + value + "'";
+}
+
+// How many letters must be put in, taken out or changed to turn `a` into `b`, letter case aside.
+std::size_t editDistance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  std::iota(row.begin(), row.end(), std::size_t{0});
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                        std::tolower(static_cast<unsigned char>(b[j - 1]));
+      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The stored key nearest to SECTION.KEY as given, when one is near enough to be a slip: a few
+// letters off, or the right key under another section.
+std::optional<std::string> nearestKey(const std::string& section, const std::string& name) {
+  const std::string given = section + "." + name;
+  const std::size_t most = std::max<std::size_t>(1, std::min<std::size_t>(3, given.size() / 4));
+  std::optional<std::string> nearest;
+  std::size_t best = most + 1;
+  for (const StoredKey& key : kKeys) {
+    const std::string candidate = std::string(key.section) + "." + key.name;
+    const std::size_t distance = sameName(key.name, name) ? 1 : editDistance(given, candidate);
+    if (distance < best) {
+      best = distance;
+      nearest = candidate;
+    }
+  }
+  return nearest;
 }
 
 } // namespace
@@ -429,8 +471,10 @@ KeySetting ParseKeySetting(const std::string& assignment) {
       return {i, value};
     }
   }
-  throw UserError("there is no key [" + section + "] " + name +
-                  "; quillmere-cli keys lists every key");
+  const auto nearest = nearestKey(section, name);
+  throw UserError("there is no key [" + section + "] " + name + "; " +
+                  (nearest ? "did you mean " + *nearest + "? " : std::string()) +
+                  "quillmere-cli keys lists every key");
 }
 
 void ApplyKeySetting(const KeySetting& setting, ConversionOptions& options,

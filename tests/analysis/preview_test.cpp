@@ -53,7 +53,9 @@ class Compose : public testing::TestWithParam<ComposeCase> {};
 TEST_P(Compose, LaysTheViewsOutAsTheOutput) {
   ConversionOptions options;
   GetParam().set(options);
-  const PreviewViews views{marked(2, 2, 0), marked(2, 2, 100), 0};
+  PreviewViews views;
+  views.left = marked(2, 2, 0);
+  views.right = marked(2, 2, 100);
   EXPECT_EQ(layoutOf(composePreview(options, views, GetParam().view)), GetParam().expected);
 }
 
@@ -101,17 +103,47 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Compose, SeparateOutputShowsBothViewsWithAGap) {
   ConversionOptions options;
   options.RadioGroup_Output_Format = kOutputSeparate;
-  const Picture p =
-      composePreview(options, {marked(40, 2, 0), marked(40, 2, 100), 0}, PreviewView::Output);
+  PreviewViews views;
+  views.left = marked(40, 2, 0);
+  views.right = marked(40, 2, 100);
+  const Picture p = composePreview(options, views, PreviewView::Output);
   EXPECT_EQ(p.width, 84);
   EXPECT_EQ(p.height, 2);
 }
 
-// How far the views of `pair` at `seconds`, the right one shifted by `offset`, differ: the sum
-// of the difference view (0: one picture).
-long differenceAt(const ConversionOptions& options, const PreviewPair& pair, double seconds,
+// The frames of the clips that make an output frame, as the time-shift lines cut them.
+TEST(PreviewFrames, TheOffsetCutsTheStartOfOneClip) {
+  const struct {
+    long long outputFrame;
+    int offset;
+    long long left;
+    long long right;
+  } cases[] = {
+      {0, 0, 0, 0},    {5, 0, 5, 5},    {0, 7, 0, 7},  {10, 7, 10, 17},
+      {0, -30, 30, 0}, {4, -30, 34, 4}, {0, -1, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.outputFrame) + " " + std::to_string(c.offset));
+    const PreviewFrames frames = previewFrames(c.outputFrame, c.offset);
+    EXPECT_EQ(frames.left, c.left);
+    EXPECT_EQ(frames.right, c.right);
+  }
+}
+
+TEST(PreviewFrames, TheOutputHoldsTheFramesOfBothViews) {
+  EXPECT_EQ(previewOutputFrames(100, 100, 0), 100);
+  EXPECT_EQ(previewOutputFrames(100, 100, 7), 93);
+  EXPECT_EQ(previewOutputFrames(100, 100, -7), 93);
+  EXPECT_EQ(previewOutputFrames(100, 80, 7), 73);
+  EXPECT_EQ(previewOutputFrames(12, 100, -12), 0);
+  EXPECT_EQ(previewOutputFrames(12, 100, -20), 0);
+}
+
+// How far the views of output frame `frame` of `pair`, shifted by `offset`, differ: the sum of
+// the difference view (0: one picture).
+long differenceAt(const ConversionOptions& options, const PreviewPair& pair, long long frame,
                   int offset) {
-  const PreviewViews views = readPreviewViews(options, pair, seconds, offset, 64, 36);
+  const PreviewViews views = readPreviewViews(options, pair, frame, offset, 64, 36);
   const Picture d = composePreview(options, views, PreviewView::Difference);
   long total = 0;
   for (std::size_t i = 0; i < d.rgb.size(); i += 3) {
@@ -120,8 +152,9 @@ long differenceAt(const ConversionOptions& options, const PreviewPair& pair, dou
   return total;
 }
 
-// Cut from one recording, the right clip 7 frames ahead: with the offset applied the two views
-// are one picture, without it they differ.
+// Cut from one recording, the right clip of l/r 7 frames ahead, that of l/late 12 frames behind:
+// with the offset applied the two views are one picture from the output's first frame on,
+// without it they differ.
 TEST(PreviewViewsOfAPair, TheOffsetLinesThePicturesUp) {
   test::TempDrives folder;
   const auto root = folder.root();
@@ -134,11 +167,48 @@ TEST(PreviewViewsOfAPair, TheOffsetLinesThePicturesUp) {
   left.codecs = {"-c:v", "ffv1", "-c:a", "flac"};
   test::ClipCut right = left;
   right.start = 93 / 25.0;
-  test::cutClips(root / "rec.mkv", {{root / "l.mkv", left}, {root / "r.mkv", right}});
+  test::ClipCut late = left;
+  late.start = 112 / 25.0;
+  test::cutClips(root / "rec.mkv",
+                 {{root / "l.mkv", left}, {root / "r.mkv", right}, {root / "late.mkv", late}});
   ConversionOptions options;
   const PreviewPair pair{(root / "l.mkv").string(), (root / "r.mkv").string()};
-  EXPECT_EQ(differenceAt(options, pair, 2.0, 7), 0);
-  EXPECT_GT(differenceAt(options, pair, 2.0, 0), 1000);
+  EXPECT_EQ(differenceAt(options, pair, 50, 7), 0);
+  EXPECT_EQ(differenceAt(options, pair, 0, 7), 0);
+  EXPECT_GT(differenceAt(options, pair, 50, 0), 1000);
+  // A negative offset: the output begins with the left clip's frame 12 beside the right one's 0.
+  const PreviewPair behind{(root / "l.mkv").string(), (root / "late.mkv").string()};
+  EXPECT_EQ(differenceAt(options, behind, 0, -12), 0);
+  EXPECT_EQ(differenceAt(options, behind, 100, -12), 0);
+  EXPECT_GT(differenceAt(options, behind, 0, 0), 1000);
+
+  // 150 frames a clip: the output holds 150 - 7, and a frame beyond it is its last.
+  const PreviewViews last = readPreviewViews(options, pair, 1000, 7, 64, 36);
+  EXPECT_EQ(last.outputFrames, 143);
+  EXPECT_EQ(last.outputFrame, 142);
+  EXPECT_EQ(last.frames.left, 142);
+  EXPECT_EQ(last.frames.right, 149);
+  EXPECT_EQ(last.frameRate, 25);
+  // No frame of the output holds both views.
+  EXPECT_THROW(readPreviewViews(options, pair, 0, 150, 64, 36), UserError);
+}
+
+// One file holding both views: the offset takes each view from its own frame of the file.
+TEST(PreviewViewsOfAPair, TheOffsetShiftsTheViewsOfOneFile) {
+  test::TempDrives folder;
+  const auto root = folder.root();
+  test::RecordingRecipe recipe;
+  recipe.seconds = 4;
+  test::makeRecording(root / "rec.mkv", recipe);
+  test::runFfmpeg({"-i", (root / "rec.mkv").string(), "-filter_complex",
+                   "[0:v]split[a][b];[b]trim=start_frame=5,setpts=PTS-STARTPTS[c];[a][c]hstack",
+                   "-an", "-c:v", "ffv1", (root / "sbs.mkv").string()});
+  ConversionOptions options;
+  options.RadioGroup_Input_Format = kInputSideBySide;
+  const PreviewPair pair{(root / "sbs.mkv").string(), {}};
+  // The right half runs 5 frames ahead of the left: it drops nothing, the left drops 5.
+  EXPECT_EQ(differenceAt(options, pair, 10, -5), 0);
+  EXPECT_GT(differenceAt(options, pair, 10, 0), 1000);
 }
 
 // Pictures cut from one recording, one file each: the left ones from frame 100, numbered from
@@ -197,9 +267,9 @@ TEST_F(PictureSequences, TheOffsetCountsPicturesFromTheFirst) {
   const PreviewPair pair{leftPictures(1, 30), right};
   ConversionOptions options;
   options.RadioGroup_Import_Options = kImportPictures;
-  EXPECT_EQ(differenceAt(options, pair, 0.4, 7), 0);
-  EXPECT_GT(differenceAt(options, pair, 0.4, 0), 1000);
-  EXPECT_GT(differenceAt(options, pair, 0.4, 10), 1000);
+  EXPECT_EQ(differenceAt(options, pair, 10, 7), 0);
+  EXPECT_GT(differenceAt(options, pair, 10, 0), 1000);
+  EXPECT_GT(differenceAt(options, pair, 10, 10), 1000);
 }
 
 TEST_F(PictureSequences, AMissingPictureIsNamed) {

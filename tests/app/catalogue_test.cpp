@@ -783,9 +783,11 @@ void CatalogueTest::hintInStatusBar() {
   QVERIFY(hint != nullptr);
   hint->clear();
   QTest::mouseMove(w, QPoint(w->width() / 2, 2));
-  // Shown whole: the hint line wraps rather than cutting a long hint.
+  // One line high whatever the hint (a long one is cut where it is drawn), and whole in the
+  // line's tooltip.
   QCOMPARE(hint->text(), QString(expected.hint));
-  QVERIFY(hint->wordWrap());
+  QCOMPARE(hint->toolTip(), QString(expected.hint));
+  QVERIFY(!hint->wordWrap());
 }
 
 void CatalogueTest::pagesAndTabOrder_data() {
@@ -935,7 +937,7 @@ void CatalogueTest::menus_data() {
                                        "",
                                        "FileExit1",
                                        "E&xit",
-                                       "",
+                                       "Ctrl+Q",
                                        "Exit application"};
   QTest::newRow("Edit") << "Edit1"
                         << "&Edit"

@@ -1,11 +1,15 @@
 // The Qt file dialogs as the core asks for them, checked without showing them.
+#include "app/prompts.h"
 #include "app/qtfiledialogs.h"
 #include "apptests.h"
 #include "platform/error.h"
 #include "support/testsupport.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 class DialogsTest : public QObject {
   Q_OBJECT
@@ -15,6 +19,7 @@ private slots:
   void openDialog();
   void saveDialog();
   void chosenFiles();
+  void noticesAreNoErrors();
 };
 
 void DialogsTest::openDialog_data() {
@@ -92,3 +97,28 @@ int runDialogsTest(int argc, char** argv) {
 }
 
 #include "dialogs_test.moc"
+
+// A message box says what failed with the error icon; a notice (Wine making its prefix) tells
+// what comes with the information icon.
+void DialogsTest::noticesAreNoErrors() {
+  QtPrompts prompts;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QString shown;
+  const auto answer = [&] {
+    QTimer::singleShot(0, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        icon = box->icon();
+        shown = box->text();
+        box->accept();
+      }
+    });
+  };
+  answer();
+  prompts.showNotice(nullptr, "Wine creates its prefix.");
+  QCOMPARE(icon, QMessageBox::Information);
+  QCOMPARE(shown, QString("Wine creates its prefix."));
+  answer();
+  prompts.showMessage(nullptr, "Cannot open file.");
+  QCOMPARE(icon, QMessageBox::Critical);
+  QCOMPARE(shown, QString("Cannot open file."));
+}

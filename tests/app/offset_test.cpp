@@ -64,6 +64,7 @@ private slots:
   void eachPairItsOwnInARunAndTheSettings();
   void previewShowsThePairAsTheOutput();
   void previewReadsOffTheWindowsThread();
+  void previewOpensAtTheOutputsFirstFrame();
   void findAndPreviewPictureSequences();
 };
 
@@ -295,10 +296,15 @@ void OffsetTest::previewShowsThePairAsTheOutput() {
   QCOMPARE(preview.frame().size(), QSize(480, 270));
   const double aligned = meanOf(preview.frame());
   auto* slider = preview.findChild<QSlider*>("Slider_Preview");
-  slider->setValue(500);
+  // The slider runs over the output's frames: 350 a clip, less the offset's 7.
+  QCOMPARE(slider->maximum(), 342);
+  slider->setValue(170);
   QTRY_VERIFY_WITH_TIMEOUT(!preview.reading(), 20000);
-  QVERIFY(
-      preview.findChild<QLabel*>("Label_Preview_Position")->text().startsWith("7.0 s of 14.0 s"));
+  const QString position = preview.findChild<QLabel*>("Label_Preview_Position")->text();
+  QVERIFY2(position ==
+               "Output frame 170 of 343 (6.8 s of 13.7 s): left frame 170, right frame 177, "
+               "offset 7",
+           qPrintable(position));
   const double alignedLater = meanOf(preview.frame());
   f.find<QLineEdit>("Edit_Offset")->setText("0");
   f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_L.mkv"});
@@ -340,7 +346,7 @@ void OffsetTest::previewReadsOffTheWindowsThread() {
   preview->setReader([reads](const PreviewRequest& request) {
     {
       const std::lock_guard<std::mutex> hold(reads->lock);
-      reads->asked.push_back(request.seconds);
+      reads->asked.push_back(static_cast<double>(request.outputFrame));
     }
     // Read on the window's thread, this would hold the window for ten seconds.
     if (!reads->go.tryAcquire(1, 10000)) {
@@ -349,9 +355,11 @@ void OffsetTest::previewReadsOffTheWindowsThread() {
     qm::analysis::Picture picture;
     picture.width = 8;
     picture.height = 4;
-    picture.rgb.assign(8 * 4 * 3, static_cast<std::uint8_t>(request.seconds));
+    picture.rgb.assign(8 * 4 * 3, static_cast<std::uint8_t>(request.outputFrame / 5));
     ++reads->ended;
-    return qm::analysis::PreviewViews{picture, picture, 200};
+    // 1000 frames at 5 a second.
+    return qm::analysis::PreviewViews{
+        picture, picture, 1000, request.outputFrame, {request.outputFrame, request.outputFrame}, 5};
   });
   qm::ConversionOptions options;
   options.RadioGroup_Output_Format = qm::kOutputMono;
@@ -373,12 +381,13 @@ void OffsetTest::previewReadsOffTheWindowsThread() {
   slider->setValue(500);
   QVERIFY(clock.elapsed() < 5000);
   QVERIFY(preview->reading());
-  QCOMPARE(position->text(), QString("Reading the frame at 100.0 s..."));
+  QCOMPARE(position->text(), QString("Reading frame 500 of the output..."));
   reads->go.release(2);
   QTRY_VERIFY(!preview->reading());
-  QCOMPARE(reads->askedSoFar(), (std::vector<double>{0, 20, 100}));
+  QCOMPARE(reads->askedSoFar(), (std::vector<double>{0, 100, 500}));
   QCOMPARE(qRed(preview->frame().pixel(0, 0)), 100);
-  QCOMPARE(position->text(), QString("100.0 s of 200.0 s, offset 0"));
+  QCOMPARE(position->text(), QString("Output frame 500 of 1000 (100.0 s of 200.0 s): left frame "
+                                     "500, right frame 500, offset 0"));
 
   // Closing the window while a read is held returns at once; the read ends on its own.
   slider->setValue(250);
@@ -389,6 +398,44 @@ void OffsetTest::previewReadsOffTheWindowsThread() {
   reads->go.release();
   QTRY_COMPARE(reads->ended.load(), 4);
   QVERIFY(!reads->timedOut);
+}
+
+// With the offset Find gave for pair b, whose right camera started 12 frames after the left one,
+// Preview offers the pair Find used and opens at the output's first frame: the left clip's frame
+// 12 beside the right one's frame 0, one picture at once.
+void OffsetTest::previewOpensAtTheOutputsFirstFrame() {
+  WindowFixture f;
+  putClips(f);
+  f.start();
+  f.dialogs.answer(std::vector<std::string>{"C:\\v\\b_L.mkv"});
+  f.dialogs.answer(std::vector<std::string>{"C:\\v\\b_R.mkv"});
+  f.click("Button_Find_Offset");
+  QVERIFY2(f.prompts.messages.isEmpty(), qPrintable(f.prompts.messages.join("\n")));
+  QCOMPARE(text(f, "Edit_Offset"), std::string("-12"));
+  f.prompts.answer = true;
+  f.click("Button_Preview");
+  QVERIFY2(f.prompts.messages.isEmpty(), qPrintable(f.prompts.messages.join("\n")));
+  QCOMPARE(f.prompts.questions.size(), 1);
+  QVERIFY2(f.prompts.questions[0].startsWith("Preview the pair Find used, \"") &&
+               f.prompts.questions[0].contains("b_L.mkv\" and \"") &&
+               f.prompts.questions[0].endsWith("b_R.mkv\"? No chooses another pair."),
+           qPrintable(f.prompts.questions[0]));
+  QCOMPARE(f.dialogs.openRequests.size(), std::size_t{2}); // Find's two only
+  TPreviewWindow& preview = f.window().previewWindow();
+  QTRY_VERIFY_WITH_TIMEOUT(!preview.reading(), 20000);
+  const QString position = preview.findChild<QLabel*>("Label_Preview_Position")->text();
+  QVERIFY2(position.startsWith("Output frame 0 of 338 (0.0 s of 13.5 s): left frame 12, right "
+                               "frame 0, offset -12"),
+           qPrintable(position));
+  preview.findChild<QComboBox*>("ComboBox_Preview_View")->setCurrentIndex(2);
+  QVERIFY2(meanOf(preview.frame()) < 1, qPrintable(QString::number(meanOf(preview.frame()))));
+
+  // No: the dialogs ask for another pair.
+  f.prompts.answer = false;
+  f.dialogs.answer(std::nullopt);
+  f.click("Button_Preview");
+  QCOMPARE(f.prompts.questions.size(), 2);
+  QCOMPARE(f.dialogs.openRequests.back().name, std::string("OpenDialog_Preview_L"));
 }
 
 // Pictures imported one file each: the left camera's from frame 100 of the recording, of which
@@ -429,9 +476,10 @@ void OffsetTest::findAndPreviewPictureSequences() {
   preview.findChild<QComboBox*>("ComboBox_Preview_View")->setCurrentIndex(2);
   QCOMPARE(preview.frame().size(), QSize(480, 270));
   QCOMPARE(meanOf(preview.frame()), 0.0);
-  QVERIFY(preview.findChild<QLabel*>("Label_Preview_Position")
-              ->text()
-              .startsWith("0.0 s of 11.8 s, offset 14"));
+  // 296 pictures on the left, 350 on the right, less the offset's 14.
+  QCOMPARE(preview.findChild<QLabel*>("Label_Preview_Position")->text(),
+           QString("Output frame 0 of 282 (0.0 s of 11.3 s): left frame 0, right frame 14, offset "
+                   "14"));
 }
 
 int runOffsetTest(int argc, char** argv) {

@@ -218,6 +218,17 @@ void SummaryTest::encodeQueueWindow() {
   QCOMPARE(std::vector<std::string>(first.arguments.begin(), first.arguments.begin() + 4),
            (std::vector<std::string>{"-progress", "pipe:1", "-n", "-i"}));
 
+  // Escape closes it as it closes a dialog; the queue goes on.
+  panel.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&panel));
+  table->setFocus();
+  QTest::keyClick(table, Qt::Key_Escape);
+  QVERIFY(!panel.isVisible());
+  QVERIFY(panel.running());
+  f.find<QMenu>("File1")->aboutToShow();
+  showQueue->trigger();
+  QVERIFY(panel.isVisible());
+
   // Closed, the queue's window comes back from the File menu.
   panel.close();
   f.find<QMenu>("File1")->aboutToShow();

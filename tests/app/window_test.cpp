@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include <map>
@@ -39,6 +40,8 @@ private slots:
   void windowRunWritesWhatTheCoreWrites();
   void laterActivationKeepsOptions();
   void busyWhileRunning();
+  void noControlMovesUnderThePointer();
+  void ctrlQQuits();
 };
 
 namespace {
@@ -490,3 +493,93 @@ int runWindowTest(int argc, char** argv) {
 }
 
 #include "window_test.moc"
+
+namespace {
+
+// Where every shown widget of `window` stands, in the window's coordinates.
+std::map<QWidget*, QRect> geometries(QWidget& window) {
+  std::map<QWidget*, QRect> where;
+  for (QWidget* w : window.findChildren<QWidget*>()) {
+    if (w->isVisible()) {
+      where[w] = QRect(w->mapTo(&window, QPoint(0, 0)), w->size());
+    }
+  }
+  return where;
+}
+
+// Lets the window lay itself out again, which takes more than one pass of the event loop.
+void settle() {
+  QTest::qWait(10);
+}
+
+} // namespace
+
+// The pointer resting on a control shows its hint; no control moves or changes its size for it,
+// so that a click lands where the pointer rests.
+void WindowTest::noControlMovesUnderThePointer() {
+  WindowFixture f;
+  f.start();
+  // Every control shown, so that the pointer can reach each.
+  f.clickItem("RadioGroup_Import_Options", 2);
+  f.click("CheckBox_change_final_HV");
+  f.clickItem("RadioGroup_FrameRates", 9);
+  auto* pages = f.find<QTabWidget>("PageControl1");
+  QWidget& window = f.window();
+  QStringList moved;
+  int pointedAt = 0;
+  for (int page = 0; page < pages->count(); ++page) {
+    pages->setCurrentIndex(page);
+    QTest::mouseMove(pages->tabBar(), QPoint(2, 2));
+    settle();
+    const std::map<QWidget*, QRect> before = geometries(window);
+    for (QWidget* control : window.findChildren<QWidget*>()) {
+      if (!control->isVisible() || control->objectName().isEmpty() ||
+          control->window() != &window) {
+        continue;
+      }
+      ++pointedAt;
+      QTest::mouseMove(control, QPoint(control->width() / 2, control->height() / 2));
+      settle();
+      for (const auto& [w, rect] : geometries(window)) {
+        const auto was = before.find(w);
+        if (was != before.end() && was->second != rect) {
+          moved << QString("%1 moved from %2,%3 %4x%5 to %6,%7 %8x%9 with the pointer on %10")
+                       .arg(w->objectName().isEmpty() ? w->metaObject()->className()
+                                                      : w->objectName())
+                       .arg(was->second.x())
+                       .arg(was->second.y())
+                       .arg(was->second.width())
+                       .arg(was->second.height())
+                       .arg(rect.x())
+                       .arg(rect.y())
+                       .arg(rect.width())
+                       .arg(rect.height())
+                       .arg(control->objectName());
+        }
+      }
+      // Back to where it began, so that each control is compared with the same window.
+      QTest::mouseMove(pages->tabBar(), QPoint(2, 2));
+      settle();
+    }
+  }
+  QVERIFY(pointedAt > 50);
+  moved.removeDuplicates();
+  QVERIFY2(moved.isEmpty(), qPrintable(moved.mid(0, 10).join("\n")));
+}
+
+// Ctrl+Q quits from wherever the focus is, saving the settings as "Exit" does; Ctrl+S stays
+// "Convert files".
+void WindowTest::ctrlQQuits() {
+  WindowFixture f;
+  f.start();
+  QCOMPARE(f.window().findChild<QAction*>("M1")->shortcut(), QKeySequence("Ctrl+S"));
+  QWidget* prefix = f.find("Edit_Prefix");
+  f.showPageOf(prefix);
+  prefix->setFocus();
+  QTRY_VERIFY(prefix->hasFocus());
+  QVERIFY(!f.drives.exists(WindowFixture::kSettings));
+  QTest::keyClick(prefix, Qt::Key_Q, Qt::ControlModifier);
+  QVERIFY(f.window().isHidden());
+  QVERIFY(f.drives.exists(WindowFixture::kSettings));
+  QVERIFY(f.dialogs.openRequests.empty());
+}

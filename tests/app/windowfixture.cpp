@@ -9,6 +9,10 @@ void FakePrompts::showMessage(QWidget*, const QString& text) {
   messages << text;
 }
 
+void FakePrompts::showNotice(QWidget*, const QString& text) {
+  notices << text;
+}
+
 void FakePrompts::showModal(QDialog& dialog) {
   modals << dialog.objectName();
 }

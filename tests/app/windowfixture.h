@@ -13,12 +13,14 @@
 class FakePrompts : public Prompts {
 public:
   void showMessage(QWidget* parent, const QString& text) override;
+  void showNotice(QWidget* parent, const QString& text) override;
   void showModal(QDialog& dialog) override;
   void openFolder(QWidget* parent, const QString& folder) override;
   // Records the question and answers `answer`.
   bool ask(QWidget* parent, const QString& text) override;
 
   QStringList messages;
+  QStringList notices;
   QStringList questions;
   bool answer = false;
   QStringList modals;  // object names of the dialogs shown modally

@@ -881,6 +881,30 @@ AssumeFPS(30000, 1001, true)
      "Cannot open file \"<host C:\\lists\\huge.txt>\" of --left-from. It is larger than "
      "67108864 bytes, the most a file of this kind may hold here.\n",
      {}},
+    // Saved as UTF-16 (Notepad's "Unicode"): named as such, not read as names of raw bytes.
+    {"ListInUtf16",
+     [](TempDrives& temp) {
+       temp.put("C:\\v\\a_L.avi");
+       temp.put("C:\\lists\\left.txt", std::string("\xFF\xFE"
+                                                   "a\0_\0L\0.\0a\0v\0i\0\r\0\n\0",
+                                                   18));
+       return leftFromList(temp, "C:\\lists\\left.txt");
+     },
+     1,
+     "--left-from: \"<host C:\\lists\\left.txt>\" is UTF-16 text (it starts with the UTF-16 "
+     "byte-order mark). A list is read as UTF-8, one name a line: save it as UTF-8 and run "
+     "again.\n",
+     {}},
+    {"ListInUtf16WithoutByteOrderMark",
+     [](TempDrives& temp) {
+       temp.put("C:\\v\\a_L.avi");
+       temp.put("C:\\lists\\left.txt", std::string("a\0_\0L\0.\0a\0v\0i\0\n\0", 16));
+       return leftFromList(temp, "C:\\lists\\left.txt");
+     },
+     1,
+     "--left-from: \"<host C:\\lists\\left.txt>\" holds zero bytes, as UTF-16 text does. A list "
+     "is read as UTF-8, one name a line: save it as UTF-8 and run again.\n",
+     {}},
     {"ListWithUtf8ByteOrderMark",
      [](TempDrives& temp) {
        temp.put("C:\\v\\a_L.avi");

@@ -678,7 +678,22 @@ TEST_F(Cli, UsageErrorsNameTheOptionAndEndWithStatusTwo) {
       {{"--set", "Output.Queue Jobs=-1"},
        "--set: [Output] Queue Jobs takes a whole number from 0 to 1024, not '-1'"},
       {{"--set", "Output.Fromat=1"},
-       "--set: there is no key [Output] Fromat; quillmere-cli keys lists every key"},
+       "--set: there is no key [Output] Fromat; did you mean Output.Format? quillmere-cli keys "
+       "lists every key"},
+      {{"--set", "Output.Formatt=1"},
+       "--set: there is no key [Output] Formatt; did you mean Output.Format? quillmere-cli keys "
+       "lists every key"},
+      // The right key under another section.
+      {{"--set", "Input.Makeffmpeg=1"},
+       "--set: there is no key [Input] Makeffmpeg; did you mean Output.Makeffmpeg? quillmere-cli "
+       "keys lists every key"},
+      // Nothing near enough to be a slip.
+      {{"--set", "Output.Loudness=1"},
+       "--set: there is no key [Output] Loudness; quillmere-cli keys lists every key"},
+      // A text that every conversion reads as a number is checked as one, naming its key.
+      {{"--set", "Input.Audio Frames=abc"},
+       "--set: [Input] Audio Frames takes a whole number, written into the scripts as typed, not "
+       "'abc'"},
       {{"--set", "Format=1"},
        "--set: 'Format=1' is not SECTION.KEY=VALUE (for example Output.Format=1); "
        "quillmere-cli keys lists every key"},
@@ -860,15 +875,16 @@ TEST_F(Cli, PresetsChooseParametersAndExtension) {
 
   const auto noFile = convert(
       {"--presets", hostC() + "/p/none.prs", "--preset", "lossless", "--left", "C:\\v\\a.avi"});
-  EXPECT_EQ(noFile.status, 1);
+  EXPECT_EQ(noFile.status, 2);
   EXPECT_EQ(noFile.err, "--preset: There is no preset file \"C:\\p\\none.prs\" (" +
                             host("C:\\p\\none.prs") +
                             ") to find \"lossless\" in; name one with --presets.\n");
 
   const auto unknown = convert({"--presets", prs, "--preset", "nope", "--left", "C:\\v\\a.avi"});
-  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.status, 2);
   EXPECT_EQ(unknown.err, "--preset: There is no preset \"nope\" in \"C:\\p\\my.prs\" (" +
-                             host("C:\\p\\my.prs") + ").\n");
+                             host("C:\\p\\my.prs") +
+                             "); the presets are \"lossless\", \"h264\".\n");
 }
 
 TEST_F(Cli, AnEmptyInputPathIsAUsageError) {
