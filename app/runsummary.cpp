@@ -5,6 +5,7 @@
 #include "platform/winpath.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -102,8 +103,10 @@ void TRunSummary::show(const RunReport& report) {
   m_written->clear();
   for (const std::string& file : report.written) {
     const QFileInfo info(hostPath(file));
-    auto* item = new QTreeWidgetItem(m_written, {info.fileName(), info.path()});
-    item->setData(0, Qt::UserRole, info.path());
+    // The folder as the system writes it (backslashes on Windows).
+    const QString folder = QDir::toNativeSeparators(info.path());
+    auto* item = new QTreeWidgetItem(m_written, {info.fileName(), folder});
+    item->setData(0, Qt::UserRole, folder);
     item->setToolTip(0, toQ(file));
   }
   m_writtenCaption->setText(

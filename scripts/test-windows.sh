@@ -1,7 +1,10 @@
 #!/bin/sh
-# Cross-builds the Windows programs (quillmere-cli.exe and the core tests) with MinGW-w64 in
-# build-windows and runs every test under Wine, in a Wine prefix of that folder. Give the Linux
-# quillmere-cli (default: build/bin/quillmere-cli) to compare the files both programs write.
+# Cross-builds the Windows programs with MinGW-w64 in build-windows (with the Windows SDK:
+# quillmere.exe, quillmere-cli.exe with the offset search, and all their tests; without it
+# quillmere-cli.exe and the core tests) and runs every test under Wine, in a Wine prefix of that
+# folder; with the SDK also the window's tests (offscreen) and the tests of the packages that
+# scripts/package-windows.sh makes. Give the Linux quillmere-cli (default:
+# build/bin/quillmere-cli) to compare the files both programs write.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 linux_cli=${1:-$root/build/bin/quillmere-cli}

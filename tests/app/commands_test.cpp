@@ -58,6 +58,12 @@ std::string text(WindowFixture& f, const char* name) {
 // for a user whom permissions do not stop, a link to a kernel setting that is write-only even
 // for the administrator. False when neither is possible here.
 bool makeUnreadable(qm::test::TempDrives& drives, const std::string& winPath) {
+#ifdef _WIN32
+  // Windows has neither (a file without read permission takes an access control list).
+  (void)drives;
+  (void)winPath;
+  return false;
+#else
   namespace fs = std::filesystem;
   const fs::path host = drives.host(winPath);
   fs::permissions(host, fs::perms::owner_write);
@@ -72,6 +78,7 @@ bool makeUnreadable(qm::test::TempDrives& drives, const std::string& winPath) {
   fs::remove(host);
   fs::create_symlink(writeOnly, host);
   return true;
+#endif
 }
 
 // Removes a file when the test ends, passed or not, so that nothing follows a link out of the

@@ -81,6 +81,10 @@ void DialogsTest::chosenFiles() {
   const QString c = QString::fromStdString(drives.host("C:\\").string());
   const auto paths = dialogs.toWindows({c + "/v/a_L.avi", c + "/b_L.avi"});
   QCOMPARE(paths, (std::vector<std::string>{"C:\\v\\a_L.avi", "C:\\b_L.avi"}));
+#ifdef _WIN32
+  // On Windows every path is its own Windows path: there is no file outside the drives.
+  return;
+#endif
   try {
     dialogs.toWindows({"/nowhere/x.avi"});
     QFAIL("a file outside the drives was taken");

@@ -210,15 +210,20 @@ void OffsetTest::findCanBeCancelled() {
   f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_L.mkv"});
   f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_R.mkv"});
   QString shownText;
-  QTimer::singleShot(300, [&shownText] {
+  // Cancels once the progress dialog is there (on a busy machine it may come later than 300 ms).
+  QTimer canceller;
+  canceller.setInterval(300);
+  QObject::connect(&canceller, &QTimer::timeout, [&shownText, &canceller] {
     for (QWidget* w : QApplication::allWidgets()) {
       if (auto* progress = qobject_cast<QProgressDialog*>(w);
           progress != nullptr && progress->objectName() == "OffsetProgress") {
         shownText = progress->labelText();
         progress->cancel();
+        canceller.stop();
       }
     }
   });
+  canceller.start();
   f.click("Button_Find_Offset");
   QVERIFY(sawProgress);
   QCOMPARE(shownText, QString("Finding the offset of \"a_L.mkv\" and \"a_R.mkv\"..."));
@@ -441,6 +446,9 @@ void OffsetTest::previewOpensAtTheOutputsFirstFrame() {
 // Pictures imported one file each: the left camera's from frame 100 of the recording, of which
 // the pair takes the fifth to the 300th; the right camera's from frame 90.
 void OffsetTest::findAndPreviewPictureSequences() {
+#ifdef QUILLMERE_TEST_NO_PNG
+  QSKIP("the FFmpeg libraries of this build read no PNG pictures (built without zlib)");
+#endif
   WindowFixture f;
   f.drives.makeFolder("C:\\p");
   qm::test::ClipCut left;

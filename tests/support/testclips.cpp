@@ -1,17 +1,21 @@
 #include "support/testclips.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 extern char** environ;
+#endif
 
 namespace qm::test {
 
+// The Windows build runs Debian's ffmpeg from under Wine (testclips_windows.cpp).
+#ifndef _WIN32
 void runFfmpeg(const std::vector<std::string>& args) {
   std::vector<std::string> all{"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
   all.insert(all.end(), args.begin(), args.end());
@@ -38,6 +42,7 @@ void runFfmpeg(const std::vector<std::string>& args) {
     throw std::runtime_error("ffmpeg failed: " + command.str());
   }
 }
+#endif
 
 void makeRecording(const std::filesystem::path& file, const RecordingRecipe& recipe) {
   const std::string length = std::to_string(recipe.seconds);
