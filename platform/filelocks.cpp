@@ -5,25 +5,36 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <utility>
 
 namespace qm {
 namespace {
 
 const char* const kHeader = "quillmere-locks 1\n";
+// The same length: the lock file of a run whose started programs hold it (shareWithStarted;
+// written by the system's share()).
+const char* const kSharedHeader = "quillmere-locks S\n";
+
+// How long a run waits for locks that only started programs hold before it stops: such a
+// program that has just ended leaves its lock a moment later, when its watcher ends.
+constexpr auto kStartedProgramsGrace = std::chrono::seconds(2);
 
 // A file of `files` (by its index) held by another run, and that run's process.
 struct Conflict {
   std::size_t index;
   std::string holder;
+  bool started = false; // held only by the programs the run started
 };
 
 // Each hash of `ours` (sorted, with the index of its first file) that a lock file of another run
 // holds: the first of them in the order of the files, with the run's process id.
 void findHeld(const std::vector<std::pair<std::uint64_t, std::size_t>>& ours,
               const std::string& text, std::optional<Conflict>& first) {
-  if (!text.starts_with(kHeader)) {
+  const bool shared = text.starts_with(kSharedHeader);
+  if (!text.starts_with(kHeader) && !shared) {
     return;
   }
   std::size_t at = std::char_traits<char>::length(kHeader);
@@ -41,8 +52,13 @@ void findHeld(const std::vector<std::pair<std::uint64_t, std::size_t>>& ours,
       continue;
     }
     const auto found = std::lower_bound(ours.begin(), ours.end(), std::pair{hash, std::size_t{0}});
-    if (found != ours.end() && found->first == hash && (!first || found->second < first->index)) {
-      first = Conflict{found->second, holder};
+    if (found == ours.end() || found->first != hash) {
+      continue;
+    }
+    if (!first || found->second < first->index) {
+      first = Conflict{found->second, holder, shared && (!first || first->started)};
+    } else if (!shared) {
+      first->started = false;
     }
   }
 }
@@ -86,20 +102,30 @@ FileLocks::FileLocks(const std::vector<File>& files) {
   }
 
   const std::filesystem::path folder = lockFolder();
-  const auto whole = lockWhole(folder);
+  std::unique_ptr<Held> whole;
   std::optional<Conflict> held;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    const std::string name = entry.path().filename().string();
-    if (!name.ends_with(".lock")) {
-      continue;
+  const auto until = std::chrono::steady_clock::now() + kStartedProgramsGrace;
+  for (;;) {
+    whole = lockWhole(folder);
+    held.reset();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+      const std::string name = entry.path().filename().string();
+      if (!name.ends_with(".lock")) {
+        continue;
+      }
+      if (const auto other = readHeld(entry.path())) {
+        findHeld(ours, *other, held);
+      }
     }
-    if (const auto other = readHeld(entry.path())) {
-      findHeld(ours, *other, held);
+    if (error) {
+      refuseFolder(folder, error.message());
     }
-  }
-  if (error) {
-    refuseFolder(folder, error.message());
+    if (!held || !held->started || std::chrono::steady_clock::now() >= until) {
+      break;
+    }
+    whole.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   if (held) {
     const File& file = files[held->index];

@@ -1,5 +1,7 @@
 #include "platform/jobprocess.h"
 
+#include "platform/filenames.h"
+#include "platform/nativetext.h"
 #include "platform/shelllauncher.h"
 
 #include <algorithm>
@@ -61,6 +63,25 @@ private:
   std::shared_ptr<Process> m_process;
 };
 
+// The host file that a program opens for `winPath`: the file of that name, else, as Wine (and
+// Windows) opens a name whatever its letter case, one whose name differs only in case; the host
+// path of `winPath` when neither is there. Nothing when no drive holds it.
+std::optional<std::filesystem::path> openedHostFile(const DriveMap& map,
+                                                    const std::string& winPath) {
+  const auto host = map.toHost(winPath);
+  std::error_code ec;
+  if (!host || std::filesystem::exists(std::filesystem::symlink_status(*host, ec))) {
+    return host;
+  }
+  const std::string key = filenames::WindowsKey(utf8Of(host->filename()));
+  for (const auto& entry : std::filesystem::directory_iterator(host->parent_path(), ec)) {
+    if (filenames::WindowsKey(utf8Of(entry.path().filename())) == key) {
+      return entry.path();
+    }
+  }
+  return host;
+}
+
 } // namespace
 
 HostJobStarter::HostJobStarter(DriveMap driveMap, ProgramHost host)
@@ -76,7 +97,7 @@ void HostJobStarter::noteInLog(const std::string& logFile, const std::string& te
 }
 
 std::optional<FileStamp> HostJobStarter::stamp(const std::string& winPath) const {
-  const auto host = m_driveMap.toHost(winPath);
+  const auto host = openedHostFile(m_driveMap, winPath);
   if (!host) {
     return std::nullopt;
   }
@@ -87,7 +108,7 @@ void HostJobStarter::removeFile(const std::string& winPath) {
   const auto found = stamp(winPath);
   if (found && found->regular) {
     std::error_code ec;
-    std::filesystem::remove(*m_driveMap.toHost(winPath), ec);
+    std::filesystem::remove(*openedHostFile(m_driveMap, winPath), ec);
   }
 }
 
@@ -106,7 +127,7 @@ std::unique_ptr<JobProcess> HostJobStarter::startWriting(const LaunchRequest& re
                                                          bool readOutput, const std::string& output,
                                                          const std::optional<FileStamp>& before) {
   ProcessStart start = processStart(request, readOutput);
-  if (const auto host = output.empty() ? std::nullopt : m_driveMap.toHost(output)) {
+  if (const auto host = output.empty() ? std::nullopt : openedHostFile(m_driveMap, output)) {
     start.outputOnAbandon = *host;
     start.outputBefore = before;
   }
