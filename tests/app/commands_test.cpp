@@ -31,6 +31,7 @@ private slots:
   void queueJobsBoxTakesWhatTheSettingsTake();
   void pickers_data();
   void pickers();
+  void pickerRefusesALinuxProgram();
   void deshakerImport_data();
   void deshakerImport();
   void presetCommands();
@@ -368,6 +369,27 @@ void CommandsTest::pickers() {
     const qm::ConversionOptions o = f.window().options();
     QCOMPARE(o.VcfDeintPath + o.VcfSeparatePath + o.VcfLRPath, std::string("D:\\t\\first.x"));
   }
+}
+
+// Debian's own ffmpeg picked with "Select ffmpeg.exe": one message naming the file, what it is
+// and what to choose instead, and the location stays as it was.
+void CommandsTest::pickerRefusesALinuxProgram() {
+  WindowFixture f;
+  f.drives.put("C:\\usr\\bin\\ffmpeg", std::string("\x7f"
+                                                   "ELF\x02\x01\x01",
+                                                   7));
+  f.drives.put(WindowFixture::kSettings, "[File]\r\nffmpeg location=C:\\ff\\ffmpeg.exe\r\n");
+  f.start();
+  f.dialogs.answer(std::vector<std::string>{"C:\\usr\\bin\\ffmpeg"});
+  f.click("Button5");
+  QCOMPARE(text(f, "Label_ffmpeg"), std::string("C:\\ff\\ffmpeg.exe"));
+  QCOMPARE(f.prompts.messages.size(), 1);
+  const QString message = f.prompts.messages.at(0);
+  QVERIFY2(message.startsWith("\"C:\\usr\\bin\\ffmpeg\" (") &&
+               message.contains(") is a Linux program (ELF), not a Windows program") &&
+               message.endsWith("Choose a Windows ffmpeg.exe built with AviSynth support "
+                                "(scripts/get-encoders.sh sets one up under Wine)."),
+           qPrintable(message));
 }
 
 void CommandsTest::deshakerImport_data() {

@@ -294,10 +294,11 @@ void SummaryTest::failedEncodeSaysWhy() {
 // what was started and that the run went to its end; "Open folder" shows the chosen file's folder.
 void SummaryTest::summaryAfterARun() {
   WindowFixture f;
-  for (const char* file : {"C:\\v\\a_L.avi", "C:\\v\\b_L.avi", "C:\\w\\a_R.avi", "C:\\w\\b_R.avi",
-                           "C:\\windows\\ffmpeg.exe"}) {
+  for (const char* file :
+       {"C:\\v\\a_L.avi", "C:\\v\\b_L.avi", "C:\\w\\a_R.avi", "C:\\w\\b_R.avi"}) {
     f.drives.put(file);
   }
+  f.drives.put("C:\\windows\\ffmpeg.exe", "MZ");
   f.start();
   f.click("CheckBox_ffmpeg_make");
   f.click("CheckBox_Execute_ffmpeg");

@@ -465,10 +465,10 @@ void WindowTest::laterActivationKeepsOptions() {
 // a start that failed is reported.
 void WindowTest::busyWhileRunning() {
   WindowFixture f;
-  for (const char* file :
-       {"C:\\v\\a_L.avi", "C:\\v\\b_L.avi", "C:\\v\\c_L.avi", "C:\\windows\\ffmpeg.exe"}) {
+  for (const char* file : {"C:\\v\\a_L.avi", "C:\\v\\b_L.avi", "C:\\v\\c_L.avi"}) {
     f.drives.put(file);
   }
+  f.drives.put("C:\\windows\\ffmpeg.exe", "MZ");
   ObservingLauncher observer;
   f.launcherInUse = &observer;
   f.start();

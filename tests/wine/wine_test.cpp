@@ -741,19 +741,18 @@ TEST(WineRealFfmpeg, WithoutAviSynthItsOwnMessageReachesTheUser) {
                     (clips / "na\xC3\xAFve_R.avi").string()});
     EXPECT_EQ(end.status, status) << how << "\n" << end.err;
     // ffmpeg 4.1 names the script it could not open through AviSynth: the queue shows the end
-    // of what the job printed, a waited-for batch file names its log, which holds it.
+    // of what the job printed, a waited-for batch file the end of its log.
     const std::string message = "na\xC3\xAFve_LR.avs: Unknown error occurred";
     if (status == 5) {
-      EXPECT_NE(end.err.find("na\xC3\xAFve_LR.bat\" ended with exit status 1. What it printed is "
-                             "in \"" +
-                             map.toWindows(clips / "na\xC3\xAFve_LR.log").value_or("") + "\"."),
+      EXPECT_NE(end.err.find("na\xC3\xAFve_LR.bat\" ended with exit status 1. The end of its log "
+                             "\"" +
+                             map.toWindows(clips / "na\xC3\xAFve_LR.log").value_or("") + "\":"),
                 std::string::npos)
           << end.err;
       EXPECT_NE(readText(clips / "na\xC3\xAFve_LR.log").find(message), std::string::npos)
           << readText(clips / "na\xC3\xAFve_LR.log");
-    } else {
-      EXPECT_NE(end.err.find(message), std::string::npos) << how << "\n" << end.err;
     }
+    EXPECT_NE(end.err.find(message), std::string::npos) << how << "\n" << end.err;
     EXPECT_FALSE(std::filesystem::exists(clips / "na\xC3\xAFve_LR.avi")) << how;
   }
 }
