@@ -25,7 +25,7 @@ constexpr double kMinOverlapSeconds = 10;
 // Sound quieter than this (-80 dBFS) is silence; pictures that change less than this from one
 // to the next stand still.
 constexpr double kSilence = 1e-4;
-constexpr double kStill = 2e-3;
+constexpr double kStill = 5e-4;
 // A best match this close (Pearson) that does not stand out means the signal repeats.
 constexpr double kRepeatingPeak = 0.5;
 

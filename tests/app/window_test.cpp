@@ -343,7 +343,9 @@ void WindowTest::runErrorShownAndWindowStaysUsable() {
   f.drives.put("C:\\clips\\a_L.avi");
   f.drives.put("C:\\clips\\a_R.avi");
   f.start();
-  f.find<QLineEdit>("Edit_Offset")->setText("abc");
+  // An option read by a stage fails at the first pair, after the selection. (The Offset box is
+  // read before any dialog; the offset tests check it.)
+  f.find<QLineEdit>("Edit_Audio_Frames_Cut")->setText("abc");
   f.dialogs.answer(std::vector<std::string>{"C:\\clips\\a_L.avi"});
   f.dialogs.answer(std::vector<std::string>{"C:\\clips\\a_R.avi"});
   f.window().findChild<QAction*>("M1")->trigger();
