@@ -76,6 +76,9 @@ struct RunOutcome {
   // Windows paths of the video files the written scripts open: the inputs of both views (the
   // selected pictures for picture import) and, with deinterlacing, the DI_ intermediates.
   std::vector<std::string> filesOpenedByScripts;
+  // Lines the user should read although the run went on, one sentence each: AVISource opening
+  // files that are not AVI files.
+  std::vector<std::string> warnings;
   // With RunServices::encodeQueue: the encodes of the files written, for an EncodeQueue, and the
   // locks of their outputs and logs, taken before the first file (for the queue to hold).
   std::vector<EncodeJob> encodeJobs;
