@@ -584,6 +584,7 @@ void TSDIAppForm::M1Click() {
     }
   }
   report.startFailures = outcome.launchFailures;
+  report.warnings = outcome.warnings;
   report.stop = failure.value_or(std::string());
   m_runSummary->show(report);
   if (queued && !outcome.encodeJobs.empty()) {

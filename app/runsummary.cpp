@@ -63,6 +63,7 @@ TRunSummary::TRunSummary(Prompts& prompts, qm::DriveMap driveMap, QWidget* paren
   m_openFolder->setToolTip("Shows the folder of the chosen file in the file manager");
   m_started = wrappedLabel(this, "Label_Started");
   m_stop = wrappedLabel(this, "Label_Stop");
+  m_warnings = wrappedLabel(this, "Label_Warnings");
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
   buttons->button(QDialogButtonBox::Ok)->setObjectName("OKButton");
@@ -77,6 +78,7 @@ TRunSummary::TRunSummary(Prompts& prompts, qm::DriveMap driveMap, QWidget* paren
   layout->addWidget(m_openFolder, 0, Qt::AlignLeft);
   layout->addWidget(m_started);
   layout->addWidget(m_stop);
+  layout->addWidget(m_warnings);
   layout->addWidget(buttons);
 }
 
@@ -129,6 +131,12 @@ void TRunSummary::show(const RunReport& report) {
   m_started->setText(started.isEmpty() ? QString("Nothing was started.") : started.join("\n"));
   m_stop->setText(report.stop.empty() ? QString("The run ended after its last pair.")
                                       : "What stopped the run: " + toQ(report.stop));
+  QStringList warnings;
+  for (const std::string& warning : report.warnings) {
+    warnings << "Warning: " + toQ(warning);
+  }
+  m_warnings->setText(warnings.join("\n"));
+  m_warnings->setVisible(!warnings.isEmpty());
   m_written->setCurrentItem(nullptr);
   adjustSize();
 }

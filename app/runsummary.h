@@ -24,6 +24,7 @@ struct RunReport {
   std::vector<std::pair<std::string, std::string>> queued;
   std::vector<std::string> startFailures;
   std::string stop; // the message that stopped the run; empty when it went to its end
+  std::vector<std::string> warnings; // what the user should know although the run went on
 };
 
 // The box shown after a run: the pairs converted, the files written with their folders (a
@@ -52,4 +53,5 @@ private:
   QPushButton* m_openFolder = nullptr;
   QLabel* m_started = nullptr;
   QLabel* m_stop = nullptr;
+  QLabel* m_warnings = nullptr;
 };

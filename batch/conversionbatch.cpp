@@ -186,6 +186,32 @@ void checkFrameCounts(const ConversionOptions& options, RunServices& services,
   }
 }
 
+// AVISource reads AVI files; another kind opens only through whatever codec AviSynth finds for it,
+// so a run that hands such files to it says so once.
+std::vector<std::string> importWarnings(const ConversionOptions& options,
+                                        const std::vector<std::string>& opened) {
+  if (options.RadioGroup_Import_Options != kImportAviSource) {
+    return {};
+  }
+  std::vector<std::string> others;
+  for (const std::string& path : opened) {
+    const std::string name = winpath::Name(path);
+    if (winpath::CaseKey(name.substr(winpath::NoExt(name).size())) != winpath::CaseKey(".avi")) {
+      others.push_back(path);
+    }
+  }
+  if (others.empty()) {
+    return {};
+  }
+  const std::size_t more = others.size() - 1;
+  const std::string rest = more == 0   ? std::string()
+                           : more == 1 ? std::string(" (nor is 1 more)")
+                                       : " (nor are " + std::to_string(more) + " more)";
+  return {"AVISource will open \"" + others.front() + "\", which is not an .avi file" + rest +
+          ": if AviSynth cannot open it, choose \"DirectShowSource\" under \"Import options\" "
+          "(Input.Import Options=1)."};
+}
+
 struct Pairing {
   int pairCount = 0;
   bool pairedByPosition = false;
@@ -456,6 +482,7 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
   }
   outcome.encodeJobs = std::move(plan.jobs);
   outcome.filesOpenedByScripts = std::move(run.FilesOpenedByScripts);
+  outcome.warnings = importWarnings(options, outcome.filesOpenedByScripts);
   return outcome;
 }
 

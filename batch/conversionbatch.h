@@ -90,6 +90,9 @@ struct RunOutcome {
   // Windows paths of the video files the written scripts open: the inputs of both views (the
   // selected pictures for picture import) and, with deinterlacing, the DI_ intermediates.
   std::vector<std::string> filesOpenedByScripts;
+  // Lines the user should read although the run went on, one sentence each: AVISource opening
+  // files that are not AVI files.
+  std::vector<std::string> warnings;
   // With RunServices::encodeQueue: the encodes of the files written, for an EncodeQueue.
   std::vector<EncodeJob> encodeJobs;
   // The locks of the files the run wrote and of the outputs and logs of the encoders it started

@@ -367,6 +367,9 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
   }
   RememberedFolders folders{options.PathLeft, options.PathRight, {}};
   const RunOutcome outcome = runConversion(options, services, folders);
+  for (const auto& warning : outcome.warnings) {
+    err << "Warning: " << warning << "\n";
+  }
   if (outcome.end == RunOutcome::End::Finished) {
     saveLayout();
   }

@@ -32,6 +32,7 @@ private slots:
   void encodeQueueWindow();
   void failedEncodeSaysWhy();
   void progressWhileRunning();
+  void warningOfAviSourceOnOtherFiles();
   void runsThatConvertNothingSayWhy_data();
   void runsThatConvertNothingSayWhy();
   void missingMvcFilesAfterAWrittenPair();
@@ -320,12 +321,32 @@ void SummaryTest::summaryAfterARun() {
                         hostFolder(f, "C:\\w"), hostFolder(f, "C:\\v")}));
   QCOMPARE(labelText(&summary, "Label_Started"), QString("Started: C:\\v\\b_L.bat"));
   QCOMPARE(labelText(&summary, "Label_Stop"), QString("The run ended after its last pair."));
+  QVERIFY(summary.findChild<QLabel*>("Label_Warnings")->isHidden());
 
   auto* open = summary.findChild<QPushButton*>("Button_OpenFolder");
   QTest::mouseClick(open, Qt::LeftButton);
   list->setCurrentItem(list->topLevelItem(1));
   QTest::mouseClick(open, Qt::LeftButton);
   QCOMPARE(f.prompts.folders, (QStringList{hostFolder(f, "C:\\v"), hostFolder(f, "C:\\w")}));
+}
+
+// AVISource chosen for inputs that are not AVI files: the run goes on, and its summary says so.
+void SummaryTest::warningOfAviSourceOnOtherFiles() {
+  WindowFixture f;
+  f.drives.put("C:\\v\\a_L.mp4");
+  f.drives.put("C:\\v\\a_R.mp4");
+  f.start();
+  f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_L.mp4"});
+  f.dialogs.answer(std::vector<std::string>{"C:\\v\\a_R.mp4"});
+  f.window().M1Click();
+  QCOMPARE(f.prompts.messages, QStringList());
+  TRunSummary& summary = f.window().runSummary();
+  QCOMPARE(labelText(&summary, "Label_Headline"), QString("Converted 1 pair: 2 files written."));
+  QVERIFY(!summary.findChild<QLabel*>("Label_Warnings")->isHidden());
+  QCOMPARE(labelText(&summary, "Label_Warnings"),
+           QString("Warning: AVISource will open \"C:\\v\\a_L.mp4\", which is not an .avi file "
+                   "(nor is 1 more): if AviSynth cannot open it, choose \"DirectShowSource\" "
+                   "under \"Import options\" (Input.Import Options=1)."));
 }
 
 // The progress bar counts the pairs while the run goes and is gone when it ends.

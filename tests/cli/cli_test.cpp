@@ -825,6 +825,38 @@ TEST_F(Cli, ValuesReadOtherwiseAreWarnedAbout) {
   EXPECT_EQ(result.out, "C:\\v\\a_L.avs\n");
 }
 
+// AVISource reads AVI files: handed others, the run says so on standard error and goes on.
+TEST_F(Cli, AviSourceOnOtherFilesIsWarnedOf) {
+  const struct {
+    std::vector<std::string> inputs;
+    std::vector<std::string> extra;
+    std::string err;
+  } cases[] = {
+      {{"C:\\v\\a_L.mp4", "C:\\v\\a_R.mts"},
+       {},
+       "Warning: AVISource will open \"C:\\v\\a_L.mp4\", which is not an .avi file (nor is 1 "
+       "more): if AviSynth cannot open it, choose \"DirectShowSource\" under \"Import options\" "
+       "(Input.Import Options=1).\n"},
+      {{"C:\\v\\b_L.avi", "C:\\v\\b_R.mkv"},
+       {},
+       "Warning: AVISource will open \"C:\\v\\b_R.mkv\", which is not an .avi file: if AviSynth "
+       "cannot open it, choose \"DirectShowSource\" under \"Import options\" (Input.Import "
+       "Options=1).\n"},
+      {{"C:\\v\\c_L.AVI", "C:\\v\\c_R.Avi"}, {}, ""},
+      {{"C:\\v\\d_L.mp4", "C:\\v\\d_R.mp4"}, {"--set", "Input.Import Options=1"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inputs[0]);
+    temp.put(c.inputs[0]);
+    temp.put(c.inputs[1]);
+    std::vector<std::string> args = c.extra;
+    args.insert(args.end(), {"--left", c.inputs[0], "--right", c.inputs[1]});
+    const auto result = convert(args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, c.err);
+  }
+}
+
 TEST_F(Cli, MissingMvcFilesStopWithStatusThree) {
   temp.put("C:\\rec\\beach.mp4");
   temp.put("C:\\rec\\beach-l.avi");

@@ -145,7 +145,8 @@ if(WITH_APP)
   set(desktop "${PREFIX}/share/applications/${APP_ID}.desktop")
   file(STRINGS "${desktop}" exec REGEX "^Exec=")
   file(STRINGS "${desktop}" icon REGEX "^Icon=")
-  if(NOT exec STREQUAL "Exec=quillmere" OR NOT icon STREQUAL "Icon=${APP_ID}")
+  # The installed program by its full path: ~/.local/bin is not on every session's PATH.
+  if(NOT exec STREQUAL "Exec=${PREFIX}/bin/quillmere" OR NOT icon STREQUAL "Icon=${APP_ID}")
     fail("the desktop entry starts \"${exec}\" with \"${icon}\"")
   endif()
   find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
@@ -170,3 +171,35 @@ if(WITH_APP)
     message(STATUS "appstreamcli is not installed: the AppStream data is not validated")
   endif()
 endif()
+
+# The uninstall target's script removes exactly what the last install wrote: files of others in
+# the same folders stay, and so do the folders that are not Quillmere's own.
+set(again "${PREFIX}-again")
+file(REMOVE_RECURSE "${again}")
+file(WRITE "${again}/bin/other-program" "")
+file(WRITE "${again}/share/applications/other.desktop" "")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${again}"
+                RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT status EQUAL 0)
+  fail("cmake --install failed:\n${output}")
+endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" -DMANIFEST=${BUILD_DIR}/install_manifest.txt
+                        -P "${CMAKE_CURRENT_LIST_DIR}/../../cmake/uninstall.cmake"
+                RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT status EQUAL 0)
+  fail("the uninstall failed:\n${output}")
+endif()
+file(GLOB_RECURSE left LIST_DIRECTORIES true RELATIVE "${again}" "${again}/*")
+list(SORT left)
+set(expected_left bin bin/other-program share share/applications
+    share/applications/other.desktop share/doc share/man share/man/man1)
+if(WITH_APP)
+  list(APPEND expected_left share/icons share/icons/hicolor share/icons/hicolor/scalable
+       share/icons/hicolor/scalable/apps share/metainfo)
+endif()
+list(SORT expected_left)
+if(NOT left STREQUAL expected_left)
+  string(REPLACE ";" "\n  " left_lines "${left}")
+  fail("after the uninstall:\n  ${left_lines}")
+endif()
+file(REMOVE_RECURSE "${again}")

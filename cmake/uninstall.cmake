@@ -1,0 +1,33 @@
+# cmake -DMANIFEST=<build>/install_manifest.txt -P uninstall.cmake
+# Removes exactly the files the last `cmake --install` of the build wrote, as its manifest lists
+# them, and then the folders of Quillmere's own that this leaves empty. Nothing else is touched.
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "There is no install manifest \"${MANIFEST}\": nothing was installed from "
+                      "this build, or its manifest was removed. Nothing was uninstalled.")
+endif()
+file(STRINGS "${MANIFEST}" files)
+set(folders "")
+foreach(file IN LISTS files)
+  if(IS_SYMLINK "${file}" OR EXISTS "${file}")
+    message(STATUS "Removing ${file}")
+    file(REMOVE "${file}")
+    if(EXISTS "${file}")
+      message(FATAL_ERROR "Cannot remove \"${file}\".")
+    endif()
+  else()
+    message(STATUS "Already gone: ${file}")
+  endif()
+  get_filename_component(folder "${file}" DIRECTORY)
+  get_filename_component(name "${folder}" NAME)
+  if(name STREQUAL "quillmere")
+    list(APPEND folders "${folder}")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES folders)
+foreach(folder IN LISTS folders)
+  file(GLOB left LIST_DIRECTORIES true "${folder}/*" "${folder}/.*")
+  if(IS_DIRECTORY "${folder}" AND left STREQUAL "")
+    # Empty, as checked just now: nothing in it can go with it.
+    file(REMOVE_RECURSE "${folder}")
+  endif()
+endforeach()
