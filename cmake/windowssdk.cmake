@@ -86,6 +86,7 @@ function(quillmere_sdk_check sdk)
       lib/cmake/Qt6Concurrent/Qt6ConcurrentConfig.cmake
       lib/cmake/Qt6Test/Qt6TestConfig.cmake
       lib/pkgconfig/libavformat.pc
+      lib/pkgconfig/libavcodec.pc
       lib/pkgconfig/fftw3f.pc
       bin/Qt6Core.dll
       bin/avformat-${QUILLMERE_SDK_AVFORMAT_MAJOR}.dll

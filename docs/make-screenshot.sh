@@ -22,3 +22,19 @@ ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i "testsrc2=s=640x360:
 QT_QPA_PLATFORM=offscreen "$build/bin/quillmere-screenshot" --preview \
   "$root/docs/preview.png" "$clips/left.mkv" "$clips/right.mkv" 7
 echo "wrote $root/docs/preview.png"
+
+# The same window as the Windows program draws it under Wine (docs/screenshot-windows.png), when
+# the Windows build (cmake --preset windows-mingw, with the Windows SDK) is there: the drawing tool
+# cross-built, run on Qt's windows platform under Wine and Xvfb.
+windows_build="${WINDOWS_BUILD_DIR:-$root/build-windows}"
+if [ -f "$windows_build/CMakeCache.txt" ] && grep -q '^QUILLMERE_BUILD_APP:BOOL=ON' "$windows_build/CMakeCache.txt"; then
+  cmake --build "$windows_build" --target quillmere-screenshot
+  prefix=$(mktemp -d)
+  trap 'rm -rf "$clips" "$prefix"' EXIT
+  cp "$root/settings/quillmere.prs.sample" "$prefix/sample.prs"
+  WINEPREFIX="$prefix/wine" WINEDEBUG=-all xvfb-run -a -s "-screen 0 1280x1024x24" \
+    wine "$windows_build/bin/quillmere-screenshot.exe" "$prefix/screenshot-windows.png" "$prefix/sample.prs"
+  WINEPREFIX="$prefix/wine" wineserver -w
+  cp "$prefix/screenshot-windows.png" "$root/docs/screenshot-windows.png"
+  echo "wrote $root/docs/screenshot-windows.png"
+fi

@@ -19,6 +19,7 @@ function(make_sdk root qt_version fftw_version)
       lib/cmake/Qt6Concurrent/Qt6ConcurrentConfig.cmake
       lib/cmake/Qt6Test/Qt6TestConfig.cmake
       lib/pkgconfig/libavformat.pc
+      lib/pkgconfig/libavcodec.pc
       bin/Qt6Core.dll
       bin/avformat-59.dll
       bin/libfftw3f-3.dll
