@@ -4,6 +4,7 @@
 #include "app/qtfiledialogs.h"
 #include "platform/drivemap.h"
 #include "platform/error.h"
+#include "platform/nativetext.h"
 #include "platform/settingsfolder.h"
 #include "platform/shelllauncher.h"
 #include "settings/presetstore.h"
@@ -11,7 +12,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QMessageBox>
 #include <QStandardPaths>
 
@@ -21,7 +21,7 @@
 namespace {
 
 std::filesystem::path hostPath(const QString& path) {
-  return QFile::encodeName(QDir::toNativeSeparators(path)).toStdString();
+  return qm::hostPathOf(QDir::toNativeSeparators(path).toStdString());
 }
 
 // The Windows form of the user's videos folder, or of the home folder when there is none.

@@ -3,9 +3,9 @@
 #include "app/controls.h"
 #include "app/overridecursor.h"
 #include "platform/error.h"
+#include "platform/nativetext.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 
 QtFileDialogs::QtFileDialogs(QWidget* parent, qm::DriveMap driveMap)
@@ -21,7 +21,7 @@ void QtFileDialogs::configureCommon(QFileDialog& dialog, const std::string& name
   dialog.setDirectory(QDir::homePath());
   if (!initialFolder.empty()) {
     if (const auto host = m_driveMap.toHost(initialFolder)) {
-      dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(host->string())));
+      dialog.setDirectory(QString::fromStdString(qm::utf8Of(*host)));
     }
   }
   QStringList nameFilters;
@@ -59,10 +59,10 @@ std::vector<std::string> QtFileDialogs::toWindows(const QStringList& hostPaths) 
   paths.reserve(static_cast<std::size_t>(hostPaths.size()));
   for (const QString& hostPath : hostPaths) {
     const std::filesystem::path host(
-        QFile::encodeName(QDir::toNativeSeparators(hostPath)).toStdString());
+        qm::hostPathOf(QDir::toNativeSeparators(hostPath).toStdString()));
     const auto windows = m_driveMap.toWindows(host);
     if (!windows) {
-      throw qm::UserError("The file \"" + host.string() +
+      throw qm::UserError("The file \"" + qm::utf8Of(host) +
                           "\" lies on no drive that the Windows tools can reach.");
     }
     paths.push_back(*windows);

@@ -2,11 +2,11 @@
 
 #include "app/controls.h"
 #include "app/prompts.h"
+#include "platform/nativetext.h"
 #include "platform/winpath.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -84,7 +84,7 @@ TRunSummary::TRunSummary(Prompts& prompts, qm::DriveMap driveMap, QWidget* paren
 
 QString TRunSummary::hostPath(const std::string& windowsPath) const {
   if (const auto host = m_driveMap.toHost(windowsPath)) {
-    return QFile::decodeName(QByteArray::fromStdString(host->string()));
+    return QString::fromStdString(qm::utf8Of(*host));
   }
   return toQ(windowsPath);
 }

@@ -12,6 +12,7 @@
 #include "app/runsummary.h"
 #include "platform/drivemap.h"
 #include "platform/hostfiles.h"
+#include "platform/nativetext.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
   }
   const qm::DriveMap driveMap = qm::DriveMap::forThisSystem();
   const auto windowsOf = [&](const QString& path) {
-    return driveMap.toWindows(QFile::encodeName(QDir::toNativeSeparators(path)).toStdString());
+    return driveMap.toWindows(qm::hostPathOf(QDir::toNativeSeparators(path).toStdString()));
   };
   const auto exeFolder = windowsOf(folder.path());
   const auto clips = windowsOf(root.filePath("Videos/holiday"));

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+// The hostile clips below use what only a POSIX system has: pipes, devices, names with a colon
+// and the process's peak memory.
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 #include <chrono>
 #include <cmath>
@@ -267,6 +271,7 @@ TEST_F(Recordings, ALeftFileWithoutPicturesHasNoFrameRate) {
   }
 }
 
+#ifndef _WIN32
 // Clips a hostile user or a broken camera hands over, each made here from the recording: the
 // search finds the offset the clips were cut at, or stops with a message naming the file.
 struct HostilePair {
@@ -502,6 +507,8 @@ INSTANTIATE_TEST_SUITE_P(
                     HostileCase{"ClaimedHugeSequence", &claimedHugeSequence, 0},
                     HostileCase{"NamesThatLookLikeUrls", &namesThatLookLikeUrls, 20}),
     [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+#endif
 
 } // namespace
 } // namespace qm::analysis

@@ -9,6 +9,7 @@
 #include "windowfixture.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +34,7 @@ private slots:
   void failedEncodeSaysWhy();
   void progressWhileRunning();
   void warningOfAviSourceOnOtherFiles();
+  void foldersOutsideTheAnsiCodePage();
   void runsThatConvertNothingSayWhy_data();
   void runsThatConvertNothingSayWhy();
   void missingMvcFilesAfterAWrittenPair();
@@ -46,8 +48,10 @@ private slots:
 
 namespace {
 
+// The host folder as the system names it, in UTF-16: on Windows every name, also one that the
+// ANSI code page cannot hold.
 QString hostFolder(WindowFixture& f, const std::string& winFolder) {
-  return QString::fromStdString(f.drives.host(winFolder).string());
+  return QString::fromStdU16String(f.drives.host(winFolder).u16string());
 }
 
 QStringList column(const QTreeWidget* list, int index) {
@@ -347,6 +351,26 @@ void SummaryTest::warningOfAviSourceOnOtherFiles() {
            QString("Warning: AVISource will open \"C:\\v\\a_L.mp4\", which is not an .avi file "
                    "(nor is 1 more): if AviSynth cannot open it, choose \"DirectShowSource\" "
                    "under \"Import options\" (Input.Import Options=1)."));
+}
+
+// A folder whose name the ANSI code page cannot hold is shown and opened by its own name, not by
+// one with question marks in it.
+void SummaryTest::foldersOutsideTheAnsiCodePage() {
+  const std::string folder = "C:\\\u03a9\u03bc\u03ad\u03b3\u03b1 \u0107";
+  WindowFixture f;
+  f.drives.put(folder + "\\a_L.avi");
+  f.drives.put(folder + "\\a_R.avi");
+  f.start();
+  f.dialogs.answer(std::vector<std::string>{folder + "\\a_L.avi"});
+  f.dialogs.answer(std::vector<std::string>{folder + "\\a_R.avi"});
+  f.window().M1Click();
+  QCOMPARE(f.prompts.messages, QStringList());
+  TRunSummary& summary = f.window().runSummary();
+  auto* list = summary.findChild<QTreeWidget*>("List_Written");
+  QCOMPARE(column(list, 1), (QStringList{hostFolder(f, folder), hostFolder(f, folder)}));
+  QVERIFY(QDir(column(list, 1).front()).exists());
+  QTest::mouseClick(summary.findChild<QPushButton*>("Button_OpenFolder"), Qt::LeftButton);
+  QCOMPARE(f.prompts.folders, QStringList{hostFolder(f, folder)});
 }
 
 // The progress bar counts the pairs while the run goes and is gone when it ends.
