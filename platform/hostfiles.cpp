@@ -6,6 +6,7 @@
 #include "platform/nativetext.h"
 #include "platform/winpath.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -132,32 +133,39 @@ std::optional<HostFiles::Opened> HostFiles::openedAs(const std::string& winPath)
   if (!host) {
     return std::nullopt;
   }
+  const std::filesystem::path folder = host->parent_path();
+  auto names = m_folderNames.find(folder);
+  if (names == m_folderNames.end()) {
+    std::unordered_map<std::string, std::vector<std::string>> listed;
+    std::error_code listError;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, listError)) {
+      const std::string name = utf8Of(entry.path().filename());
+      listed[filenames::WindowsKey(name)].push_back(name);
+    }
+    names = m_folderNames.emplace(folder, std::move(listed)).first;
+  }
   std::error_code ec;
+  const std::string exact = utf8Of(host->filename());
+  const auto found = names->second.find(filenames::WindowsKey(exact));
+  if (found != names->second.end()) {
+    // The name itself when the folder holds it (a system that tells letter case apart may hold
+    // several variants), else the variant that is there: a system that ignores letter case
+    // finds the file by either name, but the user knows it by the one on the disk.
+    const auto& variants = found->second;
+    const std::string& onDisk = std::find(variants.begin(), variants.end(), exact) != variants.end()
+                                    ? exact
+                                    : variants.front();
+    const auto status = std::filesystem::symlink_status(folder / hostPathOf(onDisk), ec);
+    if (!ec && std::filesystem::exists(status)) {
+      return Opened{winpath::Folder(winPath) + onDisk, std::filesystem::is_symlink(status)};
+    }
+  }
+  // A folder that cannot be listed still answers for the name itself.
   const auto status = std::filesystem::symlink_status(*host, ec);
   if (!ec && std::filesystem::exists(status)) {
     return Opened{winPath, std::filesystem::is_symlink(status)};
   }
-  const std::filesystem::path folder = host->parent_path();
-  auto names = m_folderNames.find(folder);
-  if (names == m_folderNames.end()) {
-    std::unordered_map<std::string, std::string> listed;
-    std::error_code listError;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, listError)) {
-      const std::string name = utf8Of(entry.path().filename());
-      listed.emplace(filenames::WindowsKey(name), name);
-    }
-    names = m_folderNames.emplace(folder, std::move(listed)).first;
-  }
-  const auto found = names->second.find(filenames::WindowsKey(utf8Of(host->filename())));
-  if (found == names->second.end()) {
-    return std::nullopt;
-  }
-  const std::string path = winpath::Folder(winPath) + found->second;
-  const auto variant = std::filesystem::symlink_status(folder / hostPathOf(found->second), ec);
-  if (ec || !std::filesystem::exists(variant)) {
-    return std::nullopt;
-  }
-  return Opened{path, std::filesystem::is_symlink(variant)};
+  return std::nullopt;
 }
 
 std::optional<std::string> HostFiles::whyNotWritable(const std::string& winPath) const {

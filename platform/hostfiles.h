@@ -114,7 +114,7 @@ private:
   mutable std::map<std::string, std::string> m_resolvedFolders;
   mutable std::map<std::string, std::optional<std::string>> m_folderIdentities;
   // Host folder -> the names in it, by the key of each as Windows compares names.
-  mutable std::map<std::filesystem::path, std::unordered_map<std::string, std::string>>
+  mutable std::map<std::filesystem::path, std::unordered_map<std::string, std::vector<std::string>>>
       m_folderNames;
   DiskWrites* m_writes;
   std::function<void(const std::string&)> m_listener;
