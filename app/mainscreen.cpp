@@ -11,7 +11,7 @@
 #include "app/queuepanel.h"
 #include "app/radiogroup.h"
 #include "app/runsummary.h"
-#include "batch/conversionbatch.h"
+#include "batch/conversionsession.h"
 #include "batch/naming.h"
 #include "batch/nextconvert.h"
 #include "model/optionitems.h"
@@ -462,6 +462,13 @@ void TSDIAppForm::HelpAbout1Execute() {
   m_services.prompts.showModal(*m_aboutBox);
 }
 
+void TSDIAppForm::announceWinePrefix() {
+  // Wine's first start in a new prefix makes it, which takes a while: said before it begins.
+  if (const auto notice = qm::winePrefixNotice(m_services.files.driveMap())) {
+    m_services.prompts.showNotice(this, toQ(*notice));
+  }
+}
+
 void TSDIAppForm::showProgress(int done, int total) {
   statusBar()->showMessage(QString("Converting: pair %1 of %2").arg(done).arg(total));
   m_progress->setRange(0, total);
@@ -469,6 +476,44 @@ void TSDIAppForm::showProgress(int done, int total) {
   m_progress->show();
   // Painted at once: the run holds the thread until it ends.
   statusBar()->repaint();
+}
+
+qm::RunServices TSDIAppForm::runServices(const qm::ConversionOptions& options, RunReport& report) {
+  qm::RunServices services;
+  services.progress = [this, &report](int done, int total) {
+    report.pairsDone = done;
+    report.pairCount = total;
+    showProgress(done, total);
+  };
+  // The run must not write over the files the window keeps its settings and presets in.
+  services.filesRead = {qm::SettingsPath(settingsFolder()), m_presets.path()};
+  if (options.CheckBox_Offset_Per_Pair) {
+    services.pairOffset = [this, &options](const qm::ClipPair& pair) {
+      const qm::analysis::PairOffsetRules rules{
+          "Each pair its own", std::nullopt,
+          "Find it with \"Find\", or untick \"Each pair its own\" to give one offset for "
+          "every pair."};
+      return qm::analysis::pairOffsetText(
+          options, pair, m_services.files.driveMap(), rules,
+          [this](const qm::analysis::MediaSource& left, const qm::analysis::MediaSource& right) {
+            auto finding = searchWithProgress(this, m_services.offsetSearcher, left, right);
+            if (!finding) {
+              throw qm::UserError("The offset search was cancelled. Nothing was written.");
+            }
+            return *finding;
+          },
+          {});
+    };
+  }
+  services.pairFrameCounts = [this, &options](const qm::ClipPair& pair, long long atMost) {
+    return qm::analysis::pairFrameCounts(options, pair, m_services.files.driveMap(), atMost);
+  };
+  services.replaceOutputs = [this](const std::vector<std::string>& existing) {
+    return m_services.prompts.ask(
+        this, toQ(qm::existingOutputsMessage(existing) + " Replace what is there?"));
+  };
+  services.keepOutputsHint = "What was there is kept.";
+  return services;
 }
 
 void TSDIAppForm::M1Click() {
@@ -496,63 +541,31 @@ void TSDIAppForm::M1Click() {
   qm::RunOutcome outcome;
   RunReport report;
   std::optional<std::string> failure;
-  // Wine's first start in a new prefix makes it, which takes a while: said before it begins.
-  const auto announcePrefix = [this] {
-    if (const auto notice = qm::winePrefixNotice(m_services.files.driveMap())) {
-      m_services.prompts.showNotice(this, toQ(*notice));
-    }
-  };
   std::optional<qm::FirstStartHook> announcing;
   if (m_services.launcher != nullptr) {
-    announcing.emplace(*m_services.launcher, announcePrefix);
+    announcing.emplace(*m_services.launcher, [this] { announceWinePrefix(); });
   }
   {
     // The file dialogs put the arrow back while they show.
     const OverrideCursor busy(Qt::WaitCursor);
-    qm::RunServices services{m_services.dialogs, m_services.files,
-                             announcing ? &*announcing : nullptr,
-                             [this, &report](int done, int total) {
-                               report.pairsDone = done;
-                               report.pairCount = total;
-                               showProgress(done, total);
-                             }};
-    // The run must not write over the files the window keeps its settings and presets in.
-    services.filesRead = {qm::SettingsPath(settingsFolder()), m_presets.path()};
-    services.encodeQueue = queued;
-    if (options.CheckBox_Offset_Per_Pair) {
-      services.pairOffset = [this, &options](const qm::ClipPair& pair) {
-        const qm::analysis::PairOffsetRules rules{
-            "Each pair its own", std::nullopt,
-            "Find it with \"Find\", or untick \"Each pair its own\" to give one offset for "
-            "every pair."};
-        return qm::analysis::pairOffsetText(
-            options, pair, m_services.files.driveMap(), rules,
-            [this](const qm::analysis::MediaSource& left, const qm::analysis::MediaSource& right) {
-              auto finding = searchWithProgress(this, m_services.offsetSearcher, left, right);
-              if (!finding) {
-                throw qm::UserError("The offset search was cancelled. Nothing was written.");
-              }
-              return *finding;
-            },
-            {});
-      };
-    }
-    services.pairFrameCounts = [this, &options](const qm::ClipPair& pair, long long atMost) {
-      return qm::analysis::pairFrameCounts(options, pair, m_services.files.driveMap(), atMost);
-    };
-    services.replaceOutputs = [this](const std::vector<std::string>& existing) {
-      return m_services.prompts.ask(
-          this, toQ(qm::existingOutputsMessage(existing) + " Replace what is there?"));
-    };
-    services.keepOutputsHint = "What was there is kept.";
-    m_services.files.setWriteListener(
-        [&report](const std::string& path) { report.written.push_back(path); });
+    qm::ConversionSession session(m_services.files, runServices(options, report));
+    const qm::EncoderStart start = queued                   ? qm::EncoderStart::Queue
+                                   : announcing.has_value() ? qm::EncoderStart::Launch
+                                                            : qm::EncoderStart::None;
     try {
-      outcome = qm::runConversion(options, services, folders);
+      session.checkOptions(options);
+      if (const auto inputs = qm::askInputFiles(options, m_services.dialogs, folders)) {
+        outcome = session.run(options, *inputs, folders, start);
+        if (announcing) {
+          session.launch(outcome, *announcing);
+        }
+      } else {
+        outcome.end = qm::RunOutcome::End::Cancelled;
+      }
     } catch (const std::exception& error) {
       failure = error.what();
     }
-    m_services.files.setWriteListener({});
+    report.written = session.written();
     statusBar()->clearMessage();
     m_progress->hide();
   }
@@ -561,6 +574,11 @@ void TSDIAppForm::M1Click() {
   m_options.PathRight = folders.PathRight;
   m_rightDialogFirstFile = folders.RightDialogFirstFile;
   m_running = false;
+  showRunOutcome(options, outcome, std::move(report), failure);
+}
+
+void TSDIAppForm::showRunOutcome(const qm::ConversionOptions& options, qm::RunOutcome& outcome,
+                                 RunReport report, std::optional<std::string> failure) {
   if (outcome.end == qm::RunOutcome::End::MvcMissing) {
     failure = qm::mvcMissingMessage(outcome.missingFile);
   }
@@ -578,6 +596,7 @@ void TSDIAppForm::M1Click() {
     report.pairCount = outcome.pairCount;
   }
   report.started = outcome.started;
+  const bool queued = outcome.start == qm::EncoderStart::Queue;
   if (queued) {
     for (const qm::EncodeJob& job : outcome.encodeJobs) {
       report.queued.emplace_back(job.script, qm::encoderName(job));
@@ -588,7 +607,7 @@ void TSDIAppForm::M1Click() {
   report.stop = failure.value_or(std::string());
   m_runSummary->show(report);
   if (queued && !outcome.encodeJobs.empty()) {
-    announcePrefix();
+    announceWinePrefix();
     m_queuePanel->start(std::move(outcome.encodeJobs), outcome.encodeLocks, *m_services.jobStarter,
                         qm::encodeSlots(options));
     m_queuePanel->show();

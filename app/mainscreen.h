@@ -3,6 +3,8 @@
 #include "analysis/preview.h"
 #include "app/controls.h"
 #include "app/offsetsearch.h"
+#include "app/runsummary.h"
+#include "batch/conversionbatch.h"
 #include "model/conversionoptions.h"
 #include "platform/dialogs.h"
 #include "platform/hostfiles.h"
@@ -122,6 +124,14 @@ private:
   void showMessages(const std::vector<std::string>& texts);
   std::string settingsFolder() const;
   void showProgress(int done, int total);
+  // Says, before Wine's first start in a new prefix, that making it takes a while.
+  void announceWinePrefix();
+  // What a run of `options` gives the conversion session: its progress goes to `report`.
+  qm::RunServices runServices(const qm::ConversionOptions& options, RunReport& report);
+  // Shows the outcome of a run (or `failure`, the message that stopped it) and hands its
+  // encodes to the queue's window.
+  void showRunOutcome(const qm::ConversionOptions& options, qm::RunOutcome& outcome,
+                      RunReport report, std::optional<std::string> failure);
   int presetCount() const;
   // Replaces the preset list; selects item `selected`, or none while keeping the shown text.
   void setPresetItems(const std::vector<std::string>& items, int selected);

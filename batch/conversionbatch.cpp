@@ -69,14 +69,12 @@ std::vector<FileFilter> inputFilters(const ConversionOptions& options) {
   return {avi, video, pictures, all};
 }
 
-struct Selections {
-  std::vector<std::string> left;
-  std::vector<std::string> right;
-};
+using Selections = InputFiles;
 
-// Shows the input dialogs; nothing when the left one is cancelled.
-std::optional<Selections> selectInputs(const ConversionOptions& options, FileDialogs& dialogs,
-                                       RememberedFolders& folders) {
+} // namespace
+
+std::optional<InputFiles> askInputFiles(const ConversionOptions& options, FileDialogs& dialogs,
+                                        RememberedFolders& folders) {
   OpenDialogRequest leftRequest;
   leftRequest.name = "OpenDialog_L";
   leftRequest.title = leftDialogTitle(options);
@@ -88,7 +86,8 @@ std::optional<Selections> selectInputs(const ConversionOptions& options, FileDia
     return std::nullopt;
   }
   if (left->empty()) {
-    throw UserError("Nothing to convert: no input file was chosen.");
+    // A confirmed dialog with nothing chosen: the run says there is nothing to convert.
+    return Selections{};
   }
   Selections selections{std::move(*left), {}};
   if (options.RadioGroup_Input_Format == kInputSeparate && !options.CheckBox_MVC_Ref) {
@@ -107,6 +106,8 @@ std::optional<Selections> selectInputs(const ConversionOptions& options, FileDia
   }
   return selections;
 }
+
+namespace {
 
 // VirtualDub reads and writes a .vcf file as ANSI text, in the code page of its job lists.
 LineBuffer readVcf(const HostFiles& files, const std::string& path, const char* setting,
@@ -171,7 +172,7 @@ void recordOpenedFiles(const ConversionOptions& options, const ClipPair& pair,
 
 // Stops the run at `pair` when its clips have too few frames for its time shift, as far as
 // the front end can count them.
-void checkFrameCounts(const ConversionOptions& options, RunServices& services,
+void checkFrameCounts(const ConversionOptions& options, const RunServices& services,
                       const ClipPair& pair) {
   if (!services.pairFrameCounts) {
     return;
@@ -186,8 +187,8 @@ void checkFrameCounts(const ConversionOptions& options, RunServices& services,
   }
 }
 
-// AVISource reads AVI files; another kind opens only through whatever codec AviSynth finds for it,
-// so a run that hands such files to it says so once.
+} // namespace
+
 std::vector<std::string> importWarnings(const ConversionOptions& options,
                                         const std::vector<std::string>& opened) {
   if (options.RadioGroup_Import_Options != kImportAviSource) {
@@ -212,6 +213,8 @@ std::vector<std::string> importWarnings(const ConversionOptions& options,
           "(Input.Import Options=1)."};
 }
 
+namespace {
+
 struct Pairing {
   int pairCount = 0;
   bool pairedByPosition = false;
@@ -220,11 +223,12 @@ struct Pairing {
 // Runs every pair's steps into `run`, each pair's scripts into `plan`; nothing is written.
 // Returns the missing MVC-separated file that ended the pairs early, if one did; `last` is the
 // last pair done.
-std::optional<std::string> runPairs(const ConversionOptions& options, RunServices& services,
-                                    const Selections& selections, const Pairing& pairing,
-                                    const InputFileKeys& inputs, RunBuffers& run, HandoffPlan& plan,
-                                    ClipPair& last) {
-  HostFiles& files = services.files;
+std::optional<std::string> runPairs(const RunRequest& request, HostFiles& files,
+                                    const Pairing& pairing, const InputFileKeys& inputs,
+                                    RunBuffers& run, HandoffPlan& plan, ClipPair& last) {
+  const ConversionOptions& options = request.options;
+  const RunServices& services = request.services;
+  const Selections& selections = request.inputs;
   const auto& left = selections.left;
   const auto& right = selections.right;
   const bool pictures = options.RadioGroup_Import_Options == kImportPictures;
@@ -285,6 +289,38 @@ std::string fileCount(std::size_t count, const char* side) {
   return std::to_string(count) + " " + side + (count == 1 ? " file" : " files");
 }
 
+// How the chosen files pair up.
+Pairing pairingOf(const ConversionOptions& options, const InputFiles& inputs) {
+  const bool separateInput = options.RadioGroup_Input_Format == kInputSeparate;
+  const bool pictures = options.RadioGroup_Import_Options == kImportPictures;
+  Pairing pairing;
+  pairing.pairCount = static_cast<int>(inputs.left.size());
+  int rightCount = static_cast<int>(inputs.right.size());
+  if (rightCount == 0 && separateInput && !options.CheckBox_MVC_Ref) {
+    pairing.pairCount = 0;
+  }
+  if (pictures && pairing.pairCount > 0) {
+    pairing.pairCount = 1;
+    rightCount = separateInput ? 1 : 0;
+  }
+  pairing.pairedByPosition = pairing.pairCount == rightCount;
+  return pairing;
+}
+
+// What is there where the encode queue's encodes write, looked for as Wine and Windows open
+// the outputs: in any letter case.
+void findExistingOutputs(const RunPlan& plan, const HostFiles& files, PlanCheck& check) {
+  for (const std::string& output : encodeOutputs(plan.handoff.jobs)) {
+    if (const auto found = files.openedAs(output)) {
+      check.existingOutputs.push_back(found->path);
+      check.replacedOutputs.push_back(output);
+      if (found->link && !check.link) {
+        check.link = found->path;
+      }
+    }
+  }
+}
+
 } // namespace
 
 std::string mvcMissingMessage(const std::string& missingFile) {
@@ -301,8 +337,15 @@ std::string existingOutputsMessage(const std::vector<std::string>& outputs) {
   return text + ".";
 }
 
-RunOutcome runConversion(const ConversionOptions& options, RunServices& services,
-                         RememberedFolders& folders) {
+int runBatchCodePage(const RunServices& services) {
+  return services.batchCodePage != 0 ? services.batchCodePage : batchFileCodePage();
+}
+
+int runScriptCodePage(const RunServices& services) {
+  return services.scriptCodePage != 0 ? services.scriptCodePage : ansiCodePage();
+}
+
+void checkRunOptions(const ConversionOptions& options, int batchCodePage) {
   validateHandoffSettings(options);
   checkChoice(options.RadioGroup_Input_Format, 4, "Input Format");
   checkChoice(options.RadioGroup_Import_Options, 3, "Import Options");
@@ -316,9 +359,6 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
     // The pass scripts load the plug-in by this name, between double quotes.
     filenames::CheckQuotable(options.Label_VDub_Plugin);
   }
-
-  const int batchCodePage =
-      services.batchCodePage != 0 ? services.batchCodePage : batchFileCodePage();
   if (options.CheckBox_ffmpeg_make) {
     checkBatchOptions(options, batchCodePage);
   }
@@ -329,38 +369,34 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
     throw UserError("Pictures cannot be imported with \"Separate files MVC reference\" and "
                     "\"Separate L and R files\" input. Untick one of them.");
   }
+}
 
-  const auto selections = selectInputs(options, services.dialogs, folders);
-  if (!selections) {
-    RunOutcome cancelled;
-    cancelled.end = RunOutcome::End::Cancelled;
-    return cancelled;
-  }
-
-  const auto& left = selections->left;
-  const auto& right = selections->right;
+void checkInputNames(const ConversionOptions& options, const InputFiles& inputs,
+                     int batchCodePage) {
   if (options.CheckBox_ffmpeg_make) {
-    checkBatchNames(left, right, batchCodePage);
+    checkBatchNames(inputs.left, inputs.right, batchCodePage);
   }
-  Pairing pairing;
-  pairing.pairCount = static_cast<int>(left.size());
-  int rightCount = static_cast<int>(right.size());
-  if (rightCount == 0 && separateInput && !options.CheckBox_MVC_Ref) {
-    pairing.pairCount = 0;
-  }
-  if (pictures && pairing.pairCount > 0) {
-    pairing.pairCount = 1;
-    rightCount = separateInput ? 1 : 0;
-  }
-  pairing.pairedByPosition = pairing.pairCount == rightCount;
+}
 
-  if (!left.empty()) {
-    folders.PathLeft = winpath::Folder(left.front());
+void rememberFolders(const ConversionOptions& options, const InputFiles& inputs,
+                     RememberedFolders& folders) {
+  if (!inputs.left.empty()) {
+    folders.PathLeft = winpath::Folder(inputs.left.front());
   }
-  folders.PathRight =
-      pairing.pairedByPosition ? winpath::Folder(folders.RightDialogFirstFile) : folders.PathLeft;
+  folders.PathRight = pairingOf(options, inputs).pairedByPosition
+                          ? winpath::Folder(folders.RightDialogFirstFile)
+                          : folders.PathLeft;
+}
 
-  HostFiles& files = services.files;
+RunPlan planRun(const RunRequest& request, HostFiles& files) {
+  const ConversionOptions& options = request.options;
+  const RunServices& services = request.services;
+  const auto& left = request.inputs.left;
+  const auto& right = request.inputs.right;
+  const bool separateInput = options.RadioGroup_Input_Format == kInputSeparate;
+  const bool pictures = options.RadioGroup_Import_Options == kImportPictures;
+  const Pairing pairing = pairingOf(options, request.inputs);
+
   files.beginRun();
   InputFileKeys inputs(files);
   for (const auto* selection : {&left, &right}) {
@@ -371,15 +407,15 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
       inputs.add(file);
     }
   }
-  const int scriptCodePage =
-      services.scriptCodePage != 0 ? services.scriptCodePage : ansiCodePage();
-  RunBuffers run;
+  RunPlan plan;
+  RunBuffers& run = plan.run;
   run.JobListsWanted = options.CheckBox_VD_MakeJobs;
   run.BatWanted = options.CheckBox_ffmpeg_make;
-  run.BatchCodePage = batchCodePage;
-  run.ScriptCodePage = scriptCodePage;
+  run.BatchCodePage = runBatchCodePage(services);
+  run.ScriptCodePage = runScriptCodePage(services);
   run.PairCount = pairing.pairCount;
-  std::vector<std::string> otherReads = services.filesRead;
+  plan.pairCount = pairing.pairCount;
+  plan.otherReads = services.filesRead;
   if (run.JobListsWanted) {
     run.VcfDeintLines =
         readVcf(files, options.VcfDeintPath, "VCF for deinterlacing", run.ScriptCodePage);
@@ -387,8 +423,8 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
         readVcf(files, options.VcfSeparatePath, "VCF for separate output", run.ScriptCodePage);
     run.VcfLRLines =
         readVcf(files, options.VcfLRPath, "VCF for LR or OU output", run.ScriptCodePage);
-    otherReads.insert(otherReads.end(),
-                      {options.VcfDeintPath, options.VcfSeparatePath, options.VcfLRPath});
+    plan.otherReads.insert(plan.otherReads.end(),
+                           {options.VcfDeintPath, options.VcfSeparatePath, options.VcfLRPath});
   }
 
   // Separate input pairs the two selections by position: with no right file there is nothing to
@@ -406,84 +442,53 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
     }
   }
 
-  // Every pair's steps, then the hand-off, into one plan; every refusal decided by the options
-  // and the names alone comes before its first file is written.
-  HandoffPlan plan;
-  const bool queue = services.encodeQueue;
-  Launcher* launcher = queue ? nullptr : services.launcher;
-  plan.start = queue                 ? EncoderStart::Queue
-               : launcher != nullptr ? EncoderStart::Launch
-                                     : EncoderStart::None;
-  RunOutcome outcome;
-  outcome.pairCount = pairing.pairCount;
+  // Every pair's steps, then the hand-off, into one plan.
+  plan.handoff.start = request.start;
   ClipPair last;
-  const auto missing = runPairs(options, services, *selections, pairing, inputs, run, plan, last);
-  if (!missing && pairing.pairCount > 0) {
-    planHandoff(options, last, run, files, plan);
-    checkEncoderPrograms(options, plan, files, services.programHost);
-    checkHandoffPlan(plan, run, files, otherReads);
+  plan.missingFile = runPairs(request, files, pairing, inputs, run, plan.handoff, last);
+  if (!plan.missingFile && pairing.pairCount > 0) {
+    planHandoff(options, last, run, files, plan.handoff);
+  }
+  return plan;
+}
+
+PlanCheck checkPlan(const ConversionOptions& options, const RunPlan& plan, const HostFiles& files,
+                    ProgramHost host) {
+  PlanCheck check;
+  const auto refusal = [&check](const auto& step) {
+    try {
+      step();
+    } catch (const UserError& error) {
+      check.refusals.emplace_back(error.what());
+    }
+  };
+  const bool complete = !plan.missingFile && plan.pairCount > 0;
+  if (complete) {
+    refusal([&] { checkEncoderPrograms(options, plan.handoff, files, host); });
+    refusal([&] { checkHandoffPlan(plan.handoff, plan.run, files, plan.otherReads); });
+  }
+  if (!check.refusals.empty()) {
+    return check;
   }
   // One lock for every writer: a second run stops here while another one writes these files,
   // encodes from them or to them.
-  outcome.encodeLocks = std::make_shared<FileLocks>(filesToLock(plan, run, files));
-  if (queue && !missing && pairing.pairCount > 0) {
-    // What is there is looked for as Wine and Windows open the outputs: in any letter case.
-    std::vector<std::string> existing;
-    std::vector<std::string> replaced;
-    std::optional<std::string> link;
-    for (const std::string& output : encodeOutputs(plan.jobs)) {
-      if (const auto found = files.openedAs(output)) {
-        existing.push_back(found->path);
-        replaced.push_back(output);
-        if (found->link && !link) {
-          link = found->path;
-        }
-      }
-    }
-    if (!existing.empty()) {
-      if (!(services.replaceOutputs && services.replaceOutputs(existing))) {
-        throw UserError(existingOutputsMessage(existing) + " Nothing was written. " +
-                        services.keepOutputsHint);
-      }
-      if (link) {
-        throw UserError("Cannot replace \"" + *link +
-                        "\": it is a link, and the encoder would write into the file it leads "
-                        "to. Nothing was written. Remove the link, or choose another video "
-                        "extension.");
-      }
-      allowReplacing(plan.jobs, replaced);
-    }
+  refusal([&] {
+    check.locks = std::make_shared<FileLocks>(filesToLock(plan.handoff, plan.run, files));
+  });
+  if (check.refusals.empty() && complete && plan.handoff.start == EncoderStart::Queue) {
+    findExistingOutputs(plan, files, check);
   }
-  if (services.planned) {
-    services.planned(plan);
-  }
-  writeHandoffPlan(plan, files, [&services, &pairing](int pair) {
-    if (services.progress) {
-      services.progress(pair, pairing.pairCount);
+  return check;
+}
+
+void writePlan(const RunPlan& plan, HostFiles& files,
+               const std::function<void(const std::string& path)>& written,
+               const std::function<void(int pair)>& pairDone) {
+  writeHandoffPlan(plan.handoff, files, pairDone, [&written](const PlannedFile& file) {
+    if (written) {
+      written(file.path);
     }
   });
-  for (const PlannedFile& file : plan.files) {
-    if (file.pair != 0) {
-      outcome.scriptsWritten.push_back(file.path);
-    }
-  }
-  if (plan.starts.empty() && plan.jobs.empty()) {
-    // Nothing reads what was written on this run's behalf.
-    outcome.encodeLocks.reset();
-  }
-  if (missing) {
-    outcome.end = RunOutcome::End::MvcMissing;
-    outcome.missingFile = *missing;
-  } else if (launcher != nullptr) {
-    if (!plan.starts.empty()) {
-      launcher->holdWhileRunning(outcome.encodeLocks);
-    }
-    outcome.launchFailures = startPlanned(plan, *launcher, outcome.started);
-  }
-  outcome.encodeJobs = std::move(plan.jobs);
-  outcome.filesOpenedByScripts = std::move(run.FilesOpenedByScripts);
-  outcome.warnings = importWarnings(options, outcome.filesOpenedByScripts);
-  return outcome;
 }
 
 } // namespace qm

@@ -5,8 +5,9 @@
 #include "cli/offsetcommand.h"
 #include "cli/queuerun.h"
 
-#include "batch/conversionbatch.h"
+#include "batch/conversionsession.h"
 #include "handoff/afterrun.h"
+#include "model/optionitems.h"
 #include "platform/commandline.h"
 #include "platform/error.h"
 #include "platform/jobprocess.h"
@@ -67,47 +68,20 @@ template <typename Step> auto fromOption(const char* option, Step&& step) {
   }
 }
 
-// Answers the two input dialogs with the files named on the command line. As a dialog offers
-// only files that exist, a missing one ends the run when its dialog is asked.
-class ArgumentDialogs : public FileDialogs {
-public:
-  ArgumentDialogs(const HostFiles& files, const DriveMap& map,
-                  std::optional<std::vector<std::string>> left,
-                  std::optional<std::vector<std::string>> right)
-      : m_files(files), m_map(map), m_left(std::move(left)), m_right(std::move(right)) {}
-
-  std::optional<std::vector<std::string>> openFiles(const OpenDialogRequest& request) override {
-    // No --left is a confirmed dialog with nothing chosen: the run says there is nothing to
-    // convert.
-    if (request.name == "OpenDialog_L") {
-      return fromOption("--left", [&] { return existing(m_left); })
-          .value_or(std::vector<std::string>{});
-    }
-    if (request.name == "OpenDialog_R") {
-      return fromOption("--right", [&] { return existing(m_right); });
-    }
-    return std::nullopt;
-  }
-  std::optional<std::string> saveFile(const SaveDialogRequest&) override { return std::nullopt; }
-
-private:
-  std::optional<std::vector<std::string>>
-  existing(const std::optional<std::vector<std::string>>& chosen) const {
-    for (const auto& file : chosen.value_or(std::vector<std::string>{})) {
-      if (!m_files.exists(file)) {
-        checkNamedFile(m_files, file); // a folder, pipe or device: says which
-        throw UserError("Cannot open file " + shownWithHost(m_map, file) +
+// The files named for one side (`option`): as a dialog offers only files that exist, a missing
+// one ends the run, before any file is written.
+void checkChosenFiles(const char* option, const HostFiles& files, const DriveMap& map,
+                      const std::vector<std::string>& chosen) {
+  fromOption(option, [&] {
+    for (const auto& file : chosen) {
+      if (!files.exists(file)) {
+        checkNamedFile(files, file); // a folder, pipe or device: says which
+        throw UserError("Cannot open file " + shownWithHost(map, file) +
                         ". No such file or directory");
       }
     }
-    return chosen;
-  }
-
-  const HostFiles& m_files;
-  const DriveMap& m_map;
-  std::optional<std::vector<std::string>> m_left;
-  std::optional<std::vector<std::string>> m_right;
-};
+  });
+}
 
 // The names of the --left-from or --right-from list `source` ("-": `in`): a regular file or a
 // pipe (a list made on the fly) of at most HostFiles::kMaxListBytes; a folder or device is no
@@ -168,14 +142,17 @@ void checkSomethingToEncode(const ConvertArguments& args, const ConversionOption
   }
 }
 
-int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder, std::istream& in,
-            std::ostream& out, std::ostream& err) {
-  DriveMap map = DriveMap::forThisSystem();
-  for (const auto& drive : args.drives) {
-    map.map(drive.letter, drive.folder);
-  }
-  HostFiles files(map);
+// The options of a convert command: the defaults, the settings file, the presets, then the
+// arguments, in that order; warnings about the settings file go to `err`. `filesRead` are the
+// settings and preset files that were there to read.
+struct ConvertSetup {
+  ConversionOptions options;
+  std::vector<std::string> filesRead;
+};
 
+ConvertSetup readConvertOptions(const ConvertArguments& args,
+                                const std::filesystem::path& exeFolder, const DriveMap& map,
+                                HostFiles& files, std::ostream& err) {
   const auto exeFolderWin = map.toWindows(exeFolder);
   std::string exeWin = exeFolderWin.value_or("");
   if (exeWin.size() > 3 && exeWin.back() == '\\') {
@@ -298,6 +275,19 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
     options.Edit_Video_Extension = *args.extension;
   }
 
+  ConvertSetup setup{std::move(options), {}};
+  for (const std::string* read : {&settingsWin, &presets.path()}) {
+    if (files.exists(*read)) {
+      setup.filesRead.push_back(*read);
+    }
+  }
+  return setup;
+}
+
+// The input files named by --left and --left-from, and by --right and --right-from, as Windows
+// paths; nothing for a side with none.
+std::pair<std::optional<std::vector<std::string>>, std::optional<std::vector<std::string>>>
+namedInputs(const ConvertArguments& args, const DriveMap& map, std::istream& in) {
   if (args.leftFrom == "-" && args.rightFrom == "-") {
     throw CLI::ValidationError("--left-from and --right-from cannot both read standard input");
   }
@@ -323,50 +313,36 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
       inputs(args.left, "--left", args.leftFrom, "--left-from");
   std::optional<std::vector<std::string>> right =
       inputs(args.right, "--right", args.rightFrom, "--right-from");
+  return {std::move(left), std::move(right)};
+}
 
-  files.setWriteListener([&out](const std::string& path) { out << path << "\n" << std::flush; });
-  // The layout is written after the run's files, so that every refusal of the run comes before
-  // the first file; with no input files it is all the command writes.
-  const std::string layoutWin =
-      args.saveLayout.empty() ? std::string() : windowsPath("--save-layout", args.saveLayout, map);
-  const auto saveLayout = [&] {
-    if (!layoutWin.empty()) {
-      fromOption("--save-layout", [&] { SaveSettings(files, layoutWin, options); });
-    }
-  };
-  if (!layoutWin.empty() && !left && !right) {
-    saveLayout();
-    return exitCode(ExitStatus::Done);
+// The files the lists name, as the window's input dialogs would give them: the left ones, then
+// for separate input, once left files are chosen, the right ones. As a dialog offers only files
+// that exist, a missing one ends the run, before any file is written.
+InputFiles chosenFiles(const ConversionOptions& options,
+                       std::optional<std::vector<std::string>> left,
+                       std::optional<std::vector<std::string>> right, const HostFiles& files,
+                       const DriveMap& map, RememberedFolders& folders) {
+  InputFiles chosen;
+  chosen.left = std::move(left).value_or(std::vector<std::string>{});
+  checkChosenFiles("--left", files, map, chosen.left);
+  if (!chosen.left.empty() && options.RadioGroup_Input_Format == kInputSeparate &&
+      !options.CheckBox_MVC_Ref && right && !right->empty()) {
+    checkChosenFiles("--right", files, map, *right);
+    chosen.right = std::move(*right);
+    folders.RightDialogFirstFile = chosen.right.front();
   }
+  return chosen;
+}
 
-  checkSomethingToEncode(args, options);
-  // Wine's first start in a new prefix makes it, which takes a while: said before it begins.
-  const auto announcePrefix = [&map, &err] {
-    if (const auto notice = winePrefixNotice(map)) {
-      err << *notice << "\n" << std::flush;
-    }
-  };
-
-  ArgumentDialogs dialogs(files, map, std::move(left), std::move(right));
-  ShellLauncher launcher(map,
-                         args.wait ? StartedPrograms::KeepForWaiting : StartedPrograms::Detach);
-  FirstStartHook announcing(launcher, announcePrefix);
-  RunServices services{dialogs, files, args.noLaunch ? nullptr : &announcing, {}};
-  services.encodeQueue = args.encode;
-  if (autoOffset) {
-    services.pairOffset = autoPairOffsets(options, map, args.offsetFallback, err);
-  }
-  services.pairFrameCounts = pairFrameCounter(options, map);
-  services.replaceOutputs = [&args](const std::vector<std::string>&) { return args.replace; };
-  services.keepOutputsHint = "Move or rename what is there, or give --replace to replace it.";
-  // The run must not write over what it was configured from.
-  for (const std::string* read : {&settingsWin, &presets.path()}) {
-    if (files.exists(*read)) {
-      services.filesRead.push_back(*read);
-    }
-  }
-  RememberedFolders folders{options.PathLeft, options.PathRight, {}};
-  const RunOutcome outcome = runConversion(options, services, folders);
+// After the run's files are written: its warnings, the layout, the failed starts, the wait for
+// the started encoders (with --wait) or the encode queue (with --encode). Returns the exit
+// status.
+template <typename SaveLayout, typename AnnouncePrefix>
+int finishConvert(const ConvertArguments& args, const ConversionOptions& options,
+                  RunOutcome& outcome, ShellLauncher& launcher, const DriveMap& map,
+                  std::ostream& err, const SaveLayout& saveLayout,
+                  const AnnouncePrefix& announcePrefix) {
   for (const auto& warning : outcome.warnings) {
     err << "Warning: " << warning << "\n";
   }
@@ -407,6 +383,67 @@ int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder
     }
   }
   return exitCode(ended.empty() ? ExitStatus::Done : ExitStatus::EncoderFailed);
+}
+
+int convert(const ConvertArguments& args, const std::filesystem::path& exeFolder, std::istream& in,
+            std::ostream& out, std::ostream& err) {
+  DriveMap map = DriveMap::forThisSystem();
+  for (const auto& drive : args.drives) {
+    map.map(drive.letter, drive.folder);
+  }
+  HostFiles files(map);
+  ConvertSetup setup = readConvertOptions(args, exeFolder, map, files, err);
+  const ConversionOptions& options = setup.options;
+  auto [left, right] = namedInputs(args, map, in);
+
+  // The layout is written after the run's files, so that every refusal of the run comes before
+  // the first file; with no input files it is all the command writes.
+  const std::string layoutWin =
+      args.saveLayout.empty() ? std::string() : windowsPath("--save-layout", args.saveLayout, map);
+  const auto saveLayout = [&] {
+    if (!layoutWin.empty()) {
+      fromOption("--save-layout", [&] { SaveSettings(files, layoutWin, options); });
+      out << layoutWin << "\n" << std::flush;
+    }
+  };
+  if (!layoutWin.empty() && !left && !right) {
+    saveLayout();
+    return exitCode(ExitStatus::Done);
+  }
+
+  checkSomethingToEncode(args, options);
+  // Wine's first start in a new prefix makes it, which takes a while: said before it begins.
+  const auto announcePrefix = [&map, &err] {
+    if (const auto notice = winePrefixNotice(map)) {
+      err << *notice << "\n" << std::flush;
+    }
+  };
+
+  ShellLauncher launcher(map,
+                         args.wait ? StartedPrograms::KeepForWaiting : StartedPrograms::Detach);
+  FirstStartHook announcing(launcher, announcePrefix);
+  RunServices services;
+  // Each file is listed once it is written.
+  services.written = [&out](const std::string& path) { out << path << "\n" << std::flush; };
+  if (args.offset == "auto") {
+    services.pairOffset = autoPairOffsets(options, map, args.offsetFallback, err);
+  }
+  services.pairFrameCounts = pairFrameCounter(options, map);
+  services.replaceOutputs = [&args](const std::vector<std::string>&) { return args.replace; };
+  services.keepOutputsHint = "Move or rename what is there, or give --replace to replace it.";
+  // The run must not write over what it was configured from.
+  services.filesRead = std::move(setup.filesRead);
+  ConversionSession session(files, std::move(services));
+  session.checkOptions(options);
+  RememberedFolders folders{options.PathLeft, options.PathRight, {}};
+  const InputFiles chosen =
+      chosenFiles(options, std::move(left), std::move(right), files, map, folders);
+  const EncoderStart start = args.encode     ? EncoderStart::Queue
+                             : args.noLaunch ? EncoderStart::None
+                                             : EncoderStart::Launch;
+  RunOutcome outcome = session.run(options, chosen, folders, start);
+  session.launch(outcome, announcing);
+  return finishConvert(args, options, outcome, launcher, map, err, saveLayout, announcePrefix);
 }
 
 } // namespace

@@ -151,10 +151,14 @@ std::vector<std::string> encoderLogs(const HandoffPlan& plan) {
 }
 
 void writeHandoffPlan(const HandoffPlan& plan, HostFiles& files,
-                      const std::function<void(int pair)>& pairWritten) {
+                      const std::function<void(int pair)>& pairWritten,
+                      const std::function<void(const PlannedFile& file)>& fileWritten) {
   for (std::size_t i = 0; i < plan.files.size(); ++i) {
     const PlannedFile& file = plan.files[i];
     files.writeText(file.path, file.text);
+    if (fileWritten) {
+      fileWritten(file);
+    }
     const bool pairDone =
         file.pair != 0 && (i + 1 == plan.files.size() || plan.files[i + 1].pair != file.pair);
     if (pairDone && pairWritten) {
@@ -163,10 +167,10 @@ void writeHandoffPlan(const HandoffPlan& plan, HostFiles& files,
   }
 }
 
-std::vector<std::string> startPlanned(const HandoffPlan& plan, Launcher& launcher,
+std::vector<std::string> startPlanned(const std::vector<PlannedStart>& starts, Launcher& launcher,
                                       std::vector<LaunchRequest>& started) {
   std::vector<std::string> failures;
-  for (const PlannedStart& start : plan.starts) {
+  for (const PlannedStart& start : starts) {
     if (!start.cannotStart.empty()) {
       failures.push_back(start.cannotStart);
       continue;

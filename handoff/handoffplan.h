@@ -77,14 +77,16 @@ void planHandoff(const ConversionOptions& options, const ClipPair& last, RunBuff
 // The files that the encoders plan.starts and plan.jobs write besides their outputs: their logs.
 std::vector<std::string> encoderLogs(const HandoffPlan& plan);
 
-// Writes every file of `plan` whole, in order, calling `pairWritten` with a pair's number once its
-// last script is written. A failed write throws UserError; what was written before stays.
+// Writes every file of `plan` whole, in order, calling `fileWritten` with each file once it is
+// written and `pairWritten` with a pair's number once its last script is. A failed write throws
+// UserError; what was written before stays.
 void writeHandoffPlan(const HandoffPlan& plan, HostFiles& files,
-                      const std::function<void(int pair)>& pairWritten);
+                      const std::function<void(int pair)>& pairWritten,
+                      const std::function<void(const PlannedFile& file)>& fileWritten = {});
 
-// Makes the starts of `plan` through `launcher`, in order. Returns one message per start that
-// failed; the other starts still happen. `started` receives each start made.
-std::vector<std::string> startPlanned(const HandoffPlan& plan, Launcher& launcher,
+// Makes the starts `starts` of a plan through `launcher`, in order. Returns one message per start
+// that failed; the other starts still happen. `started` receives each start made.
+std::vector<std::string> startPlanned(const std::vector<PlannedStart>& starts, Launcher& launcher,
                                       std::vector<LaunchRequest>& started);
 
 } // namespace qm

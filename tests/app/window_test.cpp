@@ -2,7 +2,7 @@
 // and "Convert files" started from the window.
 #include "app/radiogroup.h"
 #include "apptests.h"
-#include "batch/conversionbatch.h"
+#include "batch/conversionsession.h"
 #include "platform/error.h"
 #include "windowfixture.h"
 
@@ -414,9 +414,12 @@ void WindowTest::windowRunWritesWhatTheCoreWrites() {
   dialogs.answer(left);
   dialogs.answer(right);
   qm::test::RecordingLauncher launcher;
-  qm::RunServices services{dialogs, drives.files(), &launcher, {}};
+  qm::ConversionSession session(drives.files(), {});
   qm::RememberedFolders folders{byHand.PathLeft, byHand.PathRight, {}};
-  const qm::RunOutcome outcome = qm::runConversion(byHand, services, folders);
+  const auto inputs = qm::askInputFiles(byHand, dialogs, folders);
+  QVERIFY(inputs.has_value());
+  qm::RunOutcome outcome = session.run(byHand, *inputs, folders, qm::EncoderStart::Launch);
+  session.launch(outcome, launcher);
 
   QCOMPARE(outcome.pairCount, 2);
   const auto written = filesUnder(f.drives);

@@ -649,15 +649,16 @@ TEST_P(HandoffSettings, AreCheckedBeforeAnyDialogOrFile) {
   c.set(options);
   FakeDialogs dialogs;
   dialogs.answer(std::nullopt);
-  RunServices services{dialogs, drives.files(), nullptr, {}};
+  ConversionSession session(drives.files(), {});
   RememberedFolders folders;
   if (c.message.empty()) {
-    EXPECT_EQ(runConversion(options, services, folders).end, RunOutcome::End::Cancelled);
+    EXPECT_EQ(runThroughDialogs(session, options, dialogs, folders).end,
+              RunOutcome::End::Cancelled);
     EXPECT_EQ(dialogs.openRequests.size(), 1u);
     return;
   }
   try {
-    runConversion(options, services, folders);
+    runThroughDialogs(session, options, dialogs, folders);
     FAIL() << "the run went on";
   } catch (const UserError& error) {
     EXPECT_EQ(std::string(error.what()), c.message);

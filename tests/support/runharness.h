@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batch/conversionbatch.h"
+#include "batch/conversionsession.h"
 #include "support/testsupport.h"
 
 #include <functional>
@@ -10,6 +10,13 @@
 #include <vector>
 
 namespace qm::test {
+
+// One "Convert files" run of `session` as the window makes it: the options checked, the input
+// dialogs asked through `dialogs` (Cancelled when the left one is), the run, its encoders queued
+// with `encodeQueue`, else started through `launcher` (none when null).
+RunOutcome runThroughDialogs(ConversionSession& session, const ConversionOptions& options,
+                             FileDialogs& dialogs, RememberedFolders& folders,
+                             Launcher* launcher = nullptr, bool encodeQueue = false);
 
 // "Convert files" runs on a TempDrives: the input dialogs answer from a queue, every file an
 // answer names exists, and every file a run writes and every progress report is recorded.

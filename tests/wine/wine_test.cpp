@@ -3,7 +3,7 @@
 // input exists, and creates its output. Every folder and file name holds characters that the
 // command interpreter would read as syntax if a name reached it unquoted.
 
-#include "batch/conversionbatch.h"
+#include "batch/conversionsession.h"
 #include "cli/clicommand.h"
 #include "handoff/encodequeue.h"
 #include "model/conversionoptions.h"
@@ -127,9 +127,12 @@ TEST_P(WineStart, EveryNameArrivesAsWritten) {
   dialogs.answer(std::vector<std::string>{left + c.stem + "_L.mov"});
   dialogs.answer(std::vector<std::string>{win(rightHost) + "\\" + c.stem + "_R.mov"});
   ShellLauncher launcher(map, StartedPrograms::KeepForWaiting);
-  RunServices services{dialogs, files, &launcher, {}};
+  ConversionSession session(files, {});
   RememberedFolders folders;
-  const RunOutcome outcome = runConversion(options, services, folders);
+  const auto inputs = askInputFiles(options, dialogs, folders);
+  ASSERT_TRUE(inputs.has_value());
+  RunOutcome outcome = session.run(options, *inputs, folders, EncoderStart::Launch);
+  session.launch(outcome, launcher);
   EXPECT_TRUE(outcome.launchFailures.empty()) << outcome.launchFailures.front();
   const std::vector<std::string> ended = launcher.waitForStarted();
   EXPECT_TRUE(ended.empty()) << ended.front();
@@ -220,9 +223,12 @@ TEST(WineStartInTurn, BatchFileAfterVirtualDubWithDeinterlacing) {
   dialogs.answer(std::vector<std::string>{run.win(run.clips / "a_L.mov")});
   dialogs.answer(std::vector<std::string>{run.win(run.clips / "a_R.mov")});
   ShellLauncher launcher(run.map, StartedPrograms::KeepForWaiting);
-  RunServices services{dialogs, files, &launcher, {}};
+  ConversionSession session(files, {});
   RememberedFolders folders;
-  const RunOutcome outcome = runConversion(options, services, folders);
+  const auto inputs = askInputFiles(options, dialogs, folders);
+  ASSERT_TRUE(inputs.has_value());
+  RunOutcome outcome = session.run(options, *inputs, folders, EncoderStart::Launch);
+  session.launch(outcome, launcher);
   ASSERT_TRUE(outcome.launchFailures.empty()) << outcome.launchFailures.front();
   const std::vector<std::string> ended = launcher.waitForStarted();
   EXPECT_TRUE(ended.empty()) << ended.front();
