@@ -521,7 +521,8 @@ void TSDIAppForm::M1Click() {
     return;
   }
   const qm::ConversionOptions options = this->options();
-  const bool queued = options.CheckBox_Encode_Queue && m_services.jobStarter != nullptr;
+  const bool queued =
+      qm::windowStart(options) == qm::EncoderStart::Queue && m_services.jobStarter != nullptr;
   // One queue at a time: a second one would encode beside the first, over its files.
   if (queued && m_queuePanel->running()) {
     showMessage("The encode queue of the last run is still working. Wait for it, or cancel it "

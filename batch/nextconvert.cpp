@@ -4,6 +4,7 @@
 #include "handoff/ffmpegbatch.h"
 #include "handoff/joblist.h"
 #include "model/clippair.h"
+#include "model/encoderstarts.h"
 #include "model/optionitems.h"
 #include "platform/winpath.h"
 
@@ -39,13 +40,11 @@ std::string nameList(const std::vector<std::string>& names) {
 }
 
 std::string started(const ConversionOptions& o) {
-  const bool batch = o.CheckBox_ffmpeg_make;
-  const bool jobs = o.CheckBox_VD_MakeJobs;
-  if (o.CheckBox_Encode_Queue && (batch || jobs)) {
+  const EncoderStart start = windowStart(o);
+  if (start == EncoderStart::Queue && encoderStarts(o, start).any()) {
     return "the queue encodes them";
   }
-  const bool ffmpeg = batch && o.CheckBox_Execute_ffmpeg;
-  const bool virtualDub = jobs && o.CheckBox_Execute_VD;
+  const auto [ffmpeg, virtualDub] = encoderStarts(o, EncoderStart::Launch);
   if (ffmpeg && virtualDub) {
     return "ffmpeg and VirtualDub started";
   }

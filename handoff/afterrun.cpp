@@ -295,16 +295,7 @@ void checkWritable(const HostFiles& files, const std::string& path) {
 } // namespace
 
 bool startsAnEncoder(const ConversionOptions& options, EncoderStart start) {
-  switch (start) {
-  case EncoderStart::None:
-    return false;
-  case EncoderStart::Queue:
-    return options.CheckBox_ffmpeg_make || options.CheckBox_VD_MakeJobs;
-  case EncoderStart::Launch:
-    return (options.CheckBox_ffmpeg_make && options.CheckBox_Execute_ffmpeg) ||
-           (options.CheckBox_VD_MakeJobs && options.CheckBox_Execute_VD);
-  }
-  return false;
+  return encoderStarts(options, start).any();
 }
 
 void checkEncoderPrograms(const ConversionOptions& options, const HandoffPlan& plan,

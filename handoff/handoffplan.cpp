@@ -20,11 +20,11 @@ namespace {
 using winpath::Folder;
 
 bool startsBatchFile(const ConversionOptions& options, const RunBuffers& run) {
-  return run.BatWanted && options.CheckBox_Execute_ffmpeg;
+  return run.BatWanted && encoderStarts(options, EncoderStart::Launch).batchFile;
 }
 
 bool startsVirtualDub(const ConversionOptions& options, const RunBuffers& run) {
-  return run.JobListsWanted && options.CheckBox_Execute_VD;
+  return run.JobListsWanted && encoderStarts(options, EncoderStart::Launch).virtualDub;
 }
 
 // The batch file and VirtualDub, as the options ask: the batch file, then VirtualDub; with

@@ -3,6 +3,7 @@
 #include "handoff/encodequeue.h"
 #include "model/clippair.h"
 #include "model/conversionoptions.h"
+#include "model/encoderstarts.h"
 #include "model/runbuffers.h"
 #include "platform/fileset.h"
 #include "platform/hostfiles.h"
@@ -14,13 +15,6 @@
 #include <vector>
 
 namespace qm {
-
-// What starts the encoders once the run's files are written.
-enum class EncoderStart {
-  None,   // nothing
-  Launch, // the batch file and VirtualDub, as the options ask
-  Queue,  // the encode queue
-};
 
 // One file the run writes whole: its Windows path and its text as its reader reads it, the lines
 // in code page `codePage`, each ending in CR LF. A run may hold a hundred thousand of them: the

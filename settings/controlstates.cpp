@@ -1,5 +1,6 @@
 #include "settings/controlstates.h"
 
+#include "model/encoderstarts.h"
 #include "model/optionitems.h"
 
 #include <cstring>
@@ -14,8 +15,10 @@ bool ControlState::operator==(const ControlState& other) const {
 std::vector<ControlState> dependentControlStates(const ConversionOptions& o) {
   const bool finalSize = o.CheckBox_change_final_HV;
   // The queue replaces both starts: with it on, neither "Execute" box does anything.
-  const bool startFfmpeg = o.CheckBox_ffmpeg_make && !o.CheckBox_Encode_Queue;
-  const bool startVirtualDub = o.CheckBox_VD_MakeJobs && !o.CheckBox_Encode_Queue;
+  const bool launches = windowStart(o) == EncoderStart::Launch;
+  const EncoderStarts made = encoderStarts(o, EncoderStart::Queue);
+  const bool startFfmpeg = made.batchFile && launches;
+  const bool startVirtualDub = made.virtualDub && launches;
   const bool userRate = o.RadioGroup_FrameRates == kRateUserDefined;
   const bool pictures = o.RadioGroup_Import_Options == kImportPictures;
   // Only separate output stabilises the two views apart, so only there can they be made alike.
