@@ -127,8 +127,6 @@ struct RunOutcome {
   std::string missingFile;
   // How the encoders of the run run, as the front end chose.
   EncoderStart start = EncoderStart::None;
-  // Windows paths of every file the run wrote, in the order written.
-  std::vector<std::string> written;
   // The starts of the plan, for ConversionSession::launch.
   std::vector<PlannedStart> starts;
   std::vector<std::string> launchFailures;

@@ -64,7 +64,6 @@ RunOutcome ConversionSession::run(const ConversionOptions& options, const InputF
   RunOutcome outcome;
   outcome.pairCount = plan.pairCount;
   outcome.start = start;
-  outcome.written = m_written;
   for (const PlannedFile& file : plan.handoff.files) {
     if (file.pair != 0) {
       outcome.scriptsWritten.push_back(file.path);

@@ -110,9 +110,9 @@ TEST(ConversionSession, StartsOnlyWhatARunPlannedForLaunching) {
     RunOutcome outcome = session.run(r.options, r.inputs, folders, start);
     RecordingLauncher launcher;
     session.launch(outcome, launcher);
-    EXPECT_EQ(outcome.written, session.written());
     // The scripts of the two pairs, then the batch file.
-    EXPECT_EQ(outcome.scriptsWritten.size(), outcome.written.size() - 1);
+    const std::vector<std::string>& written = session.written();
+    ASSERT_EQ(written.size(), outcome.scriptsWritten.size() + 1);
     EXPECT_EQ(folders.PathLeft, "C:\\v\\");
     if (start == EncoderStart::None) {
       EXPECT_TRUE(launcher.launches.empty());
@@ -120,7 +120,7 @@ TEST(ConversionSession, StartsOnlyWhatARunPlannedForLaunching) {
       EXPECT_EQ(outcome.encodeLocks, nullptr);
     } else {
       ASSERT_EQ(launcher.launches.size(), 1u);
-      EXPECT_EQ(launcher.launches[0].file, outcome.written.back());
+      EXPECT_EQ(launcher.launches[0].file, written.back());
       EXPECT_EQ(outcome.started.size(), 1u);
     }
   }
