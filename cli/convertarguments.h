@@ -65,9 +65,6 @@ struct CliParse {
   std::optional<OffsetArguments> offset = {};
 };
 
-// The layout names of --input and --output, in the order of the window's items.
-extern const std::array<const char*, 4> kLayoutNames;
-
 // Parses `arguments` (the command line after the program name). Help and the list of settings
 // keys (`keys`) go to `out`; a usage error, also a --drive that is not X:=DIR, an --offset
 // that is not a whole number, a layout name or a --set value out of range, is written to `err`

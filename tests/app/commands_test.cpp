@@ -3,6 +3,7 @@
 #include "app/radiogroup.h"
 #include "apptests.h"
 #include "platform/inifile.h"
+#include "settings/optiontable.h"
 #include "settings/settingsfile.h"
 #include "windowfixture.h"
 
@@ -270,18 +271,21 @@ void CommandsTest::everyStoredControlRoundTrips() {
   WindowFixture f;
   f.start();
   QStringList changed;
-  for (const std::string& control : qm::SettingsKeyControls()) {
-    QWidget* widget = f.window().findChild<QWidget*>(QString::fromStdString(control));
-    if (widget == nullptr) {
-      continue; // a unit-level setting, without a control of its own
+  for (const qm::OptionRow& option : qm::optionTable()) {
+    if (!qm::isStored(option) || !option.hasControl) {
+      continue; // not stored, or a unit-level setting without a control of its own
     }
+    QWidget* widget = f.window().findChild<QWidget*>(option.name);
+    QVERIFY2(widget != nullptr, option.name);
     const qm::ConversionOptions before = f.window().options();
     if (changeValue(widget)) {
-      QVERIFY2(f.window().options() != before, control.c_str());
+      QVERIFY2(f.window().options() != before, option.name);
       changed << widget->objectName();
+    } else {
+      // Only the preset list, empty without a preset file, has no other value to take.
+      QVERIFY2(option.presetItems, option.name);
     }
   }
-  QVERIFY(changed.size() > 40);
   QStringList shown;
   for (const QString& name : changed) {
     shown << shownValue(f.window().findChild<QWidget*>(name));
