@@ -15,8 +15,10 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 class CommandsTest : public QObject {
   Q_OBJECT
@@ -133,7 +135,11 @@ void CommandsTest::closeSavesSettings() {
   QCOMPARE(ini.value("Input", "Deshaker"), std::optional<std::string>("1"));
   QCOMPARE(ini.value("File", "Prefix"), std::optional<std::string>("x_"));
   QCOMPARE(ini.value("File", "Path Left"), std::optional<std::string>(WindowFixture::kExeFolder));
-  QCOMPARE(ini.keys("Output").size(), std::size_t{25});
+  // Every stored key of its section, as many as the option table holds.
+  const auto outputKeys = std::ranges::count_if(qm::optionTable(), [](const qm::OptionRow& o) {
+    return qm::isStored(o) && std::string_view(o.section) == "Output";
+  });
+  QCOMPARE(ini.keys("Output").size(), static_cast<std::size_t>(outputKeys));
 }
 
 // A frame rate in the settings file that is not a whole number is reported at start; the keys
