@@ -39,7 +39,7 @@ int itemCount(const StoredKey& key, const SettingsContext& context) {
 }
 
 // The stored options, in the order the save writes them.
-std::vector<const StoredKey*> storedKeys() {
+std::vector<const StoredKey*> storedInSaveOrder() {
   std::vector<const StoredKey*> keys;
   for (const StoredKey& key : optionTable()) {
     if (isStored(key)) {
@@ -49,8 +49,8 @@ std::vector<const StoredKey*> storedKeys() {
   return keys;
 }
 
-const std::vector<const StoredKey*>& kKeys() {
-  static const std::vector<const StoredKey*> keys = storedKeys();
+const std::vector<const StoredKey*>& saveOrder() {
+  static const std::vector<const StoredKey*> keys = storedInSaveOrder();
   return keys;
 }
 
@@ -58,12 +58,12 @@ const std::vector<const StoredKey*>& kKeys() {
 // them in: the save order, except that a key listed after another follows that one.
 std::vector<const StoredKey*> keysInListOrder() {
   std::vector<const StoredKey*> keys;
-  for (const StoredKey* key : kKeys()) {
+  for (const StoredKey* key : saveOrder()) {
     if (!std::holds_alternative<std::monostate>(key->listedAfter)) {
       continue;
     }
     keys.push_back(key);
-    for (const StoredKey* late : kKeys()) {
+    for (const StoredKey* late : saveOrder()) {
       if (late->listedAfter == key->field) {
         keys.push_back(late);
       }
@@ -72,7 +72,7 @@ std::vector<const StoredKey*> keysInListOrder() {
   return keys;
 }
 
-const std::vector<const StoredKey*>& kListOrder() {
+const std::vector<const StoredKey*>& listOrder() {
   static const std::vector<const StoredKey*> keys = keysInListOrder();
   return keys;
 }
@@ -306,7 +306,7 @@ std::optional<std::string> nearestKey(const std::string& section, const std::str
   const std::size_t most = std::max<std::size_t>(1, std::min<std::size_t>(3, given.size() / 4));
   std::optional<std::string> nearest;
   std::size_t best = most + 1;
-  for (const StoredKey* key : kKeys()) {
+  for (const StoredKey* key : saveOrder()) {
     const std::string candidate = std::string(key->section) + "." + key->key;
     const std::size_t distance = sameName(key->key, name) ? 1 : editDistance(given, candidate);
     if (distance < best) {
@@ -385,10 +385,11 @@ std::vector<std::string> warningsOf(const IniFile& ini, const SettingsContext& c
   // section, not once a key.
   for (const char* section : kSections) {
     for (const std::string& name : ini.keys(section)) {
-      const auto known = std::find_if(kKeys().begin(), kKeys().end(), [&](const StoredKey* key) {
-        return sameName(key->section, section) && sameName(key->key, name);
-      });
-      if (known == kKeys().end()) {
+      const auto known =
+          std::find_if(saveOrder().begin(), saveOrder().end(), [&](const StoredKey* key) {
+            return sameName(key->section, section) && sameName(key->key, name);
+          });
+      if (known == saveOrder().end()) {
         warnings.push_back(std::string("[") + section + "] " + name +
                            " is not a key Quillmere reads; it is ignored");
         continue;
@@ -436,7 +437,7 @@ std::vector<std::string> warningsOf(const IniFile& ini, const SettingsContext& c
 std::string SettingsKeysText() {
   const O defaults = optionsAtStart("");
   std::string text;
-  for (const StoredKey* key : kListOrder()) {
+  for (const StoredKey* key : listOrder()) {
     text += keyName(*key) + "\n";
     text += std::string("  ") + key->what + "\n";
     text += std::string("  ") + typeName(key->kind) + ": " + allowedValues(*key) + "\n";
@@ -461,7 +462,7 @@ std::vector<std::string> loadFrom(const IniFile& ini, ConversionOptions& options
                                   const SettingsContext& context, PickerFolders& pickers) {
   const O defaults = optionsAtStart(context.exeFolder);
   std::vector<std::string> messages;
-  for (const StoredKey* key : kListOrder()) {
+  for (const StoredKey* key : listOrder()) {
     loadKey(*key, ini, defaults, context, options, messages);
   }
   if (!options.Label_ffmpeg.empty()) {
@@ -491,7 +492,7 @@ LoadedSettings LoadSettingsAndWarnings(const HostFiles& files, const std::string
 
 void SaveSettings(HostFiles& files, const std::string& path, const ConversionOptions& options) {
   IniFile ini = settingsio::readIni(files, path);
-  for (const StoredKey* key : kKeys()) {
+  for (const StoredKey* key : saveOrder()) {
     saveKey(*key, options, path, ini);
   }
   settingsio::writeIni(files, path, ini);
