@@ -21,12 +21,12 @@ namespace {
 
 // The options of `convert` that take exactly one value. Their value may begin with "-" (encoder
 // parameters, a negative offset), which the parser would otherwise take for an option.
-// The named options of the table that take a word are such options too.
 constexpr std::array kSingleValueOptions{
     "--settings",   "--ffmpeg-params", "--extension",  "--offset",    "--offset-fallback",
     "--picture-fr", "--presets",       "--preset",     "--left-from", "--right-from",
     "--ffmpeg",     "--virtualdub2",   "--save-layout"};
 
+// True for those, and for the named options of the option table that take a word.
 bool takesOneValue(const std::string& name) {
   return std::find(kSingleValueOptions.begin(), kSingleValueOptions.end(), name) !=
              kSingleValueOptions.end() ||

@@ -4,7 +4,6 @@
 #include "platform/drivemap.h"
 #include "settings/settingsfile.h"
 
-#include <array>
 #include <filesystem>
 #include <iosfwd>
 #include <optional>

@@ -1,7 +1,6 @@
 #include "settings/optiontable.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <string_view>
 
