@@ -121,35 +121,29 @@ constexpr FrameRow kFrames[] = {
 constexpr const char* kFinalSizeHint =
     "Final size per left or right picture. E.g. LR will have double horizontal size";
 
-constexpr ControlRow checkBox(const char* name, bool O::*field, Place at, const char* caption,
-                              const char* hint) {
-  return {.name = name,
-          .kind = K::CheckBox,
-          .field = field,
-          .at = at,
-          .caption = caption,
-          .hint = hint};
+// The controls that show an option take their names from the option's row (optionTable()).
+constexpr ControlRow checkBox(bool O::*field, Place at, const char* caption, const char* hint) {
+  return {.kind = K::CheckBox, .field = field, .at = at, .caption = caption, .hint = hint};
 }
-constexpr ControlRow radioGroup(const char* name, int O::*field, Place at, const char* caption,
-                                int columns, const char* hint) {
-  return {.name = name,
-          .kind = K::RadioGroup,
+constexpr ControlRow radioGroup(int O::*field, Place at, const char* caption, int columns,
+                                const char* hint) {
+  return {.kind = K::RadioGroup,
           .field = field,
           .at = at,
           .caption = caption,
           .hint = hint,
           .columns = columns};
 }
-constexpr ControlRow comboBox(const char* name, int O::*field, Place at, const char* hint) {
-  return {.name = name, .kind = K::ComboBox, .field = field, .at = at, .hint = hint};
+constexpr ControlRow comboBox(int O::*field, Place at, const char* hint) {
+  return {.kind = K::ComboBox, .field = field, .at = at, .hint = hint};
 }
-constexpr ControlRow lineEdit(const char* name, std::string O::*field, Place at, const char* hint) {
-  return {.name = name, .kind = K::LineEdit, .field = field, .at = at, .hint = hint};
+constexpr ControlRow lineEdit(std::string O::*field, Place at, const char* hint) {
+  return {.kind = K::LineEdit, .field = field, .at = at, .hint = hint};
 }
 // A line edit for a number or a short text, holding `text` at first.
-constexpr ControlRow shortEdit(const char* name, std::string O::*field, Place at, const char* text,
+constexpr ControlRow shortEdit(std::string O::*field, Place at, const char* text,
                                const char* hint) {
-  ControlRow row = lineEdit(name, field, at, hint);
+  ControlRow row = lineEdit(field, at, hint);
   row.text = text;
   row.narrow = true;
   return row;
@@ -157,14 +151,13 @@ constexpr ControlRow shortEdit(const char* name, std::string O::*field, Place at
 constexpr ControlRow button(const char* name, Place at, const char* caption, const char* hint) {
   return {.name = name, .kind = K::Button, .at = at, .caption = caption, .hint = hint};
 }
-// A label showing the option `field` (none: a text the window sets), `text` at first.
-constexpr ControlRow valueLabel(const char* name, std::string O::*field, Place at,
-                                const char* text) {
-  return {.name = name,
-          .kind = K::ValueLabel,
-          .field = field != nullptr ? OptionField(field) : OptionField(),
-          .at = at,
-          .text = text};
+// A label showing the option `field`, `text` at first.
+constexpr ControlRow valueLabel(std::string O::*field, Place at, const char* text) {
+  return {.kind = K::ValueLabel, .field = field, .at = at, .text = text};
+}
+// A label showing a text the window sets, `text` at first.
+constexpr ControlRow shownText(const char* name, Place at, const char* text) {
+  return {.name = name, .kind = K::ValueLabel, .at = at, .text = text};
 }
 // The caption of the control in the next row.
 constexpr ControlRow caption(Place at, const char* caption) {
@@ -184,231 +177,209 @@ constexpr ControlRow editable(ControlRow row, const char* text) {
   row.text = text;
   return row;
 }
-constexpr ControlRow countsUpTo(ControlRow row, int most) {
-  row.upTo = most;
-  return row;
-}
 
 constexpr ControlRow kControls[] = {
     // Page "Input settings"
-    radioGroup("RadioGroup_Input_Format", &O::RadioGroup_Input_Format, {F::InputPage, 0, 0},
-               "Input Format", 1, ""),
-    radioGroup("RadioGroup_Import_Options", &O::RadioGroup_Import_Options, {F::InputPage, 1, 0},
-               "Import Options", 1,
+    radioGroup(&O::RadioGroup_Input_Format, {F::InputPage, 0, 0}, "Input Format", 1, ""),
+    radioGroup(&O::RadioGroup_Import_Options, {F::InputPage, 1, 0}, "Import Options", 1,
                "AviSynth option when importing original input files. For most AVI files, use "
                "AVISource. If it does not work, try DirectShowSource."),
     namedCaption("Label_picture_FR", {F::InputPictureRow}, "Import Picture FR", ""),
-    shortEdit("Edit_import_picture_FR", &O::Edit_import_picture_FR, {F::InputPictureRow}, "25",
+    shortEdit(&O::Edit_import_picture_FR, {F::InputPictureRow}, "25",
               "Frame-rate of imported pictures"),
-    checkBox("CheckBox_MVC_Ref", &O::CheckBox_MVC_Ref, {F::InputPage, 3, 0},
-             "Separate files MVC reference",
+    checkBox(&O::CheckBox_MVC_Ref, {F::InputPage, 3, 0}, "Separate files MVC reference",
              "You can choose left and right input files by choosing original mp4 (mvc) files "
              "instead of separate left and right files to make faster selection. The programme "
              "will automatically search for its -l.avi and -r.avi files, or else _l.avi and "
              "_r.avi. Note that separate files should EXIST before importing such files. Separated "
              "files should be in the same directory as original mvc files."),
-    checkBox("CheckBox_Input_HW", &O::CheckBox_Input_HW, {F::InputAspect}, "Half width",
+    checkBox(&O::CheckBox_Input_HW, {F::InputAspect}, "Half width",
              "Denoting that input files are squeezed horizontally."),
-    checkBox("CheckBox_Input_HH", &O::CheckBox_Input_HH, {F::InputAspect}, "Half height",
+    checkBox(&O::CheckBox_Input_HH, {F::InputAspect}, "Half height",
              "Denoting that input files are squeezed vertically."),
-    checkBox("CheckBox_Input_SF", &O::CheckBox_Input_SF, {F::InputAspect}, "Separate fields",
+    checkBox(&O::CheckBox_Input_SF, {F::InputAspect}, "Separate fields",
              "Letting know that input video has separate fields (usually for interlaced video "
              "separated into fields). The video should be squeezed vertically."),
     caption({F::InputOffsetRow}, "Offset frames"),
     shortEdit(
-        "Edit_Offset", &O::Edit_Offset, {F::InputOffsetRow}, "0",
+        &O::Edit_Offset, {F::InputOffsetRow}, "0",
         "Positive number means that right clip should be advanced by denoted number of frames"),
     button("Button_Find_Offset", {F::InputOffsetRow}, "Find",
            "Finds the offset of a pair of clips from their sound, or else their pictures, and puts "
            "it in the box"),
-    checkBox("CheckBox_Offset_Per_Pair", &O::CheckBox_Offset_Per_Pair, {F::InputShift, 1, 0},
-             "Each pair its own",
+    checkBox(&O::CheckBox_Offset_Per_Pair, {F::InputShift, 1, 0}, "Each pair its own",
              "Each pair of a conversion gets the offset found for it, instead of the box's"),
-    valueLabel("Label_Offset_Found", nullptr, {F::InputShift, 2, 0}, ""),
+    shownText("Label_Offset_Found", {F::InputShift, 2, 0}, ""),
     button("Button_Preview", {F::InputOffsetRow}, "Preview",
            "Shows one frame of a pair as the output will look"),
     namedCaption("Label_Audio_Frames_Cut", {F::InputAudioRow}, "Audio frames cut:",
                  "Number of audio frames cut at the end of video. Useful when importing from "
                  "DebugMode frame server."),
-    shortEdit("Edit_Audio_Frames_Cut", &O::Edit_Audio_Frames_Cut, {F::InputAudioRow}, "0", ""),
+    shortEdit(&O::Edit_Audio_Frames_Cut, {F::InputAudioRow}, "0", ""),
 
     // Page "Output settings"
-    radioGroup("RadioGroup_Output_Format", &O::RadioGroup_Output_Format, {F::OutputPage, 0, 0},
-               "Output Format", 1, "Choose output format (separate files, L-R or O-U)."),
+    radioGroup(&O::RadioGroup_Output_Format, {F::OutputPage, 0, 0}, "Output Format", 1,
+               "Choose output format (separate files, L-R or O-U)."),
     caption({F::OutputPrefixRow}, "File prefix:"),
-    lineEdit("Edit_Prefix", &O::Edit_Prefix, {F::OutputPrefixRow},
+    lineEdit(&O::Edit_Prefix, {F::OutputPrefixRow},
              "Prefix for output filename(s). Note that intermediate deinterlaced separate files "
              "will have fixed DI_ prefix and not File prefix."),
     caption({F::OutputColourRow}, "Colo(u)r space"),
-    comboBox("ComboBox_Colour", &O::ComboBox_Colour, {F::OutputColourRow},
+    comboBox(&O::ComboBox_Colour, {F::OutputColourRow},
              "Force output colour space (YV12=4:2:0, YUY2=4:2:2, RGB=4:4:4)"),
     caption({F::OutputSize, 0, 0}, "H"),
-    statusOnly(
-        shortEdit("Edit_final_H", &O::Edit_final_H, {F::OutputSize, 0, 1}, "1920", kFinalSizeHint)),
+    statusOnly(shortEdit(&O::Edit_final_H, {F::OutputSize, 0, 1}, "1920", kFinalSizeHint)),
     caption({F::OutputSize, 1, 0}, "V"),
-    statusOnly(
-        shortEdit("Edit_final_V", &O::Edit_final_V, {F::OutputSize, 1, 1}, "1080", kFinalSizeHint)),
-    checkBox("CheckBox_change_final_HV", &O::CheckBox_change_final_HV, {F::OutputSize, 2, 0, 1, 2},
-             "Change final size", "To modify the final size of Avisynth clips"),
+    statusOnly(shortEdit(&O::Edit_final_V, {F::OutputSize, 1, 1}, "1080", kFinalSizeHint)),
+    checkBox(&O::CheckBox_change_final_HV, {F::OutputSize, 2, 0, 1, 2}, "Change final size",
+             "To modify the final size of Avisynth clips"),
     caption({F::OutputSize, 3, 0}, "Blur "),
     statusOnly(
-        shortEdit("Edit_Blur", &O::Edit_Blur, {F::OutputSize, 3, 1}, "0",
+        shortEdit(&O::Edit_Blur, {F::OutputSize, 3, 1}, "0",
                   "Amount of blur, use it when downsizing the video. Try with value around 1.")),
-    checkBox("CheckBox_Output_SF", &O::CheckBox_Output_SF, {F::OutputAspect}, "Separate fields",
+    checkBox(&O::CheckBox_Output_SF, {F::OutputAspect}, "Separate fields",
              "Separate video fields. E.g. from interlaced frames we get separate fields with "
              "squeezed height and with 2-times higher frame-rate."),
-    checkBox("CheckBox_Output_HW", &O::CheckBox_Output_HW, {F::OutputAspect}, "Half width",
+    checkBox(&O::CheckBox_Output_HW, {F::OutputAspect}, "Half width",
              "Output format will have squeezed width by half"),
-    checkBox("CheckBox_Output_HH", &O::CheckBox_Output_HH, {F::OutputAspect}, "Half height",
+    checkBox(&O::CheckBox_Output_HH, {F::OutputAspect}, "Half height",
              "Output format will have squeezed height by half"),
-    checkBox("CheckBox_HML", &O::CheckBox_HML, {F::OutputMirroring, 0, 0}, "H Mirror L",
+    checkBox(&O::CheckBox_HML, {F::OutputMirroring, 0, 0}, "H Mirror L",
              "Horizontal mirror of the left picture"),
-    checkBox("CheckBox_VML", &O::CheckBox_VML, {F::OutputMirroring, 0, 1}, "V Mirror L",
+    checkBox(&O::CheckBox_VML, {F::OutputMirroring, 0, 1}, "V Mirror L",
              "Vertical mirror of the left picture"),
-    checkBox("CheckBox_HMR", &O::CheckBox_HMR, {F::OutputMirroring, 1, 0}, "H Mirror R",
+    checkBox(&O::CheckBox_HMR, {F::OutputMirroring, 1, 0}, "H Mirror R",
              "Horizontal mirror of the right picture"),
-    checkBox("CheckBox_VMR", &O::CheckBox_VMR, {F::OutputMirroring, 1, 1}, "V Mirror R",
+    checkBox(&O::CheckBox_VMR, {F::OutputMirroring, 1, 1}, "V Mirror R",
              "Vertical mirror of the right picture"),
-    checkBox("CheckBox_Reverse_LR", &O::CheckBox_Reverse_LR, {F::OutputPage, 3, 0}, "Reverse L-R",
+    checkBox(&O::CheckBox_Reverse_LR, {F::OutputPage, 3, 0}, "Reverse L-R",
              "Reverse left and right view in the output files. If mono output is chosen, then "
              "right file will be exported."),
 
     // Page "Frame rates"
-    radioGroup("RadioGroup_Repeat", &O::RadioGroup_Repeat, {F::FrameRatesPage, 0, 0},
-               "Repeat or skip frames", 3,
+    radioGroup(&O::RadioGroup_Repeat, {F::FrameRatesPage, 0, 0}, "Repeat or skip frames", 3,
                "Use if you want to repeat frames or skip frames (i.e. for 60p to 24p conversion, "
                "use 1/2.5 frames option)"),
-    radioGroup("RadioGroup_FrameRates", &O::RadioGroup_FrameRates, {F::FrameRatesPage, 1, 0},
-               "Output frame rates", 2,
+    radioGroup(&O::RadioGroup_FrameRates, {F::FrameRatesPage, 1, 0}, "Output frame rates", 2,
                "Define output frame rate. It won't repeat or skip frames by default. Sound pitch "
                "might change."),
     caption({F::FrameRatesUserRow}, "User frame rate Numer:"),
-    shortEdit("Edit_FR_Num", &O::Edit_FR_Num, {F::FrameRatesUserRow}, "30000",
+    shortEdit(&O::Edit_FR_Num, {F::FrameRatesUserRow}, "30000",
               "Numerator of the user-defined frame-rate. Usually 1000-times higher than desired."),
     caption({F::FrameRatesUserRow}, "Denom:"),
-    shortEdit("Edit_FR_Den", &O::Edit_FR_Den, {F::FrameRatesUserRow}, "1001",
+    shortEdit(&O::Edit_FR_Den, {F::FrameRatesUserRow}, "1001",
               "Denominator of the user-defined output frame-rate. For NTSC frame-rates, choose "
               "1001, otherwise 1000."),
     radioGroup(
-        "RadioGroup_Pitch", &O::RadioGroup_Pitch, {F::FrameRatesPage, 3, 0},
-        "Frame rate sound options", 2,
+        &O::RadioGroup_Pitch, {F::FrameRatesPage, 3, 0}, "Frame rate sound options", 2,
         "What happens with the sound when changing frame rates or repeating/skipping frames. The "
         "default is \"No change\": the sound is left as it is, and sound and video might not be "
         "synchronised (of the same length). \"Change pitch\" lets the sound follow the new speed, "
         "which changes its pitch, and resamples it to its original rate."),
 
     // Page "Advanced"
-    tinted(radioGroup("RadioGroup_Colour_Match", &O::RadioGroup_Colour_Match,
-                      {F::AdvancedPage, 0, 0}, "Colo(u)r match reference", 1,
-                      "Match colours of left and right clip"),
+    tinted(radioGroup(&O::RadioGroup_Colour_Match, {F::AdvancedPage, 0, 0},
+                      "Colo(u)r match reference", 1, "Match colours of left and right clip"),
            qRgb(0x80, 0x80, 0x80)),
-    radioGroup("RadioGroup_Blend_TL", &O::RadioGroup_Blend_TL, {F::AdvancedBlending, 0, 0, 1, 2},
+    radioGroup(&O::RadioGroup_Blend_TL, {F::AdvancedBlending, 0, 0, 1, 2},
                "Blend frames or make time-lapse", 1,
                "Blending several frames to get temporal blur or to increase video speed"),
     caption({F::AdvancedBlending, 1, 0}, "Blended frames:"),
-    comboBox("ComboBox_Blend", &O::ComboBox_Blend, {F::AdvancedBlending, 1, 1},
+    comboBox(&O::ComboBox_Blend, {F::AdvancedBlending, 1, 1},
              "How many frames to blend or increase speed"),
-    checkBox("CheckBox_180", &O::CheckBox_180, {F::AdvancedBlending, 2, 0}, "180\u00B0 Shutter",
+    checkBox(&O::CheckBox_180, {F::AdvancedBlending, 2, 0}, "180\u00B0 Shutter",
              "The resultant video will have 180 degrees shutter angle"),
-    checkBox("CheckBox_Blend_RightSound", &O::CheckBox_Blend_RightSound,
-             {F::AdvancedBlending, 2, 1}, "Use R audio", "Use right audio instead of left"),
-    checkBox("CheckBox_Deshake", &O::CheckBox_Deshake, {F::AdvancedDeshaker, 0, 0}, "Deshaker",
+    checkBox(&O::CheckBox_Blend_RightSound, {F::AdvancedBlending, 2, 1}, "Use R audio",
+             "Use right audio instead of left"),
+    checkBox(&O::CheckBox_Deshake, {F::AdvancedDeshaker, 0, 0}, "Deshaker",
              "The video will be deshaken by a 2-stage procedure"),
-    checkBox("CheckBox_Deshake_Alike", &O::CheckBox_Deshake_Alike, {F::AdvancedDeshaker, 0, 1},
-             "Stabilise both eyes alike",
+    checkBox(&O::CheckBox_Deshake_Alike, {F::AdvancedDeshaker, 0, 1}, "Stabilise both eyes alike",
              "Stabilise both views with the left view's motion (separate output): stabilised "
              "apart, the eyes drift apart vertically and in rotation"),
     button("Button_VDub_Plugin", {F::AdvancedDeshaker, 1, 0}, "Deshaker vdf plugin",
            "Select the Deshaker *.vdf file in VirtualDub Plugins directory"),
-    valueLabel("Label_VDub_Plugin", &O::Label_VDub_Plugin, {F::AdvancedDeshaker, 1, 1}, "_   "),
+    valueLabel(&O::Label_VDub_Plugin, {F::AdvancedDeshaker, 1, 1}, "_   "),
     button("Button_Deshaker_Settings", {F::AdvancedDeshaker, 2, 0}, "Deshaker vcf settings",
            "Load VirtualDub vcf file containing deshaker settings"),
 
     // Page "FFmpeg", in the order of its tab key
     caption({F::FfmpegGroup, 1, 0}, "Preset"),
-    editable(comboBox("ComboBox_FF_codec", &O::ComboBox_FF_codec, {F::FfmpegGroup, 1, 1},
-                      "Select encoder preset"),
+    editable(comboBox(&O::ComboBox_FF_codec, {F::FfmpegGroup, 1, 1}, "Select encoder preset"),
              "utvideo"),
     button("Button_new_preset", {F::FfmpegGroup, 5, 2}, "Save New Preset",
            "Save the Preset with shown parameters, name and extension"),
     caption({F::FfmpegGroup, 2, 0, 1, 3}, "Parameters"),
-    lineEdit("Edit_coding_presets", &O::Edit_coding_presets, {F::FfmpegGroup, 3, 0, 1, 3},
+    lineEdit(&O::Edit_coding_presets, {F::FfmpegGroup, 3, 0, 1, 3},
              "Parameters of the chosen preset"),
     caption({F::FfmpegGroup, 4, 0}, "New preset name"),
-    lineEdit("Edit_preset_name", &O::Edit_preset_name, {F::FfmpegGroup, 4, 1},
+    lineEdit(&O::Edit_preset_name, {F::FfmpegGroup, 4, 1},
              "The new preset name. Don't forget to click button \"Save new preset\" for saving"),
     caption({F::FfmpegGroup, 5, 0}, "Video extension"),
-    shortEdit("Edit_Video_Extension", &O::Edit_Video_Extension,
+    shortEdit(&O::Edit_Video_Extension,
               {.frame = F::FfmpegGroup, .row = 5, .column = 1, .alignLeft = true}, "",
               "The resultant video extension for the chosen preset"),
     button("Button5", {F::FfmpegGroup, 0, 0}, "Select ffmpeg.exe",
            "Select the location of the ffmpeg.exe file"),
-    valueLabel("Label_ffmpeg", &O::Label_ffmpeg, {F::FfmpegGroup, 0, 1, 1, 2}, ""),
+    valueLabel(&O::Label_ffmpeg, {F::FfmpegGroup, 0, 1, 1, 2}, ""),
     button("Button_Delete_Preset", {F::FfmpegGroup, 1, 2}, "Delete preset",
            "Delete the chosen preset above"),
 
     // Page "VirtualDub"
     button("Button1", {F::VirtualDubGroup, 0, 0}, "VCF for deinterlacing", ""),
-    lineEdit("Edit_vcf_deint", &O::Edit_vcf_deint, {F::VirtualDubGroup, 0, 1},
+    lineEdit(&O::Edit_vcf_deint, {F::VirtualDubGroup, 0, 1},
              "Choose VCF VirtualDub file used for deinterlacing video clips (including encoder "
              "selection)."),
     button("Button2", {F::VirtualDubGroup, 1, 0}, "VCF for separate output", ""),
-    lineEdit("Edit_vcf_separate", &O::Edit_vcf_separate, {F::VirtualDubGroup, 1, 1},
+    lineEdit(&O::Edit_vcf_separate, {F::VirtualDubGroup, 1, 1},
              "Choose VirtualDub VCF file used when exporting separate files."),
     button("Button3", {F::VirtualDubGroup, 2, 0}, "VCF for LR or OU output", ""),
-    lineEdit("Edit_vcf_LR", &O::Edit_vcf_LR, {F::VirtualDubGroup, 2, 1},
+    lineEdit(&O::Edit_vcf_LR, {F::VirtualDubGroup, 2, 1},
              "Choose VirtualDub VCF file used when exporting side-by-side and over-under files."),
     button("Button4", {F::VirtualDubGroup, 3, 0}, "VirtualDub #2", ""),
-    lineEdit("Edit_VD2", &O::Edit_VD2, {F::VirtualDubGroup, 3, 1},
+    lineEdit(&O::Edit_VD2, {F::VirtualDubGroup, 3, 1},
              "Select VirtualDub.exe file in another (not original) directory. Use it if wanting to "
              "speed up the encoding process, especially during deinterlacing when using MSU "
              "deinterlacer. Don't forget to choose \"Use 2 VirtualDubs\" option below."),
-    checkBox("CheckBox_Output_DI", &O::CheckBox_Output_DI, {F::VirtualDubGroup, 4, 0, 1, 2},
-             "Deinterlace",
+    checkBox(&O::CheckBox_Output_DI, {F::VirtualDubGroup, 4, 0, 1, 2}, "Deinterlace",
              "Deinterlace the footage. Don't forget to choose VirtualDub VCF file for "
              "deinterlacing above. If output format = \"separate files\" and there is no "
              "repeat/skipped frames or change of output frame-rates, only intermediate "
              "deinterlaced files will be created with avs files."),
-    statusOnly(checkBox("CheckBox_Output_DI_Phase", &O::CheckBox_Output_DI_Phase,
-                        {F::VirtualDubGroup, 5, 0, 1, 2}, "Do only deinterlace phase",
+    statusOnly(checkBox(&O::CheckBox_Output_DI_Phase, {F::VirtualDubGroup, 5, 0, 1, 2},
+                        "Do only deinterlace phase",
                         "If checked, deinterlace will be executed, but the final file will be only "
                         "in Avisynth form (*.avs)")),
 
     // Below the pages
-    checkBox("CheckBox_ffmpeg_make", &O::CheckBox_ffmpeg_make, {F::Below, 0, 0},
-             "Make ffmpeg *.bat file",
+    checkBox(&O::CheckBox_ffmpeg_make, {F::Below, 0, 0}, "Make ffmpeg *.bat file",
              "Make ffmpeg encoding file in the form of *.bat file with the same name as created "
              "Avisynth file"),
-    statusOnly(checkBox("CheckBox_Execute_ffmpeg", &O::CheckBox_Execute_ffmpeg, {F::Below, 0, 1},
-                        "Execute ffmpeg",
+    statusOnly(checkBox(&O::CheckBox_Execute_ffmpeg, {F::Below, 0, 1}, "Execute ffmpeg",
                         "The ffmpeg bat file will be run after selection of input files")),
-    checkBox("CheckBox_VD_MakeJobs", &O::CheckBox_VD_MakeJobs, {F::Below, 1, 0},
-             "Make VirtualDub Job file(s)",
+    checkBox(&O::CheckBox_VD_MakeJobs, {F::Below, 1, 0}, "Make VirtualDub Job file(s)",
              "Make VirtualDub job file and run VirtualDub(s) if desired"),
-    checkBox("CheckBox_Execute_VD", &O::CheckBox_Execute_VD, {F::Below, 1, 1}, "Execute VirtualDub",
+    checkBox(&O::CheckBox_Execute_VD, {F::Below, 1, 1}, "Execute VirtualDub",
              "After selection of files, VirtualDub will be started"),
-    checkBox("CheckBox_2VD", &O::CheckBox_2VD, {F::Below, 1, 2}, "Use 2 VirtualDubs (faster)",
+    checkBox(&O::CheckBox_2VD, {F::Below, 1, 2}, "Use 2 VirtualDubs (faster)",
              "Use two VirtualDubs working in parallel to increase deinterlacing/coding speed. "
              "Don't forget to select VirtualDub #2 exe file location above (you can copy entire "
              "original VirtualDub directory with sub-directories to some other location, first!)."),
-    checkBox("CheckBox_Encode_Queue", &O::CheckBox_Encode_Queue, {F::Below, 0, 2},
-             "Encode with the queue",
+    checkBox(&O::CheckBox_Encode_Queue, {F::Below, 0, 2}, "Encode with the queue",
              "Instead of starting the batch file and VirtualDub, run the encodes of the files "
              "written here, several at once, in the order they need, with progress, a log per "
              "encode and cancel"),
     caption({F::BelowJobsRow}, "Encodes at once:"),
-    // The box takes what the settings file and --jobs take; nothing else can be typed.
-    countsUpTo(
-        shortEdit(
-            "Edit_Queue_Jobs", &O::Edit_Queue_Jobs, {F::BelowJobsRow}, "0",
-            "How many encodes of the queue run at once; 0: as many as the computer has cores"),
-        qm::kMaxQueueJobs),
+    // The box takes what the settings file takes (its option's range); nothing else can be typed.
+    shortEdit(&O::Edit_Queue_Jobs, {F::BelowJobsRow}, "0",
+              "How many encodes of the queue run at once; 0: as many as the computer has cores"),
 };
 
 // What the tables must hold, checked when the program is built: each frame made after its
-// parent, each control's field of the type its kind shows, each named control and each bound
-// field once, a caption before the control it names, no two members of a grid in one cell, and
-// no column or row holding both frames and controls.
+// parent, each control's field of the type its kind shows, each control named either by its
+// option or by itself, each own name and each bound field once, a caption before the control it
+// names, no two members of a grid in one cell, and no column or row holding both frames and
+// controls. That each bound field has its option row, and each option with a control its
+// control, the window's catalogue test checks.
 
 constexpr bool framesInOrder() {
   for (std::size_t i = 0; i < std::size(kFrames); ++i) {
@@ -447,7 +418,8 @@ constexpr bool namedOnce() {
   for (std::size_t i = 0; i < std::size(kControls); ++i) {
     const ControlRow& row = kControls[i];
     const std::string_view name = row.name;
-    if (name.empty() && row.kind != K::Caption) {
+    const bool bound = !std::holds_alternative<std::monostate>(row.field);
+    if (bound ? !name.empty() : name.empty() && row.kind != K::Caption) {
       return false;
     }
     for (std::size_t j = i + 1; j < std::size(kControls); ++j) {
@@ -598,6 +570,18 @@ std::span<const FrameRow> frameTable() {
 
 std::span<const ControlRow> controlTable() {
   return kControls;
+}
+
+const qm::OptionRow* optionOf(const ControlRow& row) {
+  return qm::optionRowOf(row.field);
+}
+
+const char* controlName(const ControlRow& row) {
+  if (std::holds_alternative<std::monostate>(row.field)) {
+    return row.name;
+  }
+  const qm::OptionRow* option = optionOf(row);
+  return option != nullptr ? option->name : "";
 }
 
 qm::ConversionOptions readControls(const Controls& c, const qm::ConversionOptions& unit) {

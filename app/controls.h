@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/conversionoptions.h"
+#include "settings/optiontable.h"
 
 #include <QRgb>
 #include <QString>
@@ -89,14 +90,15 @@ enum class ControlKind : unsigned char {
 
 // The option field a control shows: a check box a bool, a radio group or combo box an index, a
 // line edit or value label a text; none for buttons, captions and labels the window fills.
-using OptionField =
-    std::variant<std::monostate, bool qm::ConversionOptions::*, int qm::ConversionOptions::*,
-                 std::string qm::ConversionOptions::*>;
+using OptionField = qm::OptionField;
 
 // One control of the window: the pages are built, and the options read and shown, from these
-// rows, in their order (which is also the order the tab key visits them).
+// rows, in their order (which is also the order the tab key visits them). A control that shows an
+// option is named, and its items and range given, by the option's row of qm::optionTable(); the
+// row here holds only where and how the window shows it.
 struct ControlRow {
-  const char* name = ""; // the object name; may be empty for a caption
+  const char* name = ""; // the object name of a control that shows no option; empty for the others
+                         // and for a caption
   ControlKind kind;
   OptionField field = {};
   Place at;
@@ -107,13 +109,18 @@ struct ControlRow {
   int columns = 1;               // of a radio group
   bool narrow = false;           // a line edit for a number or a short text
   bool editable = false;         // a combo box whose text can be typed
-  int upTo = -1;                 // a line edit that takes only the counts 0 to this
   std::optional<QRgb> tint = {}; // of the control's panel
 };
 
 // The frames and controls of the window.
 std::span<const FrameRow> frameTable();
 std::span<const ControlRow> controlTable();
+
+// The row of the option that the control of `row` shows; none for a control that shows none.
+const qm::OptionRow* optionOf(const ControlRow& row);
+
+// The object name of the control of `row`: that of the option it shows, or its own.
+const char* controlName(const ControlRow& row);
 
 // The built controls: one widget per row of controlTable(), and those the window wires up by
 // hand, found by their object names.

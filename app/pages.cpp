@@ -1,7 +1,7 @@
 #include "app/pages.h"
 
 #include "app/radiogroup.h"
-#include "settings/settingsfile.h"
+#include "settings/optiontable.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,12 +27,14 @@
 
 namespace {
 
-// The items of the stored index that the control `name` holds, as the table of settings keys
-// names them.
-QStringList storedItems(const char* name) {
+// The items of the option that the control of `row` shows, as its row of the option table
+// names them; none for the preset list, which the window fills.
+QStringList optionItems(const ControlRow& row) {
   QStringList items;
-  for (const std::string& item : qm::SettingsKeyItems(name)) {
-    items << QString::fromUtf8(item);
+  if (const qm::OptionRow* option = optionOf(row)) {
+    for (const char* item : option->items) {
+      items << QString::fromUtf8(item);
+    }
   }
   return items;
 }
@@ -158,21 +160,24 @@ QWidget* makeControl(const ControlRow& row, QWidget* parent) {
     if (row.narrow) {
       edit->setMaximumWidth(90);
     }
-    if (row.upTo >= 0) {
-      edit->setValidator(new QIntValidator(0, row.upTo, edit));
+    // A box for a number of a range of its own takes only the numbers in it.
+    if (const qm::OptionRow* option = optionOf(row)) {
+      if (const auto range = qm::ownRange(*option)) {
+        edit->setValidator(new QIntValidator(range->first, range->second, edit));
+      }
     }
     widget = edit;
     break;
   }
   case ControlKind::RadioGroup: {
-    auto* group = new RadioGroup(caption, storedItems(row.name), row.columns, parent);
+    auto* group = new RadioGroup(caption, optionItems(row), row.columns, parent);
     group->setItemIndex(0);
     widget = group;
     break;
   }
   case ControlKind::ComboBox: {
     auto* box = new QComboBox(parent);
-    box->addItems(storedItems(row.name));
+    box->addItems(optionItems(row));
     if (row.editable) {
       box->setEditable(true);
       box->setInsertPolicy(QComboBox::NoInsert);
@@ -199,7 +204,7 @@ QWidget* makeControl(const ControlRow& row, QWidget* parent) {
     widget = new QPushButton(caption, parent);
     break;
   }
-  widget->setObjectName(QString::fromLatin1(row.name));
+  widget->setObjectName(QString::fromLatin1(controlName(row)));
   if (*row.hint != '\0') {
     setHint(widget, QString::fromUtf8(row.hint), row.tooltip);
   }
@@ -211,7 +216,7 @@ QWidget* makeControl(const ControlRow& row, QWidget* parent) {
 template <typename W> W* named(const std::vector<QWidget*>& rows, std::string_view name) {
   const std::span<const ControlRow> table = controlTable();
   for (std::size_t i = 0; i < table.size(); ++i) {
-    if (name == table[i].name) {
+    if (name == controlName(table[i])) {
       if (auto* widget = qobject_cast<W*>(rows[i])) {
         return widget;
       }

@@ -210,14 +210,16 @@ ConvertSetup readConvertOptions(const ConvertArguments& args,
     err << message << "\n";
   }
   std::vector<KeySetting> keys = args.keys;
-  const std::pair<const std::optional<std::string>*, const char*> tools[] = {
-      {&args.ffmpeg, "--ffmpeg"}, {&args.virtualDub2, "--virtualdub2"}};
-  for (const auto& [tool, option] : tools) {
-    if (*tool) {
-      const std::string key =
-          tool == &args.ffmpeg ? "File.ffmpeg location=" : "File.VirtualDub No2=";
-      const std::string path = windowsPath(option, **tool, map);
-      keys.push_back(fromOption(option, [&] { return ParseKeySetting(key + path); }));
+  const struct {
+    const std::optional<std::string>* given;
+    const char* option;
+    std::string ConversionOptions::*field;
+  } tools[] = {{&args.ffmpeg, "--ffmpeg", &ConversionOptions::Label_ffmpeg},
+               {&args.virtualDub2, "--virtualdub2", &ConversionOptions::Edit_VD2}};
+  for (const auto& tool : tools) {
+    if (*tool.given) {
+      const std::string path = windowsPath(tool.option, **tool.given, map);
+      keys.push_back(fromOption(tool.option, [&] { return KeySettingOf(tool.field, path); }));
     }
   }
   const std::string storedFfmpeg = options.Label_ffmpeg;

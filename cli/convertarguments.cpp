@@ -6,6 +6,7 @@
 #include "platform/commandline.h"
 #include "platform/error.h"
 #include "platform/strictint.h"
+#include "settings/optiontable.h"
 
 #include <CLI/CLI.hpp>
 
@@ -13,6 +14,7 @@
 #include <array>
 #include <cctype>
 #include <ostream>
+#include <span>
 
 namespace qm {
 namespace {
@@ -20,9 +22,18 @@ namespace {
 // The options of `convert` that take exactly one value. Their value may begin with "-" (encoder
 // parameters, a negative offset), which the parser would otherwise take for an option.
 constexpr std::array kSingleValueOptions{
-    "--settings",   "--ffmpeg-params", "--extension", "--offset",      "--offset-fallback",
-    "--picture-fr", "--presets",       "--preset",    "--left-from",   "--right-from",
-    "--input",      "--output",        "--ffmpeg",    "--virtualdub2", "--save-layout"};
+    "--settings",   "--ffmpeg-params", "--extension",  "--offset",    "--offset-fallback",
+    "--picture-fr", "--presets",       "--preset",     "--left-from", "--right-from",
+    "--ffmpeg",     "--virtualdub2",   "--save-layout"};
+
+// True for those, and for the named options of the option table that take a word.
+bool takesOneValue(const std::string& name) {
+  return std::find(kSingleValueOptions.begin(), kSingleValueOptions.end(), name) !=
+             kSingleValueOptions.end() ||
+         std::ranges::any_of(optionTable(), [&](const OptionRow& row) {
+           return row.cli.name != nullptr && !row.cli.words.empty() && name == row.cli.name;
+         });
+}
 
 // Joins each single-value option with the token after it ("--offset -3" -> "--offset=-3"). An
 // empty value stays a token of its own: the parser takes "--opt=" for "--opt" and would use the
@@ -32,8 +43,7 @@ std::vector<std::string> joinSingleValues(const std::vector<std::string>& tokens
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const std::string& token = tokens[i];
     const std::string name = token.substr(0, token.find('='));
-    const bool single = std::find(kSingleValueOptions.begin(), kSingleValueOptions.end(), name) !=
-                        kSingleValueOptions.end();
+    const bool single = takesOneValue(name);
     const bool joined = name.size() < token.size();
     if (!single || (!joined && i + 1 >= tokens.size())) {
       args.push_back(token);
@@ -120,18 +130,28 @@ std::vector<std::string> suggestions(const std::vector<std::string>& arguments, 
   return lines;
 }
 
-// The "SECTION.KEY=VALUE" that the layout name `name` of --input or --output (`option`) sets;
-// a usage error for a name that is no layout.
-std::string layoutSetting(const char* option, const char* section, const std::string& name) {
-  for (std::size_t i = 0; i < kLayoutNames.size(); ++i) {
-    if (name == kLayoutNames[i]) {
-      return std::string(section) + ".Format=" + std::to_string(i);
+// The value of the stored index of `row` that the word `word` of its named option names; a
+// usage error for a word that names none of its items.
+KeySetting wordSetting(const OptionRow& row, const std::string& word) {
+  const auto& words = row.cli.words;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (word == words[i]) {
+      return KeySettingOf(row.field, std::to_string(i));
     }
   }
-  throw CLI::ValidationError(std::string(option) + ": '" + name +
-                             "' is not a layout; the layouts are separate, side-by-side, "
-                             "over-under and mono");
+  std::string known;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    known += (i == 0 ? "" : i + 1 == words.size() ? " and " : ", ") + std::string(words[i]);
+  }
+  throw CLI::ValidationError(std::string(row.cli.name) + ": '" + word + "' is not a " +
+                             row.cli.wordIs + "; the " + row.cli.wordIs + "s are " + known);
 }
+
+// What the command line gave for the named options of the table, row by row.
+struct NamedOption {
+  bool given = false;
+  std::optional<std::string> word;
+};
 
 // The arguments that a failed parse did not expect, in the order they were given.
 std::string unexpectedArguments(const CLI::App& app, const CLI::App& convert) {
@@ -147,8 +167,6 @@ std::string unexpectedArguments(const CLI::App& app, const CLI::App& convert) {
 
 } // namespace
 
-const std::array<const char*, 4> kLayoutNames{"separate", "side-by-side", "over-under", "mono"};
-
 CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostream& out,
                            std::ostream& err) {
   CLI::App app{"Quillmere: writes AviSynth scripts, an ffmpeg batch file and VirtualDub job lists "
@@ -160,14 +178,9 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostre
   ConvertArguments args;
   std::vector<std::string> drives;
   std::vector<std::string> assignments;
-  std::optional<std::string> input;
-  std::optional<std::string> output;
-  bool inputHalfWidth = false;
-  bool inputHalfHeight = false;
-  bool outputHalfWidth = false;
-  bool outputHalfHeight = false;
-  bool makeBatchFile = false;
-  bool makeJobLists = false;
+  // One for each row of the table, so that none moves while the parser holds it.
+  const std::span<const OptionRow> table = optionTable();
+  std::vector<NamedOption> named(table.size());
   app.add_subcommand("keys", "List every settings key: section, type, allowed values, default "
                              "and what it does.");
   auto* convertCommand = app.add_subcommand(
@@ -176,24 +189,17 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostre
   convertCommand->add_option("--settings", args.settings,
                              "A settings or layout file (default: quillmere.ini in the settings "
                              "folder, when there is one)");
-  convertCommand->add_option("--input", input,
-                             "Layout of the input files: separate, side-by-side, over-under or "
-                             "mono (default: the settings')");
-  convertCommand->add_option("--output", output,
-                             "Layout of the output: separate, side-by-side, over-under or mono "
-                             "(default: the settings')");
-  convertCommand->add_flag("--input-half-width", inputHalfWidth,
-                           "The input is squeezed to half its width");
-  convertCommand->add_flag("--input-half-height", inputHalfHeight,
-                           "The input is squeezed to half its height");
-  convertCommand->add_flag("--output-half-width", outputHalfWidth,
-                           "Squeeze the output to half its width");
-  convertCommand->add_flag("--output-half-height", outputHalfHeight,
-                           "Squeeze the output to half its height");
-  convertCommand->add_flag("--make-batch-file", makeBatchFile,
-                           "Write the ffmpeg batch file (\"Make ffmpeg *.bat file\")");
-  convertCommand->add_flag("--make-job-lists", makeJobLists,
-                           "Write the VirtualDub job lists (\"Make VirtualDub Job file(s)\")");
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const CliName& cli = table[i].cli;
+    if (cli.name == nullptr) {
+      continue;
+    }
+    if (cli.words.empty()) {
+      convertCommand->add_flag(cli.name, named[i].given, cli.help);
+    } else {
+      convertCommand->add_option(cli.name, named[i].word, cli.help);
+    }
+  }
   convertCommand->add_option("--ffmpeg", args.ffmpeg,
                              "ffmpeg.exe to write into the batch file (default: the settings')");
   convertCommand->add_option("--virtualdub2", args.virtualDub2,
@@ -320,24 +326,12 @@ CliParse parseCliArguments(const std::vector<std::string>& arguments, std::ostre
         throw CLI::ValidationError(std::string("--set: ") + e.what());
       }
     }
-    std::vector<std::string> named;
-    if (input) {
-      named.push_back(layoutSetting("--input", "Input", *input));
-    }
-    if (output) {
-      named.push_back(layoutSetting("--output", "Output", *output));
-    }
-    const std::pair<bool, const char*> flags[] = {
-        {inputHalfWidth, "Input.Half Width=1"},   {inputHalfHeight, "Input.Half Height=1"},
-        {outputHalfWidth, "Output.Half Width=1"}, {outputHalfHeight, "Output.Half Height=1"},
-        {makeBatchFile, "Output.Makeffmpeg=1"},   {makeJobLists, "Output.MakeVDJobs=1"}};
-    for (const auto& [given, setting] : flags) {
-      if (given) {
-        named.emplace_back(setting);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      if (named[i].word) {
+        args.keys.push_back(wordSetting(table[i], *named[i].word));
+      } else if (named[i].given) {
+        args.keys.push_back(KeySettingOf(table[i].field, "1"));
       }
-    }
-    for (const auto& setting : named) {
-      args.keys.push_back(ParseKeySetting(setting));
     }
   } catch (const CLI::ValidationError& e) {
     err << e.what() << "\n";

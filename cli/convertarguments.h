@@ -4,7 +4,6 @@
 #include "platform/drivemap.h"
 #include "settings/settingsfile.h"
 
-#include <array>
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
@@ -64,9 +63,6 @@ struct CliParse {
   int exitStatus = 0;
   std::optional<OffsetArguments> offset = {};
 };
-
-// The layout names of --input and --output, in the order of the window's items.
-extern const std::array<const char*, 4> kLayoutNames;
 
 // Parses `arguments` (the command line after the program name). Help and the list of settings
 // keys (`keys`) go to `out`; a usage error, also a --drive that is not X:=DIR, an --offset

@@ -2,6 +2,7 @@
 
 #include "model/conversionoptions.h"
 #include "platform/hostfiles.h"
+#include "settings/optiontable.h"
 #include "settings/toolpickers.h"
 
 #include <string>
@@ -37,15 +38,16 @@ std::vector<std::string> LoadSettings(const HostFiles& files, const std::string&
                                       ConversionOptions& options, const SettingsContext& context,
                                       PickerFolders& pickers);
 
-// Writes the 52 stored options into the settings or layout file at the Windows path `path`.
-// Keys already in the file are replaced in place and every other line stays; a new file gets
-// its sections and keys in the fixed order. The file is written whole and atomically: on
-// failure UserError "Unable to write to <path>" is thrown and the earlier file stays as it was.
-// A value holding a line break cannot be stored and is refused the same way, naming its key.
+// Writes the stored options (the stored rows of optionTable()) into the settings or layout file at
+// the Windows path `path`. Keys already in the file are replaced in place and every other line
+// stays; a new file gets its sections and keys in the table's order. The file is written whole and
+// atomically: on failure UserError "Unable to write to <path>" is thrown and the earlier file stays
+// as it was. A value holding a line break cannot be stored and is refused the same way, naming its
+// key.
 void SaveSettings(HostFiles& files, const std::string& path, const ConversionOptions& options);
 
-// A value for one stored key, checked against the key's range: `key` is the key's place in the
-// table of stored keys.
+// A value for one stored key, checked against the key's range: `key` is the key's place in
+// optionTable().
 struct KeySetting {
   std::size_t key = 0;
   std::string value;
@@ -57,6 +59,11 @@ struct KeySetting {
 // UserError naming the key and its allowed values. The range of "Codec", the preset list, is
 // checked by ApplyKeySetting.
 KeySetting ParseKeySetting(const std::string& assignment);
+
+// VALUE for the stored option held in `field`, checked as ParseKeySetting checks it. Throws
+// UserError as ParseKeySetting does for a value out of range, and std::logic_error for a field
+// that no stored option holds.
+KeySetting KeySettingOf(const OptionField& field, const std::string& value);
 
 // Applies `setting` to `options` as a settings file holding only that value would. Throws
 // UserError when a "Codec" value lies beyond the `context.presetCount` presets.
@@ -79,14 +86,8 @@ LoadedSettings LoadSettingsAndWarnings(const HostFiles& files, const std::string
                                        ConversionOptions& options, const SettingsContext& context);
 
 // Every stored key, one block each: "[Section] Key", its type and allowed values, its default
-// and what it does; the text of `quillmere-cli keys` and of the man page's list of keys.
+// and what it does; the text of `quillmere-cli keys` and of the man page's list of keys. The
+// keys stand in the order the load applies them (see OptionRow::listedAfter).
 std::string SettingsKeysText();
-
-// The item names of the stored index that the window's control `control` holds, in order;
-// empty for a control of no stored index, or one whose items are the preset list.
-std::vector<std::string> SettingsKeyItems(const std::string& control);
-
-// The controls and unit-level settings that the stored keys apply to, in the table's order.
-std::vector<std::string> SettingsKeyControls();
 
 } // namespace qm

@@ -4,6 +4,7 @@
 #include "app/controls.h"
 #include "app/radiogroup.h"
 #include "apptests.h"
+#include "settings/optiontable.h"
 #include "windowfixture.h"
 
 #include <QAction>
@@ -17,7 +18,9 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <algorithm>
 #include <span>
+#include <variant>
 #include <vector>
 
 class CatalogueTest : public QObject {
@@ -27,6 +30,8 @@ private slots:
   void controls_data();
   void controls();
   void tableRowsNameTheirControls();
+  void optionsAndControlsMatch();
+  void everyControlIsCatalogued();
   void hintInStatusBar_data();
   void hintInStatusBar();
   void pagesAndTabOrder_data();
@@ -143,6 +148,35 @@ const std::vector<Row>& catalogue() {
        0,
        "0",
        "Positive number means that right clip should be advanced by denoted number of frames",
+       true},
+      {"Button_Find_Offset",
+       "QPushButton",
+       "Input settings",
+       "Find",
+       {},
+       0,
+       "",
+       "Finds the offset of a pair of clips from their sound, or else their pictures, and puts it "
+       "in the box",
+       true},
+      {"CheckBox_Offset_Per_Pair",
+       "QCheckBox",
+       "Input settings",
+       "Each pair its own",
+       {},
+       0,
+       "0",
+       "Each pair of a conversion gets the offset found for it, instead of the box's",
+       true},
+      {"Label_Offset_Found", "QLabel", "Input settings", "", {}, 0, "", "", true},
+      {"Button_Preview",
+       "QPushButton",
+       "Input settings",
+       "Preview",
+       {},
+       0,
+       "",
+       "Shows one frame of a pair as the output will look",
        true},
       {"Edit_Audio_Frames_Cut",
        "QLineEdit",
@@ -752,6 +786,40 @@ void CatalogueTest::tableRowsNameTheirControls() {
     const QList<QWidget*> named = f.window().findChildren<QWidget*>(table[i].name);
     QCOMPARE(named.size(), 1);
     QCOMPARE(named.front(), built[i]);
+  }
+}
+
+// Each control that shows an option shows one of the option table, and each option with a
+// control of its own has exactly one; a unit-level setting has none.
+void CatalogueTest::optionsAndControlsMatch() {
+  const std::span<const ControlRow> table = controlTable();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (std::holds_alternative<std::monostate>(table[i].field)) {
+      continue;
+    }
+    const qm::OptionRow* option = optionOf(table[i]);
+    const QString what = QString("control %1 (\"%2\")").arg(i).arg(table[i].caption);
+    QVERIFY2(option != nullptr, qPrintable(what + " shows a field of no option"));
+    QVERIFY2(option->hasControl, qPrintable(what + " shows a unit-level setting"));
+  }
+  for (const qm::OptionRow& option : qm::optionTable()) {
+    const auto shown = std::ranges::count_if(
+        table, [&](const ControlRow& control) { return control.field == option.field; });
+    QVERIFY2(shown == (option.hasControl ? 1 : 0),
+             qPrintable(QString("%1 is shown by %2 controls").arg(option.name).arg(shown)));
+  }
+}
+
+// The catalogue above describes every control the table of controls names.
+void CatalogueTest::everyControlIsCatalogued() {
+  QStringList catalogued;
+  for (const Row& row : catalogue()) {
+    catalogued << row.name;
+  }
+  for (const ControlRow& control : controlTable()) {
+    const QString name = QString::fromLatin1(controlName(control));
+    QVERIFY2(name.isEmpty() || catalogued.contains(name),
+             qPrintable(name + " is missing from the catalogue"));
   }
 }
 

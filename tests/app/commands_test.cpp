@@ -3,6 +3,7 @@
 #include "app/radiogroup.h"
 #include "apptests.h"
 #include "platform/inifile.h"
+#include "settings/optiontable.h"
 #include "settings/settingsfile.h"
 #include "windowfixture.h"
 
@@ -14,8 +15,10 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 class CommandsTest : public QObject {
   Q_OBJECT
@@ -132,7 +135,11 @@ void CommandsTest::closeSavesSettings() {
   QCOMPARE(ini.value("Input", "Deshaker"), std::optional<std::string>("1"));
   QCOMPARE(ini.value("File", "Prefix"), std::optional<std::string>("x_"));
   QCOMPARE(ini.value("File", "Path Left"), std::optional<std::string>(WindowFixture::kExeFolder));
-  QCOMPARE(ini.keys("Output").size(), std::size_t{25});
+  // Every stored key of its section, as many as the option table holds.
+  const auto outputKeys = std::ranges::count_if(qm::optionTable(), [](const qm::OptionRow& o) {
+    return qm::isStored(o) && std::string_view(o.section) == "Output";
+  });
+  QCOMPARE(ini.keys("Output").size(), static_cast<std::size_t>(outputKeys));
 }
 
 // A frame rate in the settings file that is not a whole number is reported at start; the keys
@@ -270,18 +277,21 @@ void CommandsTest::everyStoredControlRoundTrips() {
   WindowFixture f;
   f.start();
   QStringList changed;
-  for (const std::string& control : qm::SettingsKeyControls()) {
-    QWidget* widget = f.window().findChild<QWidget*>(QString::fromStdString(control));
-    if (widget == nullptr) {
-      continue; // a unit-level setting, without a control of its own
+  for (const qm::OptionRow& option : qm::optionTable()) {
+    if (!qm::isStored(option) || !option.hasControl) {
+      continue; // not stored, or a unit-level setting without a control of its own
     }
+    QWidget* widget = f.window().findChild<QWidget*>(option.name);
+    QVERIFY2(widget != nullptr, option.name);
     const qm::ConversionOptions before = f.window().options();
     if (changeValue(widget)) {
-      QVERIFY2(f.window().options() != before, control.c_str());
+      QVERIFY2(f.window().options() != before, option.name);
       changed << widget->objectName();
+    } else {
+      // Only the preset list, empty without a preset file, has no other value to take.
+      QVERIFY2(option.presetItems, option.name);
     }
   }
-  QVERIFY(changed.size() > 40);
   QStringList shown;
   for (const QString& name : changed) {
     shown << shownValue(f.window().findChild<QWidget*>(name));

@@ -2,7 +2,7 @@
 #include "windowfixture.h"
 
 #include "app/radiogroup.h"
-#include "settings/settingsfile.h"
+#include "settings/optiontable.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -108,19 +108,16 @@ void FirstUseTest::minimumSizeKeepsEveryCaptionWhole() {
   }
 }
 
-// The table of settings keys names the control each key is applied to, and the window builds
-// its radio groups and lists from the same table.
+// The option table names the control each stored key is applied to, and the window builds its
+// radio groups and lists from the same table.
 void FirstUseTest::everyStoredKeyHasItsControl() {
   WindowFixture f;
   f.start();
-  const QStringList unitLevel{"PathLeft",      "PathRight",    "VcfSeparatePath",
-                              "VcfDeintPath",  "VcfLRPath",    "DeshakePart1a",
-                              "DeshakePart1b", "DeshakePart2", "FilePrefix"};
-  for (const std::string& control : qm::SettingsKeyControls()) {
-    const QString name = QString::fromStdString(control);
-    if (unitLevel.contains(name)) {
+  for (const qm::OptionRow& option : qm::optionTable()) {
+    if (!qm::isStored(option) || !option.hasControl) {
       continue;
     }
+    const QString name = QString::fromUtf8(option.name);
     QWidget* widget = f.window().findChild<QWidget*>(name);
     QVERIFY2(widget != nullptr, qPrintable(name));
     QStringList shown;
@@ -135,8 +132,8 @@ void FirstUseTest::everyStoredKeyHasItsControl() {
       }
     }
     QStringList stored;
-    for (const std::string& item : qm::SettingsKeyItems(control)) {
-      stored << QString::fromStdString(item);
+    for (const char* item : option.items) {
+      stored << QString::fromUtf8(item);
     }
     QCOMPARE(shown, stored);
   }

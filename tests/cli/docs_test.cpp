@@ -1,5 +1,6 @@
 #include "cli/exitstatus.h"
 #include "clirun.h"
+#include "settings/optiontable.h"
 #include "settings/settingsfile.h"
 
 #include <algorithm>
@@ -71,7 +72,9 @@ TEST(Docs, KeysListEveryStoredKeyAndTheManPageHoldsTheList) {
   const auto keys = test::runQuillmereCli({"keys"});
   EXPECT_EQ(keys.status, 0);
   EXPECT_EQ(keys.out, SettingsKeysText());
-  EXPECT_EQ(std::count(keys.out.begin(), keys.out.end(), '['), 56) << keys.out;
+  EXPECT_EQ(std::count(keys.out.begin(), keys.out.end(), '['),
+            std::ranges::count_if(optionTable(), isStored))
+      << keys.out;
   EXPECT_NE(
       keys.out.find("[Output] Format\n  the layout of the output\n  index: 0 to 3 (0 Separate "
                     "L and R files, 1 Side-by-side (LR), 2 Over-under (OU), 3 Mono)\n"

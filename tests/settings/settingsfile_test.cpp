@@ -1,9 +1,11 @@
 #include "settings/layout.h"
+#include "settings/optiontable.h"
 #include "settings/settingsfile.h"
 
 #include "platform/error.h"
 #include "support/testsupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -194,7 +196,8 @@ const std::vector<KeyCase>& keyCases() {
 }
 
 TEST(SaveSettings, EachOptionIsSavedAsItsOwnKey) {
-  ASSERT_EQ(keyCases().size(), 56u);
+  ASSERT_EQ(keyCases().size(),
+            static_cast<std::size_t>(std::ranges::count_if(optionTable(), isStored)));
   for (const auto& c : keyCases()) {
     test::TempDrives drives;
     drives.makeFolder(kExe);
