@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <optional>
 #include <unordered_set>
 
@@ -429,12 +430,12 @@ RunOutcome runConversion(const ConversionOptions& options, RunServices& services
   if (queue && !missing && pairing.pairCount > 0) {
     // What is there is looked for as Wine and Windows open the outputs: in any letter case.
     std::vector<std::string> existing;
-    std::vector<std::string> replaced;
+    std::map<std::string, std::string> replaced;
     std::optional<std::string> link;
     for (const std::string& output : encodeOutputs(plan.jobs)) {
       if (const auto found = files.openedAs(output)) {
         existing.push_back(found->path);
-        replaced.push_back(output);
+        replaced.emplace(output, found->path);
         if (found->link && !link) {
           link = found->path;
         }
