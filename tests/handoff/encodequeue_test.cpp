@@ -1654,6 +1654,93 @@ INSTANTIATE_TEST_SUITE_P(
                    "ended, or cancel it."}),
     [](const auto& info) { return info.param.name; });
 
+struct PassFilesCase {
+  std::string name;
+  // The first run's options over an ffmpeg queue's, and its pairs; then the second run's, which
+  // starts its batch file.
+  std::function<void(ConversionOptions&)> first;
+  Inputs firstPairs;
+  std::function<void(ConversionOptions&)> second;
+  Inputs secondPairs;
+  std::string message; // "{pid}": this process
+  friend void PrintTo(const PassFilesCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PassFilesLockTest : public ::testing::TestWithParam<PassFilesCase> {};
+
+// While the first run's queue is planned, a second run with other scripts and outputs whose
+// encodes would write a file that the first run's encodes write and read again (a Deshaker log,
+// a histogram) stops before its first file, naming that file and the first run's process.
+TEST_P(PassFilesLockTest, ASecondRunStopsBeforeItsFirstFile) {
+  const PassFilesCase& c = GetParam();
+  TempDrives drives;
+  ConversionOptions first = handoffOptions();
+  first.CheckBox_ffmpeg_make = true;
+  c.first(first);
+  std::vector<std::string> written;
+  const RunOutcome planned = runWith(drives, first, c.firstPairs, nullptr, written, true);
+  ASSERT_FALSE(planned.encodeJobs.empty());
+  ConversionOptions second = handoffOptions();
+  second.CheckBox_ffmpeg_make = true;
+  second.CheckBox_Execute_ffmpeg = true;
+  c.second(second);
+  RecordingLauncher launcher;
+  written.clear();
+  std::string message;
+  try {
+    runWith(drives, second, c.secondPairs, &launcher, written);
+  } catch (const UserError& error) {
+    message = error.what();
+  }
+  std::string expected = c.message;
+  expected.replace(expected.find("{pid}"), 5, std::to_string(thisProcess()));
+  EXPECT_EQ(message, expected);
+  EXPECT_EQ(written, std::vector<std::string>{});
+  EXPECT_EQ(launcher.launches.size(), 0u);
+}
+
+std::string usedBy(const std::string& file) {
+  return "Cannot write \"" + file +
+         "\": another run of Quillmere (process {pid}) uses it now (it writes it, or its encoders "
+         "read or write it). Nothing was written. Wait until that run has ended, or cancel it.";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, PassFilesLockTest,
+    ::testing::Values(
+        // Three pairs side by side, matched in colour; then the first of them over and under:
+        // its histogram script, batch file, scripts and outputs have other names.
+        PassFilesCase{"Histograms",
+                      [](ConversionOptions& o) {
+                        o.RadioGroup_Output_Format = 1;
+                        o.RadioGroup_Colour_Match = 1;
+                      },
+                      kThreePairs,
+                      [](ConversionOptions& o) {
+                        o.RadioGroup_Output_Format = 2;
+                        o.RadioGroup_Colour_Match = 1;
+                      },
+                      {{"C:\\v\\a_L.avi"}, {"C:\\v\\a_R.avi"}},
+                      usedBy("C:\\v\\Hist_a_L.txt")},
+        // Separate outputs stabilised, the right view in a folder of its own: its Deshaker log
+        // lies in the left view's folder. Then the right view's name in that folder as the left
+        // view of a single output, encoded to another extension: the same log, but other
+        // scripts and outputs.
+        PassFilesCase{"DeshakerLog",
+                      [](ConversionOptions& o) {
+                        o.RadioGroup_Output_Format = 0;
+                        o.CheckBox_Deshake = true;
+                      },
+                      {{"C:\\v\\a_L.avi"}, {"C:\\w\\a_R.avi"}},
+                      [](ConversionOptions& o) {
+                        o.RadioGroup_Output_Format = 3;
+                        o.CheckBox_Deshake = true;
+                        o.Edit_Video_Extension = ".mkv";
+                      },
+                      {{"C:\\v\\a_R.avi"}, {"C:\\w\\x_R.avi"}},
+                      usedBy("C:\\v\\Deshaker_a_R.log")}),
+    [](const auto& info) { return info.param.name; });
+
 // --- the queue's outputs are its own -------------------------------------------------------------
 
 // The program that runs the queue is killed while a job writes its output: what the job wrote
