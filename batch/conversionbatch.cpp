@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <optional>
 #include <unordered_set>
 
@@ -313,7 +314,7 @@ void findExistingOutputs(const RunPlan& plan, const HostFiles& files, PlanCheck&
   for (const std::string& output : encodeOutputs(plan.handoff.jobs)) {
     if (const auto found = files.openedAs(output)) {
       check.existingOutputs.push_back(found->path);
-      check.replacedOutputs.push_back(output);
+      check.replacedOutputs.emplace(output, found->path);
       if (found->link && !check.link) {
         check.link = found->path;
       }

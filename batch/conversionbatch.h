@@ -12,6 +12,7 @@
 #include "platform/launcher.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -107,9 +108,10 @@ struct PlanCheck {
   std::vector<std::string> refusals;
   std::shared_ptr<FileLocks> locks;
   // For the encode queue: the outputs of its encodes that are there, in any letter case, named
-  // as the disk names them, and the same outputs as the plan names them.
+  // as the disk names them, and each output as the plan names it with the file there as the disk
+  // names it.
   std::vector<std::string> existingOutputs;
-  std::vector<std::string> replacedOutputs;
+  std::map<std::string, std::string> replacedOutputs;
   // The first of existingOutputs that is a link, which the encoder would write through.
   std::optional<std::string> link;
 };

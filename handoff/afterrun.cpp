@@ -363,25 +363,44 @@ std::vector<FileLocks::File> filesToLock(const HandoffPlan& plan, const RunBuffe
   const auto add = [&](const std::string& path, FileLocks::Use use) {
     locked.push_back({path, files.lockKey(path), use});
   };
-  if (plan.start == EncoderStart::Queue) {
+  const bool queued = plan.start == EncoderStart::Queue && !plan.jobs.empty();
+  if (queued) {
     for (const std::string& output : encodeOutputs(plan.jobs)) {
       add(output, FileLocks::Use::Encode);
     }
   }
-  // The batch file calls ffmpeg on every call collected, each VirtualDub works through its list.
+  // The calls that the run's encoders make: the queue's jobs are the calls collected; the batch
+  // file calls ffmpeg on every call collected, each VirtualDub works through its list.
+  std::vector<const EncoderCall*> calls;
   for (const EncoderKind kind : {EncoderKind::Ffmpeg, EncoderKind::VirtualDub}) {
-    if (std::none_of(plan.starts.begin(), plan.starts.end(),
-                     [kind](const PlannedStart& start) { return start.kind == kind; })) {
+    const bool started =
+        std::any_of(plan.starts.begin(), plan.starts.end(),
+                    [kind](const PlannedStart& start) { return start.kind == kind; });
+    if (!started && !queued) {
       continue;
     }
     for (const EncoderCall& call : kind == EncoderKind::Ffmpeg ? run.FfmpegCalls : run.JobCalls) {
-      if (!call.Output.empty()) {
+      calls.push_back(&call);
+      if (started && !call.Output.empty()) {
         add(call.Output, FileLocks::Use::Encode);
       }
     }
   }
   for (const std::string& log : encoderLogs(plan)) {
     add(log, FileLocks::Use::Write);
+  }
+  // What the encodes write besides their outputs and read again: the Deshaker's logs (pass 1
+  // writes one, pass 2 reads it) and the histograms (the histogram script writes them, the
+  // scripts of colour matching read them).
+  for (const EncoderCall* call : calls) {
+    if (!call->DeshakerLog.empty()) {
+      add(call->DeshakerLog, FileLocks::Use::Write);
+    }
+  }
+  if (!calls.empty()) {
+    for (const std::string& histogram : run.HistogramFiles) {
+      add(histogram, FileLocks::Use::Write);
+    }
   }
   for (const PlannedFile& file : plan.files) {
     add(file.path, FileLocks::Use::Write);

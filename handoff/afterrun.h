@@ -56,9 +56,10 @@ void checkHandoffPlan(const HandoffPlan& plan, const RunBuffers& run, const Host
                       const std::vector<std::string>& otherReads);
 
 // The files that the run of `plan` (over `run`) locks before its first file, in this order: the
-// outputs of the encoders it starts or queues (FileLocks::Use::Encode), their logs, then every
-// file it writes, which its encoders read (its scripts, the batch file, the job lists, the
-// histogram script, the queue's job scripts).
+// outputs of the encoders it starts or queues (FileLocks::Use::Encode), their logs, the other
+// files those encoders write and read again (the Deshaker logs of their passes; with colour
+// matching the histograms), then every file the run writes, which its encoders read (its
+// scripts, the batch file, the job lists, the histogram script, the queue's job scripts).
 std::vector<FileLocks::File> filesToLock(const HandoffPlan& plan, const RunBuffers& run,
                                          const HostFiles& files);
 

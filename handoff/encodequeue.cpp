@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace qm {
 namespace {
@@ -322,12 +321,14 @@ int encodeSlots(const ConversionOptions& options) {
              : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
 }
 
-void allowReplacing(std::vector<EncodeJob>& jobs, const std::vector<std::string>& outputs) {
-  const std::unordered_set<std::string> replaced(outputs.begin(), outputs.end());
+void allowReplacing(std::vector<EncodeJob>& jobs,
+                    const std::map<std::string, std::string>& replaced) {
   for (EncodeJob& job : jobs) {
-    if (!replaced.contains(job.output)) {
+    const auto found = replaced.find(job.output);
+    if (found == replaced.end()) {
       continue;
     }
+    job.replaces = found->second;
     // The queue's choice follows "-progress pipe:1"; the call's own arguments begin with "-i".
     auto& arguments = job.request.arguments;
     if (job.kind == EncoderKind::Ffmpeg && arguments.size() > kProgressArguments.size() &&
@@ -568,6 +569,24 @@ void EncodeQueue::markDependants(std::size_t index) {
   }
 }
 
+std::optional<std::string> EncodeQueue::outputInTheWay(std::size_t index) const {
+  const EncodeJob& job = m_jobs[index];
+  if (job.output.empty()) {
+    return std::nullopt;
+  }
+  const auto there = m_starter.openedAs(job.output);
+  if (!there || (!job.replaces.empty() && there->path == job.replaces && !there->link)) {
+    return std::nullopt;
+  }
+  const std::string what = there->link
+                               ? "is a link there now, and the encoder would write into the file "
+                                 "it leads to"
+                               : "is there now, and the encoder would write over it";
+  return "was not started: \"" + there->path + "\" " + what +
+         " (only the files named before the run's first file may be replaced). It is kept. Move "
+         "or rename it, and run this encode again.";
+}
+
 bool EncodeQueue::step() {
   const auto now = std::chrono::steady_clock::now();
   for (std::size_t i = 0; i < m_jobs.size(); ++i) {
@@ -636,6 +655,12 @@ bool EncodeQueue::step() {
     const auto& deps = m_jobs[i].dependsOn;
     if (!std::all_of(deps.begin(), deps.end(),
                      [&](std::size_t d) { return m_status[d].state == JobState::Done; })) {
+      continue;
+    }
+    // Something may have come at the output since the run looked: the user's file, or one in
+    // another letter case that Wine would open in its place.
+    if (auto refused = outputInTheWay(i)) {
+      end(i, JobState::Failed, std::move(*refused));
       continue;
     }
     try {

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,9 @@ struct EncodeJob {
   std::size_t jobCall = 0;
   bool reportsProgress = false;       // ffmpeg: progress blocks on its standard output
   std::vector<std::size_t> dependsOn; // indexes of earlier jobs
+  // The file at `output` that the run may replace, as the disk names it (see allowReplacing);
+  // empty: none. Anything else there when the job is to start keeps it from starting.
+  std::string replaces{};
 
   bool operator==(const EncodeJob&) const = default;
 };
@@ -92,9 +96,12 @@ std::vector<EncodeJob> planEncodeJobs(const ConversionOptions& options, const Cl
 // The outputs of `jobs`, in their order.
 std::vector<std::string> encodeOutputs(const std::vector<EncodeJob>& jobs);
 
-// Lets the ffmpeg jobs of `jobs` whose output is one of `outputs` write over the file there: "-y"
-// in place of the "-n" that planEncodeJobs gave them (not where the parameters decide it).
-void allowReplacing(std::vector<EncodeJob>& jobs, const std::vector<std::string>& outputs);
+// Lets the jobs of `jobs` whose output is a key of `replaced` write over the file there, which
+// the value names as the disk names it (HostFiles::openedAs): the job's `replaces`, and for
+// ffmpeg "-y" in place of the "-n" that planEncodeJobs gave it (not where the parameters decide
+// it).
+void allowReplacing(std::vector<EncodeJob>& jobs,
+                    const std::map<std::string, std::string>& replaced);
 
 // The script file of the VirtualDub job `job` (one of planEncodeJobs over `run`) as VirtualDub
 // reads it: its entry of its job list as a script of its own.
@@ -218,6 +225,10 @@ private:
   // Ends a cancelling job once its processes have ended or its deadline has passed.
   void endCancelled(std::size_t index);
   void markDependants(std::size_t index);
+  // Why job `index` must not start: a file at its output, found as Wine and Windows open it,
+  // that the run may not replace (it came after the run's check, or in another letter case, or
+  // as a link). Nothing when it may start.
+  std::optional<std::string> outputInTheWay(std::size_t index) const;
 
   std::vector<EncodeJob> m_jobs;
   std::vector<JobStatus> m_status;

@@ -58,6 +58,10 @@ struct RunBuffers {
   std::vector<EncoderCall> FfmpegCalls;
   std::vector<EncoderCall> JobCalls;
 
+  // With colour matching: the histogram files that the histogram script writes and the scripts
+  // read, two per pair (Windows paths).
+  std::vector<std::string> HistogramFiles;
+
   // The hashes of the HostFiles::identityKeys of the scripts the run writes.
   std::unordered_set<std::size_t> ScriptKeysWritten;
   // Windows paths of the video files the run's scripts open (inputs and intermediates).

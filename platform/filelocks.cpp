@@ -17,6 +17,9 @@ const char* const kHeader = "quillmere-locks 1\n";
 // The same length: the lock file of a run whose started programs hold it (shareWithStarted;
 // written by the system's share()).
 const char* const kSharedHeader = "quillmere-locks S\n";
+// The line of a program started for the run: "program <process id> <creation time>" (no hash
+// line starts so: it holds no letter past "f").
+const char* const kProgramLine = "program ";
 
 // How long a run waits for locks that only started programs hold before it stops: such a
 // program that has just ended leaves its lock a moment later, when its watcher ends.
@@ -48,7 +51,8 @@ void findHeld(const std::vector<std::pair<std::uint64_t, std::size_t>>& ours,
   while (at < text.size()) {
     const std::string_view hex = line();
     std::uint64_t hash = 0;
-    if (std::from_chars(hex.data(), hex.data() + hex.size(), hash, 16).ec != std::errc()) {
+    const auto [end, error] = std::from_chars(hex.data(), hex.data() + hex.size(), hash, 16);
+    if (error != std::errc() || end != hex.data() + hex.size()) {
       continue;
     }
     const auto found = std::lower_bound(ours.begin(), ours.end(), std::pair{hash, std::size_t{0}});
@@ -152,6 +156,32 @@ FileLocks::~FileLocks() = default;
 
 int FileLocks::shareWithStarted() {
   return share(*m_held);
+}
+
+void FileLocks::noteStarted(std::uint32_t processId, std::uint64_t created) {
+  const std::lock_guard lock(m_appending);
+  append(*m_held, kProgramLine + std::to_string(processId) + " " + std::to_string(created) + "\n");
+}
+
+std::vector<std::pair<std::uint32_t, std::uint64_t>> FileLocks::startedIn(const std::string& text) {
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> started;
+  const std::string prefix = std::string("\n") + kProgramLine;
+  for (std::size_t at = text.find(prefix); at != std::string::npos;
+       at = text.find(prefix, at + 1)) {
+    const char* begin = text.data() + at + prefix.size();
+    const char* const end = text.data() + text.size();
+    std::uint32_t id = 0;
+    std::uint64_t created = 0;
+    auto read = std::from_chars(begin, end, id);
+    if (read.ec != std::errc() || read.ptr == end || *read.ptr != ' ') {
+      continue;
+    }
+    read = std::from_chars(read.ptr + 1, end, created);
+    if (read.ec == std::errc() && read.ptr != end && *read.ptr == '\n') {
+      started.emplace_back(id, created);
+    }
+  }
+  return started;
 }
 
 } // namespace qm

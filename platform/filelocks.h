@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -15,9 +17,17 @@ namespace qm {
 // the temporary folder, in "quillmere-locks". It is named after the process and holds the
 // process id and a 64-bit hash of the key of every file the run holds. The system locks it for
 // as long as the run holds it, and it is removed when the run lets go; a run that ends without
-// letting go (a kill) leaves it unlocked, and the next run removes it (on Windows the system
-// removes it at once). While a run reads the lock files of the others and adds its own, it holds
-// the lock of the folder itself, so that two runs never both take one file.
+// letting go (a kill) leaves it unlocked, and the next run removes it. While a run reads the lock
+// files of the others and adds its own, it holds the lock of the folder itself, so that two runs
+// never both take one file.
+//
+// The programs started for a run without waiting (the batch file, VirtualDub) hold its locks for
+// as long as they run, also after this program has ended. Outside Windows the watcher of each
+// keeps the lock file open, and with it the system's lock. On Windows a started program cannot be
+// made to hold a lock of this program's (a lock belongs to the process that took it, and ends
+// with it), so the lock file lists the started programs instead, each by its process id and
+// creation time (an id alone may be given to a later process): a lock file that its run no longer
+// holds still holds its files while one of them runs, and only then is it removed.
 class FileLocks {
 public:
   // What a run does to a file it locks; the refusal of another run says it.
@@ -42,10 +52,14 @@ public:
 
   // The system's handle of the run's lock file, for the watcher of a program started for the
   // run to keep open, so that the locks last for as long as that program runs, also after this
-  // program has ended: a file descriptor outside Windows, -1 on Windows (where the locks end with
-  // this program). Once asked, the lock file is no longer removed when these locks are released:
-  // the next run removes it once nothing holds it.
+  // program has ended: a file descriptor outside Windows, -1 on Windows (where noteStarted() does
+  // that). Once asked, the lock file is no longer removed when these locks are released: the next
+  // run removes it once nothing holds it.
   int shareWithStarted();
+  // On Windows: notes in the lock file a program started for the run after shareWithStarted(),
+  // by its process id and its creation time (GetProcessTimes, in 100 ns ticks), so that the
+  // locks last for as long as it runs. Any thread may call it.
+  void noteStarted(std::uint32_t processId, std::uint64_t created);
 
   // The hash under which a lock file holds `key`.
   static std::uint64_t keyHash(const std::string& key);
@@ -72,8 +86,14 @@ private:
   static long long processId();
   // See shareWithStarted() (one source per system).
   static int share(Held& held);
+  // Appends `text` to the lock file that `held` holds (one source per system).
+  static void append(Held& held, const std::string& text);
+  // The programs that the lock file `text` lists as started for its run (see noteStarted()):
+  // process id and creation time.
+  static std::vector<std::pair<std::uint32_t, std::uint64_t>> startedIn(const std::string& text);
 
   std::unique_ptr<Held> m_held;
+  std::mutex m_appending;
 };
 
 } // namespace qm

@@ -134,6 +134,14 @@ int FileLocks::share(Held& held) {
   return file.fd;
 }
 
+void FileLocks::append(Held& held, const std::string& text) {
+  auto& file = static_cast<OpenFile&>(held);
+  const off_t end = ::lseek(file.fd, 0, SEEK_END);
+  if (end < 0 || ::pwrite(file.fd, text.data(), text.size(), end) < 0) {
+    // Not noted: the lock ends with this run, as it would without the note.
+  }
+}
+
 long long FileLocks::processId() {
   return static_cast<long long>(::getpid());
 }

@@ -104,12 +104,23 @@ std::optional<FileStamp> HostJobStarter::stamp(const std::string& winPath) const
   return fileStampOf(*host);
 }
 
+std::optional<HostFiles::Opened> HostJobStarter::openedAs(const std::string& winPath) const {
+  return HostFiles(m_driveMap).openedAs(winPath);
+}
+
 void HostJobStarter::removeFile(const std::string& winPath) {
   const auto found = stamp(winPath);
   if (found && found->regular) {
     std::error_code ec;
     std::filesystem::remove(*openedHostFile(m_driveMap, winPath), ec);
   }
+}
+
+std::optional<HostFiles::Opened> JobStarter::openedAs(const std::string& winPath) const {
+  if (!stamp(winPath)) {
+    return std::nullopt;
+  }
+  return HostFiles::Opened{winPath, false};
 }
 
 std::unique_ptr<JobProcess> JobStarter::startWriting(const LaunchRequest& request, bool readOutput,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/drivemap.h"
+#include "platform/hostfiles.h"
 #include "platform/launcher.h"
 #include "platform/linecutter.h"
 #include "platform/process.h"
@@ -50,6 +51,10 @@ public:
   virtual void noteInLog(const std::string& logFile, const std::string& text) = 0;
   // What is at `winPath` now; nothing when nothing is there.
   virtual std::optional<FileStamp> stamp(const std::string& winPath) const = 0;
+  // What a program that opens `winPath` now opens, as HostFiles::openedAs finds it (in any
+  // letter case, named as the disk names it); nothing when nothing is there. This starter looks
+  // only for the name itself, through stamp().
+  virtual std::optional<HostFiles::Opened> openedAs(const std::string& winPath) const;
   // Removes the regular file `winPath` when it is there (never a folder); a failure is ignored.
   virtual void removeFile(const std::string& winPath) = 0;
   // Starts `request` as start() does, for a program that writes the file `output` (a Windows
@@ -73,6 +78,8 @@ public:
   std::unique_ptr<JobProcess> start(const LaunchRequest& request, bool readOutput) override;
   void noteInLog(const std::string& logFile, const std::string& text) override;
   std::optional<FileStamp> stamp(const std::string& winPath) const override;
+  // Looks afresh each time: nothing of a folder is remembered between two calls.
+  std::optional<HostFiles::Opened> openedAs(const std::string& winPath) const override;
   void removeFile(const std::string& winPath) override;
   // Outside Windows the program's watcher removes it (see ProcessStart::outputOnAbandon).
   std::unique_ptr<JobProcess> startWriting(const LaunchRequest& request, bool readOutput,

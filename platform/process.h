@@ -83,7 +83,9 @@ struct ProcessStart {
   std::filesystem::path outputOnAbandon;
   std::optional<FileStamp> outputBefore;
   // The locks of the run it is started for, held until it starts; outside Windows its watcher
-  // keeps `locksFile` (FileLocks::shareWithStarted) open until it has ended (-1: nothing).
+  // keeps `locksFile` (FileLocks::shareWithStarted) open until it has ended (-1: nothing). On
+  // Windows a program that outlives this one is noted in their lock file
+  // (FileLocks::noteStarted), which holds them while it runs.
   std::shared_ptr<FileLocks> locks;
   int locksFile = -1;
   // It starts only once each of these has ended: startProcess() then returns at once, and the

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cwctype>
 #include <mutex>
@@ -317,6 +318,18 @@ std::shared_ptr<Process> startSystemProcess(const ProcessStart& start) {
       }
     }
     cannotStart(start.name, why);
+  }
+  // A program that outlives this one holds the locks of its run for as long as it runs.
+  if (start.locks && start.outlivesThis) {
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    if (GetProcessTimes(process.hProcess, &created, &exited, &kernel, &user)) {
+      start.locks->noteStarted(process.dwProcessId,
+                               (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) |
+                                   created.dwLowDateTime);
+    }
   }
   // Without its job (a job of its own is refused where this program runs in a job that allows no
   // other), the process itself is ended: what it started may then outlive it.

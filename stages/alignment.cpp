@@ -158,6 +158,10 @@ void appendAlignment(const ConversionOptions& options, ClipPair& pair, RunBuffer
   pair.ScriptR.addAll(shiftR);
 
   appendHistogramBlock(options, pair, shiftL, run.ScriptHist);
+  if (options.RadioGroup_Colour_Match != kMatchNone) {
+    run.HistogramFiles.push_back(histogramPath(pair, View::Left));
+    run.HistogramFiles.push_back(histogramPath(pair, View::Right));
+  }
 
   if (options.RadioGroup_Colour_Match == kMatchToLeft) {
     pair.ScriptR.add(colourLikeLine(pair, View::Right, pair.ViewFolderR));

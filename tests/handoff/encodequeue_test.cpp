@@ -1045,7 +1045,7 @@ INSTANTIATE_TEST_SUITE_P(
                   JobState::Done,
                   "ended with exit status 0.",
                   kWhole},
-        // A file that comes after the check: ffmpeg refuses it, and the failed job leaves it.
+        // A file that comes after the check: the job does not start, and the file stays.
         OwnedCase{"AppearsAfterTheCheck",
                   "mine",
                   true,
@@ -1053,9 +1053,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   false,
                   JobState::Failed,
-                  std::string("ended with exit status 1. ") + kKept + " " + kOwnedLogHead +
-                      "\n  File 'a_LR.mp4' already exists. Overwrite? [y/N] Not overwriting - "
-                      "exiting",
+                  "was not started: \"C:\\v\\a_LR.mp4\" is there now, and the encoder would "
+                  "write over it (only the files named before the run's first file may be "
+                  "replaced). It is kept. Move or rename it, and run this encode again.",
                   "mine"},
         // Cancelled before the encoder opened its output: the user's file is untouched.
         OwnedCase{"CancelBeforeTheOutputIsOpened",
@@ -1400,6 +1400,119 @@ INSTANTIATE_TEST_SUITE_P(
                         {"-y", "-y", "-n"}}),
     [](const auto& info) { return info.param.name; });
 
+struct LaterVariantCase {
+  std::string name;
+  bool virtualDub;                // the encodes are VirtualDub's, else ffmpeg's with "-y"
+  std::vector<std::string> there; // there before the run, which may replace them
+  std::vector<std::string> gone;  // removed after the run's check, before the queue starts
+  std::vector<std::string> later; // put there then
+  std::vector<JobState> states;
+  std::string message; // of the one job that failed; empty: none did
+  friend void PrintTo(const LaterVariantCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LaterVariantTest : public ::testing::TestWithParam<LaterVariantCase> {};
+
+// What comes at an output between the run's check and the start of its job, in any letter case,
+// keeps that job from starting unless it is the very file that the run may replace; the other
+// jobs go on.
+TEST_P(LaterVariantTest, AJobStartsOnlyOverWhatTheRunMayReplace) {
+  const LaterVariantCase& c = GetParam();
+  TempDrives drives;
+  putStandIns(drives);
+  ScopedEnv length("QM_STANDIN_SECONDS", "0.2");
+  for (const std::string& file : c.there) {
+    drives.put(file, "mine");
+  }
+  ConversionOptions o = handoffOptions();
+  o.RadioGroup_Output_Format = 1;
+  o.CheckBox_ffmpeg_make = !c.virtualDub;
+  o.CheckBox_VD_MakeJobs = c.virtualDub;
+  o.Edit_coding_presets = "-c:v libx264 -y";
+  drives.put("C:\\vd\\deint.vcf", crlf(kDeintVcf));
+  drives.put("C:\\vd\\separate.vcf", crlf(kSeparateVcf));
+  drives.put("C:\\vd\\lr.vcf", crlf(kLRVcf));
+  drives.makeFolder("D:\\vd2");
+  RunHarness harness(drives);
+  harness.encodeQueue = true;
+  harness.answer(kThreePairs.left, "clip");
+  harness.answer(kThreePairs.right, "clip");
+  harness.replaceOutputs = [](const std::vector<std::string>&) { return true; };
+  const RunOutcome outcome = harness.run(o);
+  for (const std::string& file : c.gone) {
+    std::filesystem::remove(drives.host(file));
+  }
+  for (const std::string& file : c.later) {
+    drives.put(file, "mine");
+  }
+  HostJobStarter starter(drives.driveMap(), ProgramHost::Native);
+  EncodeQueue queue(outcome.encodeJobs, starter, 1);
+  ASSERT_EQ(runQueue(queue), "");
+  std::vector<JobState> states;
+  std::string message;
+  for (const JobStatus& status : queue.status()) {
+    states.push_back(status.state);
+    if (status.state == JobState::Failed) {
+      message = status.message;
+    }
+  }
+  EXPECT_EQ(states, c.states);
+  EXPECT_EQ(message, c.message);
+  for (const std::string& file : c.later) {
+    EXPECT_EQ(drives.read(file), "mine") << file;
+  }
+#ifndef _WIN32
+  // The job that did not start wrote nothing under its own name either (a system that tells
+  // letter case apart keeps both names).
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    if (states[i] == JobState::Failed) {
+      EXPECT_EQ(whatIsAt(drives, outcome.encodeJobs[i].output), "absent");
+    }
+  }
+#endif
+}
+
+std::string notStarted(const std::string& file) {
+  return "was not started: \"" + file +
+         "\" is there now, and the encoder would write over it (only the files named before the "
+         "run's first file may be replaced). It is kept. Move or rename it, and run this encode "
+         "again.";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queue, LaterVariantTest,
+    ::testing::Values(LaterVariantCase{"FfmpegOverACaseVariant",
+                                       false,
+                                       {},
+                                       {},
+                                       {"C:\\v\\B_LR.mp4"},
+                                       {JobState::Done, JobState::Failed, JobState::Done},
+                                       notStarted("C:\\v\\B_LR.mp4")},
+                      // VirtualDub writes over what is there whatever it is told.
+                      LaterVariantCase{"VirtualDubOverACaseVariant",
+                                       true,
+                                       {},
+                                       {},
+                                       {"C:\\v\\A_LR.avi"},
+                                       {JobState::Failed, JobState::Done, JobState::Done},
+                                       notStarted("C:\\v\\A_LR.avi")},
+                      // The file the run may replace gave way to another in another letter case.
+                      LaterVariantCase{"ReplacedFileGaveWayToAVariant",
+                                       false,
+                                       {"C:\\v\\c_LR.mp4"},
+                                       {"C:\\v\\c_LR.mp4"},
+                                       {"C:\\v\\C_lr.mp4"},
+                                       {JobState::Done, JobState::Done, JobState::Failed},
+                                       notStarted("C:\\v\\C_lr.mp4")},
+                      LaterVariantCase{"TheFileTheRunMayReplace",
+                                       false,
+                                       {"C:\\v\\a_LR.mp4"},
+                                       {},
+                                       {},
+                                       {JobState::Done, JobState::Done, JobState::Done},
+                                       ""}),
+    [](const auto& info) { return info.param.name; });
+
 #ifndef _WIN32
 // --- one lock for every writer -------------------------------------------------------------------
 
@@ -1539,6 +1652,93 @@ INSTANTIATE_TEST_SUITE_P(
                    "Cannot encode to \"D:\\bound\\a_LR.avi\": another run of Quillmere (process "
                    "{pid}) encodes to it now. Nothing was written. Wait until that run has "
                    "ended, or cancel it."}),
+    [](const auto& info) { return info.param.name; });
+
+struct PassFilesCase {
+  std::string name;
+  // The first run's options over an ffmpeg queue's, and its pairs; then the second run's, which
+  // starts its batch file.
+  std::function<void(ConversionOptions&)> first;
+  Inputs firstPairs;
+  std::function<void(ConversionOptions&)> second;
+  Inputs secondPairs;
+  std::string message; // "{pid}": this process
+  friend void PrintTo(const PassFilesCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PassFilesLockTest : public ::testing::TestWithParam<PassFilesCase> {};
+
+// While the first run's queue is planned, a second run with other scripts and outputs whose
+// encodes would write a file that the first run's encodes write and read again (a Deshaker log,
+// a histogram) stops before its first file, naming that file and the first run's process.
+TEST_P(PassFilesLockTest, ASecondRunStopsBeforeItsFirstFile) {
+  const PassFilesCase& c = GetParam();
+  TempDrives drives;
+  ConversionOptions first = handoffOptions();
+  first.CheckBox_ffmpeg_make = true;
+  c.first(first);
+  std::vector<std::string> written;
+  const RunOutcome planned = runWith(drives, first, c.firstPairs, nullptr, written, true);
+  ASSERT_FALSE(planned.encodeJobs.empty());
+  ConversionOptions second = handoffOptions();
+  second.CheckBox_ffmpeg_make = true;
+  second.CheckBox_Execute_ffmpeg = true;
+  c.second(second);
+  RecordingLauncher launcher;
+  written.clear();
+  std::string message;
+  try {
+    runWith(drives, second, c.secondPairs, &launcher, written);
+  } catch (const UserError& error) {
+    message = error.what();
+  }
+  std::string expected = c.message;
+  expected.replace(expected.find("{pid}"), 5, std::to_string(thisProcess()));
+  EXPECT_EQ(message, expected);
+  EXPECT_EQ(written, std::vector<std::string>{});
+  EXPECT_EQ(launcher.launches.size(), 0u);
+}
+
+std::string usedBy(const std::string& file) {
+  return "Cannot write \"" + file +
+         "\": another run of Quillmere (process {pid}) uses it now (it writes it, or its encoders "
+         "read or write it). Nothing was written. Wait until that run has ended, or cancel it.";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, PassFilesLockTest,
+    ::testing::Values(
+        // Three pairs side by side, matched in colour; then the first of them over and under:
+        // its histogram script, batch file, scripts and outputs have other names.
+        PassFilesCase{"Histograms",
+                      [](ConversionOptions& o) {
+                        o.RadioGroup_Output_Format = 1;
+                        o.RadioGroup_Colour_Match = 1;
+                      },
+                      kThreePairs,
+                      [](ConversionOptions& o) {
+                        o.RadioGroup_Output_Format = 2;
+                        o.RadioGroup_Colour_Match = 1;
+                      },
+                      {{"C:\\v\\a_L.avi"}, {"C:\\v\\a_R.avi"}},
+                      usedBy("C:\\v\\Hist_a_L.txt")},
+        // Separate outputs stabilised, the right view in a folder of its own: its Deshaker log
+        // lies in the left view's folder. Then the right view's name in that folder as the left
+        // view of a single output, encoded to another extension: the same log, but other
+        // scripts and outputs.
+        PassFilesCase{"DeshakerLog",
+                      [](ConversionOptions& o) {
+                        o.RadioGroup_Output_Format = 0;
+                        o.CheckBox_Deshake = true;
+                      },
+                      {{"C:\\v\\a_L.avi"}, {"C:\\w\\a_R.avi"}},
+                      [](ConversionOptions& o) {
+                        o.RadioGroup_Output_Format = 3;
+                        o.CheckBox_Deshake = true;
+                        o.Edit_Video_Extension = ".mkv";
+                      },
+                      {{"C:\\v\\a_R.avi"}, {"C:\\w\\x_R.avi"}},
+                      usedBy("C:\\v\\Deshaker_a_R.log")}),
     [](const auto& info) { return info.param.name; });
 
 // --- the queue's outputs are its own -------------------------------------------------------------

@@ -4,6 +4,8 @@
 #include "platform/shelllauncher.h"
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -11,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -289,6 +292,98 @@ TEST(ShellLauncher, AStartPutOffThatFailsIsReported) {
   EXPECT_EQ(failures[0].rfind("Cannot start \"" + run.batch + "\". ", 0), 0u) << failures[0];
   EXPECT_EQ(launcher.waitForStarted(), std::vector<std::string>{});
   EXPECT_FALSE(run.batchRan());
+}
+
+// What another run says when it would lock `files`; empty: it took them (and let go).
+std::string lockedBy(const std::vector<FileLocks::File>& files) {
+  try {
+    const FileLocks again(files);
+  } catch (const UserError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+// The lock files of this process in the lock folder.
+std::vector<std::filesystem::path> ownLockFiles() {
+  std::vector<std::filesystem::path> found;
+  const std::string prefix = "run-" + std::to_string(::GetCurrentProcessId()) + "-";
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(
+           std::filesystem::temp_directory_path() / "quillmere-locks", ec)) {
+    if (entry.path().filename().string().starts_with(prefix)) {
+      found.push_back(entry.path());
+    }
+  }
+  return found;
+}
+
+// Started without waiting, a program holds the locks of its run for as long as it runs, also
+// once the run and its launcher have let go of them (as when this program has ended): another
+// run stops, naming the file and the run's process, until the program has ended, and then its
+// lock file goes.
+TEST(ShellLauncher, AProgramStartedForARunHoldsItsLocksAfterTheRun) {
+  SlowThenBatch run;
+  ScopedEnv longer("QM_STANDIN_SECONDS", "6");
+  const std::string output = run.folder + "\\a_LR.avi";
+  const std::vector<FileLocks::File> files{
+      {output, "started-program " + output, FileLocks::Use::Encode}};
+  {
+    auto locks = std::make_shared<FileLocks>(files);
+    ShellLauncher launcher(DriveMap::forThisSystem(), StartedPrograms::Detach);
+    launcher.holdWhileRunning(locks);
+    launcher.open(run.slowRequest());
+  }
+  EXPECT_EQ(lockedBy(files), "Cannot encode to \"" + output +
+                                 "\": another run of Quillmere (process " +
+                                 std::to_string(::GetCurrentProcessId()) +
+                                 ") encodes to it now. Nothing was written. Wait until that run "
+                                 "has ended, or cancel it.");
+  const auto ended = [&] {
+    std::ifstream in(hostPathOf(run.folder + "\\record.txt"), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.find("end VirtualDub") != std::string::npos;
+  };
+  for (int i = 0; i < 300 && !ended(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(lockedBy(files), "");
+  EXPECT_EQ(ownLockFiles(), std::vector<std::filesystem::path>{});
+}
+
+// A lock file that its run no longer holds (its process was killed) holds its files while a
+// program it lists runs, known by its process id and creation time; a later process with the
+// same id does not hold it. Unheld, it is removed.
+TEST(FileLocks, ALockFileOfAnEndedRunHoldsWhileAProgramItListsRuns) {
+  const std::string key = "listed-program C:\\v\\a_LR.avi";
+  const std::vector<FileLocks::File> files{{"C:\\v\\a_LR.avi", key, FileLocks::Use::Encode}};
+  FILETIME created{};
+  FILETIME exited{};
+  FILETIME kernel{};
+  FILETIME user{};
+  ASSERT_TRUE(GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user));
+  const std::uint64_t ours =
+      (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quillmere-locks";
+  std::filesystem::create_directories(folder);
+  char hash[24];
+  std::snprintf(hash, sizeof hash, "%016llx",
+                static_cast<unsigned long long>(FileLocks::keyHash(key)));
+  for (const auto& [name, createdAt, held] :
+       {std::tuple{"running", ours, true},
+        std::tuple{"a later process of its id", ours - 1, false}}) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path file = folder / "run-4000000-0.lock";
+    std::ofstream(file, std::ios::binary)
+        << "quillmere-locks S\n4000000\n"
+        << hash << "\nprogram " << ::GetCurrentProcessId() << " " << createdAt << "\n";
+    EXPECT_EQ(lockedBy(files), held ? "Cannot encode to \"C:\\v\\a_LR.avi\": another run of "
+                                      "Quillmere (process 4000000) encodes to it now. Nothing "
+                                      "was written. Wait until that run has ended, or cancel it."
+                                    : "");
+    EXPECT_EQ(std::filesystem::exists(file), held);
+    std::filesystem::remove(file);
+  }
 }
 
 #else
