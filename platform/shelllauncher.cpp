@@ -417,12 +417,11 @@ std::shared_ptr<Process> ShellLauncher::start(const LaunchRequest& request,
 }
 
 void ShellLauncher::keep(const LaunchRequest& request, const std::shared_ptr<Process>& process) {
+  // Only through Wine does the log file receive what the program prints.
+  const bool logged = windowsProgramsNeedWine() && !request.logFile.empty();
+  m_started.push_back({request.file, logged ? request.logFile : std::string(),
+                       logged ? logFileOf(m_driveMap, request) : std::filesystem::path(), process});
   if (m_mode == StartedPrograms::KeepForWaiting) {
-    // Only through Wine does the log file receive what the program prints.
-    const bool logged = windowsProgramsNeedWine() && !request.logFile.empty();
-    m_started.push_back({request.file, logged ? request.logFile : std::string(),
-                         logged ? logFileOf(m_driveMap, request) : std::filesystem::path(),
-                         process});
     return;
   }
   // Nothing waits for the program, but its end is collected so that no zombie stays behind.
@@ -485,6 +484,10 @@ std::vector<std::string> ShellLauncher::waitForPendingStarts() {
 
 std::vector<std::string> ShellLauncher::waitForStarted() {
   std::vector<std::string> failures;
+  // Programs that run on after this one are not waited for.
+  if (m_mode != StartedPrograms::KeepForWaiting) {
+    return failures;
+  }
   for (const auto& started : m_started) {
     // A start put off is one of the programs to wait for; one that failed is no program.
     started.process->waitForStart();
@@ -498,6 +501,36 @@ std::vector<std::string> ShellLauncher::waitForStarted() {
   }
   m_started.clear();
   return failures;
+}
+
+std::vector<ProgramEnd> ShellLauncher::takeEnded() {
+  std::vector<ProgramEnd> ended;
+  std::vector<Started> running;
+  for (Started& started : m_started) {
+    const auto& process = started.process;
+    std::optional<std::string> failure;
+    std::optional<int> status;
+    if (!process->pending()) {
+      failure = process->failure();
+      status = process->poll();
+    }
+    if (failure) {
+      ended.push_back({started.file, false, status.value_or(127), *failure});
+    } else if (status) {
+      ended.push_back(
+          {started.file, true, *status,
+           *status == 0 ? std::string()
+                        : endedMessage(started.file, started.logFile, started.hostLog, *status)});
+    } else {
+      running.push_back(std::move(started));
+    }
+  }
+  m_started = std::move(running);
+  return ended;
+}
+
+bool ShellLauncher::hasRunning() const {
+  return !m_started.empty();
 }
 
 } // namespace qm

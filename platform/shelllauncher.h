@@ -55,6 +55,10 @@ public:
   // the last lines of its log (or where its output went, when the log holds nothing) for each
   // that did not end with status 0.
   std::vector<std::string> waitForStarted() override;
+  // In either mode: the programs started so far (starts put off included) that have ended since
+  // the last call, each that did not end with status 0 with the message waitForStarted() gives.
+  std::vector<ProgramEnd> takeEnded() override;
+  bool hasRunning() const override;
   // With StartedPrograms::Detach, outside Windows: the watcher of each program started from now
   // on keeps the locks' file open until the program has ended (see FileLocks::shareWithStarted).
   void holdWhileRunning(std::shared_ptr<FileLocks> locks) override;
@@ -69,7 +73,8 @@ private:
   // Starts `request` once each of `after` has ended.
   std::shared_ptr<Process> start(const LaunchRequest& request,
                                  std::vector<std::shared_ptr<Process>> after);
-  // Keeps `process` for waitForStarted(), or with Detach collects its end in a thread.
+  // Keeps `process` for waitForStarted() and takeEnded(); with Detach a thread also collects its
+  // end.
   void keep(const LaunchRequest& request, const std::shared_ptr<Process>& process);
 
   DriveMap m_driveMap;
