@@ -6,6 +6,8 @@
 
 #include <shellapi.h>
 
+#include <io.h>
+
 #include <csignal>
 
 namespace qm {
@@ -27,6 +29,10 @@ std::vector<std::string> programArguments(int argc, char** argv) {
 
 // Windows has no signal for a closed reader: the write fails on its own.
 void keepRunningWhenReaderCloses() {}
+
+bool standardErrorIsTerminal() {
+  return ::_isatty(2) != 0;
+}
 
 bool standardOutputReaderGone() {
   // Not told apart here: every failed write to standard output is reported.

@@ -123,31 +123,4 @@ std::optional<std::string> driveUnknownToWine(const DriveMap& map, const std::st
 // that the command interpreter is given for a batch file.
 std::vector<std::string> wineArguments(const LaunchRequest& request, const std::string& batchPath);
 
-// The folders, as Windows paths, in which the command interpreter that runs a batch file looks
-// for a program named without a folder: on Windows those of this program's PATH, under Wine
-// those of Wine's own PATH (its Windows folders).
-std::vector<std::string> commandSearchFolders();
-
-// `arguments` joined into one Windows command-line text that a program splits back into the
-// same list (quoting and backslashes as the C runtime reads them).
-std::string windowsCommandLine(const std::vector<std::string>& arguments);
-
-// The arguments that a program's C runtime reads from the command-line text `text`: split at
-// blanks outside double quotes, a doubled quote inside quotes is one quote, and backslashes count
-// double only in front of a quote.
-std::vector<std::string> splitWindowsCommandLine(const std::string& text);
-
-// What a program's C runtime reads from the command-line text `text`, as
-// splitWindowsCommandLine, and where the reading depends on the runtime or on what follows.
-struct WindowsCommandLineReading {
-  std::vector<std::string> arguments;
-  // Where the double quote begins that the text ends inside of: text after it would join its
-  // last argument. Nothing when the text ends outside double quotes.
-  std::optional<std::size_t> openQuote;
-  // Where the first doubled double quote inside double quotes begins. The runtimes since 2008
-  // read it as a quote character and stay inside the quotes; older ones end the quotes there.
-  std::optional<std::size_t> doubledQuote;
-};
-WindowsCommandLineReading readWindowsCommandLine(const std::string& text);
-
 } // namespace qm

@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/shelllauncher.h"
+#include "platform/windowsarguments.h"
 
 #include <algorithm>
 #include <chrono>
