@@ -35,8 +35,18 @@ bool standardErrorIsTerminal() {
 }
 
 bool standardOutputReaderGone() {
-  // Not told apart here: every failed write to standard output is reported.
-  return false;
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE || GetFileType(out) != FILE_TYPE_PIPE) {
+    return false;
+  }
+  // A write of nothing adds nothing to the pipe, but fails as any write does once no reader
+  // holds its other end.
+  DWORD written = 0;
+  if (WriteFile(out, "", 0, &written, nullptr)) {
+    return false;
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED;
 }
 
 std::vector<int> cancelSignals() {
