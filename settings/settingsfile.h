@@ -37,7 +37,8 @@ std::vector<std::string> LoadSettings(const HostFiles& files, const std::string&
                                       ConversionOptions& options, const SettingsContext& context,
                                       PickerFolders& pickers);
 
-// Writes the 52 stored options into the settings or layout file at the Windows path `path`.
+// Writes every stored option (each a key of the table of keys) into the settings or layout file
+// at the Windows path `path`.
 // Keys already in the file are replaced in place and every other line stays; a new file gets
 // its sections and keys in the fixed order. The file is written whole and atomically: on
 // failure UserError "Unable to write to <path>" is thrown and the earlier file stays as it was.
