@@ -1,6 +1,7 @@
 #include "platform/shelllauncher.h"
 
 #include "platform/error.h"
+#include "platform/logtail.h"
 #include "platform/winpath.h"
 
 #include <algorithm>
@@ -57,25 +58,7 @@ std::string endOfLog(const std::filesystem::path& hostLog, const std::string& fi
   const std::streamoff size = in.tellg();
   in.seekg(size > kTail ? size - kTail : 0);
   const std::string tail((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string note = "quillmere: \"" + file + "\" ended with exit status ";
-  std::vector<std::string> lines;
-  std::string line;
-  for (const char c : tail + "\n") {
-    // ffmpeg rewrites its status line with CR; each such line counts as one.
-    if (c != '\n' && c != '\r') {
-      line += c;
-      continue;
-    }
-    if (line.find_first_not_of(" \t") != std::string::npos && !line.starts_with(note)) {
-      lines.push_back(line);
-    }
-    line.clear();
-  }
-  std::string text;
-  for (std::size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) {
-    text += "\n  " + lines[i];
-  }
-  return text;
+  return lastLogLines(tail, count, "quillmere: \"" + file + "\" ended with exit status ");
 }
 
 std::string endedMessage(const std::string& file, const std::string& logFile,
