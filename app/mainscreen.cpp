@@ -40,6 +40,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -138,6 +139,10 @@ TSDIAppForm::TSDIAppForm(WindowServices services, QWidget* parent)
       [map = services.files.driveMap()](const std::string& path) { return map.toHost(path); },
       this);
   m_runSummary->hide();
+  // What a run started without waiting for it is watched until it ends, for the summary.
+  m_watchStarted = new QTimer(this);
+  m_watchStarted->setInterval(500);
+  connect(m_watchStarted, &QTimer::timeout, this, &TSDIAppForm::watchStarted);
   m_preview = new TPreviewWindow(this);
   m_preview->hide();
 
@@ -607,6 +612,9 @@ void TSDIAppForm::showRunOutcome(const qm::ConversionOptions& options, qm::RunOu
   report.warnings = outcome.warnings;
   report.stop = failure.value_or(std::string());
   m_runSummary->show(report);
+  if (m_services.launcher != nullptr && m_services.launcher->hasRunning()) {
+    m_watchStarted->start();
+  }
   if (queued && !outcome.encodeJobs.empty()) {
     announceWinePrefix();
     m_queuePanel->start(std::move(outcome.encodeJobs), outcome.encodeLocks, *m_services.jobStarter,
@@ -614,6 +622,21 @@ void TSDIAppForm::showRunOutcome(const qm::ConversionOptions& options, qm::RunOu
     m_queuePanel->show();
   }
   m_services.prompts.showModal(*m_runSummary);
+}
+
+void TSDIAppForm::watchStarted() {
+  bool failed = false;
+  for (const qm::ProgramEnd& end : m_services.launcher->takeEnded()) {
+    m_runSummary->addEnded(end);
+    failed = failed || !end.started || end.status != 0;
+  }
+  // A failure is shown also when the summary was closed before it came.
+  if (failed && !m_runSummary->isVisible()) {
+    m_runSummary->QDialog::show();
+  }
+  if (!m_services.launcher->hasRunning()) {
+    m_watchStarted->stop();
+  }
 }
 
 void TSDIAppForm::LoadLayout1Click() {

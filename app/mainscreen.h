@@ -24,6 +24,7 @@ class QAction;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 class TAboutBox;
 class TEncodeQueuePanel;
 class THintLabel;
@@ -147,6 +148,8 @@ private:
   // Applies the enabling and showing rules of the dependent controls and refreshes the lines
   // that say what the next Convert writes and which tools it hands the files to.
   void updateDependentControls();
+  // Adds to the summary how each program the runs started has ended, once it has.
+  void watchStarted();
 
   WindowServices m_services;
   qm::PresetStore m_presets;
@@ -168,6 +171,7 @@ private:
   THintLabel* m_hint = nullptr;
   QProgressBar* m_progress = nullptr;
   QAction* m_showQueue = nullptr;
+  QTimer* m_watchStarted = nullptr;
   QAction* m_cut = nullptr;
   QAction* m_copy = nullptr;
   QAction* m_paste = nullptr;

@@ -62,6 +62,8 @@ TRunSummary::TRunSummary(Prompts& prompts, qm::DriveMap driveMap, QWidget* paren
   m_openFolder->setObjectName("Button_OpenFolder");
   m_openFolder->setToolTip("Shows the folder of the chosen file in the file manager");
   m_started = wrappedLabel(this, "Label_Started");
+  m_ended = wrappedLabel(this, "Label_Ended");
+  m_ended->hide();
   m_stop = wrappedLabel(this, "Label_Stop");
   m_warnings = wrappedLabel(this, "Label_Warnings");
 
@@ -77,6 +79,7 @@ TRunSummary::TRunSummary(Prompts& prompts, qm::DriveMap driveMap, QWidget* paren
   layout->addWidget(m_written, 1);
   layout->addWidget(m_openFolder, 0, Qt::AlignLeft);
   layout->addWidget(m_started);
+  layout->addWidget(m_ended);
   layout->addWidget(m_stop);
   layout->addWidget(m_warnings);
   layout->addWidget(buttons);
@@ -129,6 +132,8 @@ void TRunSummary::show(const RunReport& report) {
     started << "Not started: " + toQ(failure);
   }
   m_started->setText(started.isEmpty() ? QString("Nothing was started.") : started.join("\n"));
+  m_ended->clear();
+  m_ended->hide();
   m_stop->setText(report.stop.empty() ? QString("The run ended after its last pair.")
                                       : "What stopped the run: " + toQ(report.stop));
   QStringList warnings;
@@ -138,6 +143,22 @@ void TRunSummary::show(const RunReport& report) {
   m_warnings->setText(warnings.join("\n"));
   m_warnings->setVisible(!warnings.isEmpty());
   m_written->setCurrentItem(nullptr);
+  adjustSize();
+}
+
+void TRunSummary::addEnded(const qm::ProgramEnd& end) {
+  QString line;
+  if (!end.started) {
+    line = "Not started: " + toQ(end.failure);
+  } else if (end.status == 0) {
+    line = "Ended: " + toQ(end.file);
+  } else if (!end.failure.empty()) {
+    line = "Failed: " + toQ(end.failure);
+  } else {
+    line = QString("Failed: \"%1\" ended with exit status %2.").arg(toQ(end.file)).arg(end.status);
+  }
+  m_ended->setText(m_ended->text().isEmpty() ? line : m_ended->text() + "\n" + line);
+  m_ended->show();
   adjustSize();
 }
 

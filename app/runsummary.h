@@ -29,7 +29,7 @@ struct RunReport {
 
 // The box shown after a run: the pairs converted, the files written with their folders (a
 // button opens the chosen file's folder in the desktop's file manager), what was started or queued
-// and what ended the run.
+// and what ended the run, and later how each program started has ended.
 class TRunSummary : public QDialog {
   Q_OBJECT
 
@@ -37,6 +37,8 @@ public:
   TRunSummary(Prompts& prompts, qm::DriveMap driveMap, QWidget* parent = nullptr);
 
   void show(const RunReport& report);
+  // Adds how a program that the run started has ended, below what was started.
+  void addEnded(const qm::ProgramEnd& end);
   // The host folder the "Open folder" button opens now: that of the selected file, else of the
   // first file written.
   QString folderToOpen() const;
@@ -52,6 +54,7 @@ private:
   QTreeWidget* m_written = nullptr;
   QPushButton* m_openFolder = nullptr;
   QLabel* m_started = nullptr;
+  QLabel* m_ended = nullptr;
   QLabel* m_stop = nullptr;
   QLabel* m_warnings = nullptr;
 };

@@ -1,7 +1,7 @@
 // The ffmpeg parameters as the encode queue reads them from the line of the batch file.
 #include "handoff/batchtext.h"
 #include "fuzz/fuzzsupport.h"
-#include "platform/shelllauncher.h"
+#include "platform/windowsarguments.h"
 
 using qm::fuzz::check;
 

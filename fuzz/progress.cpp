@@ -2,7 +2,7 @@
 // parameters into the arguments of a queued encode.
 #include "fuzz/fuzzsupport.h"
 #include "handoff/encodequeue.h"
-#include "platform/shelllauncher.h"
+#include "platform/windowsarguments.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "handoff/batchtext.h"
 
-#include "platform/shelllauncher.h"
+#include "platform/windowsarguments.h"
 
 namespace qm {
 namespace {

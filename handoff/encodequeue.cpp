@@ -7,6 +7,7 @@
 #include "handoff/joblist.h"
 #include "platform/error.h"
 #include "platform/filenames.h"
+#include "platform/logtail.h"
 #include "platform/winpath.h"
 
 #include <algorithm>
@@ -159,31 +160,9 @@ private:
   std::unordered_map<std::string, std::vector<std::size_t>> m_readers;
 };
 
-// The last lines of `log` that hold something, at most `count`.
-std::string lastLines(const std::string& log, std::size_t count) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (char c : log + "\n") {
-    // ffmpeg rewrites its status line with CR; each such line counts as one.
-    if (c == '\n' || c == '\r') {
-      if (line.find_first_not_of(" \t") != std::string::npos) {
-        lines.push_back(line);
-      }
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  std::string text;
-  for (std::size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) {
-    text += "\n  " + lines[i];
-  }
-  return text;
-}
-
 // " The end of its log \"<logFile>\":" and its last lines, or why there are none.
 std::string endOfLog(const std::string& logFile, const JobProcess& process) {
-  const std::string lines = lastLines(process.logTail(4096), 5);
+  const std::string lines = lastLogLines(process.logTail(4096), 5);
   if (lines.empty()) {
     return " The log \"" + logFile + "\" is empty: the program printed nothing.";
   }

@@ -44,8 +44,9 @@ struct PlannedStart {
 // Everything a run hands on once its pairs are done, in order: the files it writes (each pair's
 // scripts, then the batch file, the job lists, the histogram script and the script of every
 // VirtualDub job of the encode queue), the encoders it starts, and the jobs of the encode queue.
-// The checks before the first write read it, the writer writes it, and the starts, the queue and
-// the front ends' summaries take it from there.
+// The checks before the first write read it, the writer writes it, and the starts and the queue
+// take it from there. The front ends' summaries do not read it: they learn what was written,
+// started and queued from the run's outcome (ConversionSession).
 struct HandoffPlan {
   EncoderStart start = EncoderStart::None;
   std::vector<PlannedFile> files;

@@ -22,6 +22,9 @@ void keepRunningWhenReaderCloses();
 // opposed to a write that failed otherwise (a full disk).
 bool standardOutputReaderGone();
 
+// Whether this program's standard error is a terminal (where a progress line may be redrawn).
+bool standardErrorIsTerminal();
+
 // The signals that cancel a long wait of the command line: Ctrl+C, and where the system has them,
 // a request to end (kill, timeout) and the end of the terminal.
 std::vector<int> cancelSignals();

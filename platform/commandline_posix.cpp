@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include <poll.h>
+#include <unistd.h>
 
 namespace qm {
 
@@ -14,6 +15,10 @@ std::vector<std::string> programArguments(int argc, char** argv) {
 
 void keepRunningWhenReaderCloses() {
   std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool standardErrorIsTerminal() {
+  return ::isatty(2) == 1;
 }
 
 bool standardOutputReaderGone() {

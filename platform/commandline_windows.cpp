@@ -6,6 +6,8 @@
 
 #include <shellapi.h>
 
+#include <io.h>
+
 #include <csignal>
 
 namespace qm {
@@ -28,9 +30,23 @@ std::vector<std::string> programArguments(int argc, char** argv) {
 // Windows has no signal for a closed reader: the write fails on its own.
 void keepRunningWhenReaderCloses() {}
 
+bool standardErrorIsTerminal() {
+  return ::_isatty(2) != 0;
+}
+
 bool standardOutputReaderGone() {
-  // Not told apart here: every failed write to standard output is reported.
-  return false;
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE || GetFileType(out) != FILE_TYPE_PIPE) {
+    return false;
+  }
+  // A write of nothing adds nothing to the pipe, but fails as any write does once no reader
+  // holds its other end.
+  DWORD written = 0;
+  if (WriteFile(out, "", 0, &written, nullptr)) {
+    return false;
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED;
 }
 
 std::vector<int> cancelSignals() {

@@ -195,33 +195,8 @@ void checkNames(const std::string& path, std::size_t skip, const std::string& se
 
 std::string WindowsKey(const std::string& winPath) {
   const std::string drive = winpath::Drive(winPath);
-  std::vector<std::string> names;
-  std::string name;
-  const auto push = [&names](std::string n) {
-    while (!n.empty() && (n.back() == '.' || n.back() == ' ') && n != "." && n != "..") {
-      n.pop_back();
-    }
-    if (n.empty() || n == ".") {
-      return;
-    }
-    if (n == "..") {
-      if (!names.empty()) {
-        names.pop_back();
-      }
-      return;
-    }
-    names.push_back(std::move(n));
-  };
-  for (std::size_t i = drive.size(); i < winPath.size(); ++i) {
-    const char c = winPath[i];
-    if (c == '\\' || c == '/') {
-      push(std::move(name));
-      name.clear();
-    } else {
-      name += c;
-    }
-  }
-  push(std::move(name));
+  const std::vector<std::string> names =
+      winpath::ResolvedNames(winPath, "\\/", winpath::NameEnds::Dropped);
   const bool rooted =
       !drive.empty() || (!winPath.empty() && (winPath[0] == '\\' || winPath[0] == '/'));
   // A relative path keeps a leading ".\", so that a first name holding a colon is never read as

@@ -93,11 +93,4 @@ private:
   ProgramHost m_host;
 };
 
-// What is at the host path `host` now (a link itself, not what it leads to); nothing when nothing
-// is there.
-std::optional<FileStamp> fileStampOf(const std::filesystem::path& host);
-
-// Whether this program's standard error is a terminal (where a progress line may be redrawn).
-bool standardErrorIsTerminal();
-
 } // namespace qm

@@ -21,6 +21,19 @@ struct LaunchRequest {
   bool operator==(const LaunchRequest&) const = default;
 };
 
+// How a program that a launcher started has ended.
+struct ProgramEnd {
+  std::string file; // the file of its request
+  // False for a start put off (Launcher::openAfterEarlier) that failed when its turn came.
+  bool started = true;
+  int status = 0; // its exit status
+  // What went wrong, empty when it ended with status 0: for a start that failed, its message;
+  // else "\"<file>\" ended with exit status <n>." and the last lines of its log.
+  std::string failure;
+
+  bool operator==(const ProgramEnd&) const = default;
+};
+
 // Starts programs the way the Windows shell's "open" does; nothing waits for them unless the
 // front end asks with waitForStarted().
 class Launcher {
@@ -41,6 +54,13 @@ public:
   // Waits until every program started so far has ended, when the launcher keeps them for
   // waiting; returns one message for each that ended with a failure.
   virtual std::vector<std::string> waitForStarted() { return {}; }
+  // The programs started so far that have ended since the last call (and since the last
+  // waitForStarted()), in the order of their starts; never waits. A launcher that does not keep
+  // what it starts returns nothing.
+  virtual std::vector<ProgramEnd> takeEnded() { return {}; }
+  // Whether takeEnded() has still to tell the end of a program it started (one that runs, waits
+  // to start or has ended since).
+  virtual bool hasRunning() const { return false; }
   // Keeps `locks` (those of the run whose programs it starts next) for as long as those
   // programs run, where they may outlive this program. A launcher that cannot does nothing.
   virtual void holdWhileRunning(std::shared_ptr<FileLocks> locks) { (void)locks; }

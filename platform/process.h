@@ -141,4 +141,13 @@ bool isRunnable(const std::filesystem::path& path);
 // finds it; nothing when none holds it.
 std::optional<std::filesystem::path> findOnPath(const std::string& program);
 
+// The folders, as Windows paths, in which the command interpreter that runs a batch file looks
+// for a program named without a folder: on Windows those of this program's PATH, under Wine
+// those of Wine's own PATH (its Windows folders).
+std::vector<std::string> commandSearchFolders();
+
+// What is at the host path `host` now (a link itself, not what it leads to); nothing when nothing
+// is there.
+std::optional<FileStamp> fileStampOf(const std::filesystem::path& host);
+
 } // namespace qm

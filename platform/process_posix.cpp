@@ -1,10 +1,8 @@
 // Processes on POSIX systems: every program starts under a watcher, a forked copy of this
 // program that runs it, waits for it and ends what it leaves behind.
 
-#include "platform/jobprocess.h"
 #include "platform/linecutter.h"
 #include "platform/process.h"
-#include "platform/shelllauncher.h"
 #include "platform/systemprocess.h"
 
 #include <algorithm>
@@ -623,10 +621,6 @@ std::optional<FileStamp> fileStampOf(const std::filesystem::path& host) {
 
 std::vector<std::string> commandSearchFolders() {
   return {"C:\\windows\\system32", "C:\\windows", "C:\\windows\\system32\\wbem"};
-}
-
-bool standardErrorIsTerminal() {
-  return ::isatty(2) == 1;
 }
 
 } // namespace qm

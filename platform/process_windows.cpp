@@ -1,17 +1,14 @@
 // Processes on Windows: CreateProcessW, with a job object where what a program starts must end
 // with it.
 
-#include "platform/jobprocess.h"
 #include "platform/linecutter.h"
 #include "platform/nativetext_windows.h"
 #include "platform/process.h"
-#include "platform/shelllauncher.h"
 #include "platform/systemprocess.h"
+#include "platform/windowsarguments.h"
 #include "platform/winpath.h"
 
 #include <windows.h>
-
-#include <io.h>
 
 #include <algorithm>
 #include <atomic>
@@ -397,10 +394,6 @@ std::optional<FileStamp> fileStampOf(const std::filesystem::path& host) {
         std::filesystem::last_write_time(host, ec).time_since_epoch().count());
   }
   return stamp;
-}
-
-bool standardErrorIsTerminal() {
-  return ::_isatty(2) != 0;
 }
 
 } // namespace qm

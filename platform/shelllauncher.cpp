@@ -1,6 +1,7 @@
 #include "platform/shelllauncher.h"
 
 #include "platform/error.h"
+#include "platform/logtail.h"
 #include "platform/winpath.h"
 
 #include <algorithm>
@@ -57,25 +58,7 @@ std::string endOfLog(const std::filesystem::path& hostLog, const std::string& fi
   const std::streamoff size = in.tellg();
   in.seekg(size > kTail ? size - kTail : 0);
   const std::string tail((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string note = "quillmere: \"" + file + "\" ended with exit status ";
-  std::vector<std::string> lines;
-  std::string line;
-  for (const char c : tail + "\n") {
-    // ffmpeg rewrites its status line with CR; each such line counts as one.
-    if (c != '\n' && c != '\r') {
-      line += c;
-      continue;
-    }
-    if (line.find_first_not_of(" \t") != std::string::npos && !line.starts_with(note)) {
-      lines.push_back(line);
-    }
-    line.clear();
-  }
-  std::string text;
-  for (std::size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) {
-    text += "\n  " + lines[i];
-  }
-  return text;
+  return lastLogLines(tail, count, "quillmere: \"" + file + "\" ended with exit status ");
 }
 
 std::string endedMessage(const std::string& file, const std::string& logFile,
@@ -163,83 +146,6 @@ std::vector<std::string> wineArguments(const LaunchRequest& request, const std::
   }
   argv.insert(argv.end(), request.arguments.begin(), request.arguments.end());
   return argv;
-}
-
-std::string windowsCommandLine(const std::vector<std::string>& arguments) {
-  std::string line;
-  for (const std::string& argument : arguments) {
-    if (!line.empty()) {
-      line += ' ';
-    }
-    if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) {
-      line += argument;
-      continue;
-    }
-    line += '"';
-    std::size_t backslashes = 0;
-    for (char c : argument) {
-      if (c == '\\') {
-        ++backslashes;
-        continue;
-      }
-      // Backslashes count double only in front of a quote.
-      line.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-      backslashes = 0;
-      line += c;
-    }
-    line.append(backslashes * 2, '\\');
-    line += '"';
-  }
-  return line;
-}
-
-WindowsCommandLineReading readWindowsCommandLine(const std::string& text) {
-  WindowsCommandLineReading reading;
-  std::size_t i = 0;
-  const auto blank = [&](std::size_t at) { return text[at] == ' ' || text[at] == '\t'; };
-  while (true) {
-    while (i < text.size() && blank(i)) {
-      ++i;
-    }
-    if (i >= text.size()) {
-      return reading;
-    }
-    std::string argument;
-    bool quoted = false;
-    while (i < text.size() && (quoted || !blank(i))) {
-      std::size_t backslashes = 0;
-      while (i < text.size() && text[i] == '\\') {
-        ++backslashes;
-        ++i;
-      }
-      if (i < text.size() && text[i] == '"') {
-        argument.append(backslashes / 2, '\\');
-        if (backslashes % 2 == 1) {
-          argument += '"';
-        } else if (quoted && i + 1 < text.size() && text[i + 1] == '"') {
-          if (!reading.doubledQuote) {
-            reading.doubledQuote = i;
-          }
-          argument += '"';
-          ++i;
-        } else {
-          quoted = !quoted;
-          reading.openQuote = quoted ? std::optional(i) : std::nullopt;
-        }
-        ++i;
-        continue;
-      }
-      argument.append(backslashes, '\\');
-      if (i < text.size() && (quoted || !blank(i))) {
-        argument += text[i++];
-      }
-    }
-    reading.arguments.push_back(std::move(argument));
-  }
-}
-
-std::vector<std::string> splitWindowsCommandLine(const std::string& text) {
-  return readWindowsCommandLine(text).arguments;
 }
 
 namespace {
@@ -417,12 +323,11 @@ std::shared_ptr<Process> ShellLauncher::start(const LaunchRequest& request,
 }
 
 void ShellLauncher::keep(const LaunchRequest& request, const std::shared_ptr<Process>& process) {
+  // Only through Wine does the log file receive what the program prints.
+  const bool logged = windowsProgramsNeedWine() && !request.logFile.empty();
+  m_started.push_back({request.file, logged ? request.logFile : std::string(),
+                       logged ? logFileOf(m_driveMap, request) : std::filesystem::path(), process});
   if (m_mode == StartedPrograms::KeepForWaiting) {
-    // Only through Wine does the log file receive what the program prints.
-    const bool logged = windowsProgramsNeedWine() && !request.logFile.empty();
-    m_started.push_back({request.file, logged ? request.logFile : std::string(),
-                         logged ? logFileOf(m_driveMap, request) : std::filesystem::path(),
-                         process});
     return;
   }
   // Nothing waits for the program, but its end is collected so that no zombie stays behind.
@@ -485,6 +390,10 @@ std::vector<std::string> ShellLauncher::waitForPendingStarts() {
 
 std::vector<std::string> ShellLauncher::waitForStarted() {
   std::vector<std::string> failures;
+  // Programs that run on after this one are not waited for.
+  if (m_mode != StartedPrograms::KeepForWaiting) {
+    return failures;
+  }
   for (const auto& started : m_started) {
     // A start put off is one of the programs to wait for; one that failed is no program.
     started.process->waitForStart();
@@ -498,6 +407,36 @@ std::vector<std::string> ShellLauncher::waitForStarted() {
   }
   m_started.clear();
   return failures;
+}
+
+std::vector<ProgramEnd> ShellLauncher::takeEnded() {
+  std::vector<ProgramEnd> ended;
+  std::vector<Started> running;
+  for (Started& started : m_started) {
+    const auto& process = started.process;
+    std::optional<std::string> failure;
+    std::optional<int> status;
+    if (!process->pending()) {
+      failure = process->failure();
+      status = process->poll();
+    }
+    if (failure) {
+      ended.push_back({started.file, false, status.value_or(127), *failure});
+    } else if (status) {
+      ended.push_back(
+          {started.file, true, *status,
+           *status == 0 ? std::string()
+                        : endedMessage(started.file, started.logFile, started.hostLog, *status)});
+    } else {
+      running.push_back(std::move(started));
+    }
+  }
+  m_started = std::move(running);
+  return ended;
+}
+
+bool ShellLauncher::hasRunning() const {
+  return !m_started.empty();
 }
 
 } // namespace qm

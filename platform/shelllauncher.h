@@ -55,6 +55,10 @@ public:
   // the last lines of its log (or where its output went, when the log holds nothing) for each
   // that did not end with status 0.
   std::vector<std::string> waitForStarted() override;
+  // In either mode: the programs started so far (starts put off included) that have ended since
+  // the last call, each that did not end with status 0 with the message waitForStarted() gives.
+  std::vector<ProgramEnd> takeEnded() override;
+  bool hasRunning() const override;
   // With StartedPrograms::Detach, outside Windows: the watcher of each program started from now
   // on keeps the locks' file open until the program has ended (see FileLocks::shareWithStarted).
   void holdWhileRunning(std::shared_ptr<FileLocks> locks) override;
@@ -69,7 +73,8 @@ private:
   // Starts `request` once each of `after` has ended.
   std::shared_ptr<Process> start(const LaunchRequest& request,
                                  std::vector<std::shared_ptr<Process>> after);
-  // Keeps `process` for waitForStarted(), or with Detach collects its end in a thread.
+  // Keeps `process` for waitForStarted() and takeEnded(); with Detach a thread also collects its
+  // end.
   void keep(const LaunchRequest& request, const std::shared_ptr<Process>& process);
 
   DriveMap m_driveMap;
@@ -117,32 +122,5 @@ std::optional<std::string> driveUnknownToWine(const DriveMap& map, const std::st
 // The arguments of Wine that start `request` through it, with `batchPath` as the Windows path
 // that the command interpreter is given for a batch file.
 std::vector<std::string> wineArguments(const LaunchRequest& request, const std::string& batchPath);
-
-// The folders, as Windows paths, in which the command interpreter that runs a batch file looks
-// for a program named without a folder: on Windows those of this program's PATH, under Wine
-// those of Wine's own PATH (its Windows folders).
-std::vector<std::string> commandSearchFolders();
-
-// `arguments` joined into one Windows command-line text that a program splits back into the
-// same list (quoting and backslashes as the C runtime reads them).
-std::string windowsCommandLine(const std::vector<std::string>& arguments);
-
-// The arguments that a program's C runtime reads from the command-line text `text`: split at
-// blanks outside double quotes, a doubled quote inside quotes is one quote, and backslashes count
-// double only in front of a quote.
-std::vector<std::string> splitWindowsCommandLine(const std::string& text);
-
-// What a program's C runtime reads from the command-line text `text`, as
-// splitWindowsCommandLine, and where the reading depends on the runtime or on what follows.
-struct WindowsCommandLineReading {
-  std::vector<std::string> arguments;
-  // Where the double quote begins that the text ends inside of: text after it would join its
-  // last argument. Nothing when the text ends outside double quotes.
-  std::optional<std::size_t> openQuote;
-  // Where the first doubled double quote inside double quotes begins. The runtimes since 2008
-  // read it as a quote character and stay inside the quotes; older ones end the quotes there.
-  std::optional<std::size_t> doubledQuote;
-};
-WindowsCommandLineReading readWindowsCommandLine(const std::string& text);
 
 } // namespace qm

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 #include <vector>
 
 namespace qm::winpath {
@@ -13,8 +14,12 @@ std::size_t lastSeparator(const std::string& p) {
   return p.find_last_of("\\:");
 }
 
-// Adds folder `name` to `names`, resolving "." and ".." (a file prefix may hold them).
-void push(std::vector<std::string>& names, const std::string& name) {
+// Adds `name` to `names` as Windows reads it (see ResolvedNames).
+void push(std::vector<std::string>& names, std::string name, NameEnds ends) {
+  while (ends == NameEnds::Dropped && !name.empty() && (name.back() == '.' || name.back() == ' ') &&
+         name != "." && name != "..") {
+    name.pop_back();
+  }
   if (name.empty() || name == ".") {
     return;
   }
@@ -24,25 +29,26 @@ void push(std::vector<std::string>& names, const std::string& name) {
     }
     return;
   }
-  names.push_back(name);
-}
-
-std::vector<std::string> folderNames(const std::string& folder) {
-  std::vector<std::string> names;
-  std::string name;
-  for (char c : folder.substr(Drive(folder).size())) {
-    if (c == '\\') {
-      push(names, name);
-      name.clear();
-    } else {
-      name += c;
-    }
-  }
-  push(names, name);
-  return names;
+  names.push_back(std::move(name));
 }
 
 } // namespace
+
+std::vector<std::string> ResolvedNames(const std::string& path, const std::string& separators,
+                                       NameEnds ends) {
+  std::vector<std::string> names;
+  std::string name;
+  for (std::size_t i = Drive(path).size(); i < path.size(); ++i) {
+    if (separators.find(path[i]) != std::string::npos) {
+      push(names, std::move(name), ends);
+      name.clear();
+    } else {
+      name += path[i];
+    }
+  }
+  push(names, std::move(name), ends);
+  return names;
+}
 
 std::string Folder(const std::string& p) {
   const auto pos = lastSeparator(p);
@@ -107,8 +113,9 @@ std::string RelativeFolder(const std::string& fromFolder, const std::string& toF
     }
     return toFolder + "\\";
   }
-  const auto from = folderNames(fromFolder);
-  const auto to = folderNames(toFolder);
+  // A file prefix may hold "." and "..".
+  const auto from = ResolvedNames(fromFolder, "\\", NameEnds::Kept);
+  const auto to = ResolvedNames(toFolder, "\\", NameEnds::Kept);
   std::size_t common = 0;
   while (common < from.size() && common < to.size() &&
          CaseKey(from[common]) == CaseKey(to[common])) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Helpers for Windows paths held as text. Every path inside the core is a Windows path, since
 // every path it writes is read by Windows programs. Hand-written, because the exact result on
@@ -27,6 +28,16 @@ std::string CaseKey(std::string p);
 // separators and the dots and blanks that end a name, without regard to letter case (accented
 // letters included); see filenames::WindowsKey.
 bool SamePath(const std::string& a, const std::string& b);
+
+// Whether the dots and blanks that end a name stay part of it, or go as Windows drops them.
+enum class NameEnds { Kept, Dropped };
+
+// The names of `path` after its drive, split at each character of `separators`, as Windows
+// resolves them: empty names and "." left out, ".." taking away the name before it (none above
+// the root). With NameEnds::Dropped a name first loses the dots and blanks it ends in ("." and
+// ".." excepted).
+std::vector<std::string> ResolvedNames(const std::string& path, const std::string& separators,
+                                       NameEnds ends);
 
 // The folder `toFolder` as seen from `fromFolder` (both folders, with or without a trailing
 // backslash): "" when they are the same folder, "..\" for each folder to leave and each folder

@@ -6,6 +6,7 @@
 #include "app/runsummary.h"
 #include "apptests.h"
 #include "batch/conversionbatch.h"
+#include "platform/shelllauncher.h"
 #include "windowfixture.h"
 
 #include <QComboBox>
@@ -23,6 +24,9 @@
 #include <QTreeWidget>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 class SummaryTest : public QObject {
@@ -39,6 +43,8 @@ private slots:
   void runsThatConvertNothingSayWhy();
   void missingMvcFilesAfterAWrittenPair();
   void failedStartInTheSummary();
+  void endOfAStartedBatchFile_data();
+  void endOfAStartedBatchFile();
   void panelsFollowThePalette_data();
   void panelsFollowThePalette();
   void aboutBoxAndIcon();
@@ -500,6 +506,76 @@ void SummaryTest::failedStartInTheSummary() {
   QCOMPARE(labelText(&summary, "Label_Started"),
            QString("Not started: Cannot start \"C:\\v\\m.bat\"."));
   QCOMPARE(labelText(&summary, "Label_Stop"), QString("The run ended after its last pair."));
+}
+
+void SummaryTest::endOfAStartedBatchFile_data() {
+  QTest::addColumn<int>("status");
+  QTest::addColumn<QString>("ended");
+  QTest::newRow("failed") << 49
+                          << QString("Failed: \"C:\\v\\m.bat\" ended with exit status 49. The end "
+                                     "of its log \"C:\\v\\m.log\":\n  Can't recognize "
+                                     "'\"Z:\\usr\\bin\\ffmpeg\" -i m.avs'");
+  QTest::newRow("ended") << 0 << QString("Ended: C:\\v\\m.bat");
+}
+
+// The batch file starts without the window waiting for it; once it has ended, the summary says
+// how, with the end of its log when it failed, also when the summary was closed before.
+void SummaryTest::endOfAStartedBatchFile() {
+#ifdef _WIN32
+  QSKIP("A stand-in for Wine starts the batch file here; on Windows the batch file runs in a "
+        "console of its own, without a log.");
+#else
+  QFETCH(int, status);
+  QFETCH(QString, ended);
+  WindowFixture f;
+  // Wine, as the window starts it: it prints what ffmpeg would and ends with `status` once
+  // released, so that the summary is seen before.
+  const auto bin = f.drives.root() / "bin";
+  const auto release = f.drives.root() / "release";
+  std::filesystem::create_directories(bin);
+  const auto printed = f.drives.root() / "printed";
+  std::ofstream(printed) << "Can't recognize '\"Z:\\usr\\bin\\ffmpeg\" -i m.avs'\n";
+  std::ofstream(bin / "wine") << "#!/bin/sh\n"
+                              << "cat '" << printed.string() << "'\n"
+                              << "i=0; while [ ! -e '" << release.string()
+                              << "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
+                              << "exit " << status << "\n";
+  std::filesystem::permissions(bin / "wine", std::filesystem::perms::owner_all);
+  qm::test::ScopedEnv path("PATH", bin.string() + ":" + std::getenv("PATH"));
+  // A Wine prefix that knows drive C: as the window does, and Z: as the root folder.
+  const auto prefix = f.drives.root() / "prefix";
+  std::filesystem::create_directories(prefix / "dosdevices");
+  std::filesystem::create_directory_symlink(f.drives.root() / "c", prefix / "dosdevices" / "c:");
+  qm::ShellLauncher launcher(qm::DriveMap::forWine(prefix));
+  f.launcherInUse = &launcher;
+  f.drives.put("C:\\v\\m.avi");
+  f.drives.put("C:\\windows\\ffmpeg.exe", "MZ");
+  f.start();
+  f.clickItem("RadioGroup_Input_Format", 3);
+  f.clickItem("RadioGroup_Output_Format", 3);
+  f.click("CheckBox_ffmpeg_make");
+  f.click("CheckBox_Execute_ffmpeg");
+  f.dialogs.answer(std::vector<std::string>{"C:\\v\\m.avi"});
+  f.window().M1Click();
+  QCOMPARE(f.prompts.messages, QStringList());
+  TRunSummary& summary = f.window().runSummary();
+  QCOMPARE(labelText(&summary, "Label_Started"), QString("Started: C:\\v\\m.bat"));
+  const auto everyLine = [&summary] {
+    QStringList lines;
+    for (const QLabel* label : summary.findChildren<QLabel*>()) {
+      lines << label->text().split('\n');
+    }
+    return lines;
+  };
+  QVERIFY(!everyLine().contains(ended.split('\n').front()));
+  std::ofstream(release).put('x');
+  QTRY_VERIFY_WITH_TIMEOUT(everyLine().contains(ended.split('\n').front()), 20000);
+  QCOMPARE(labelText(&summary, "Label_Ended"), ended);
+  QVERIFY(!summary.findChild<QLabel*>("Label_Ended")->isHidden());
+  // The summary, closed before the end came (the fake prompts show nothing), shows a failure.
+  QCOMPARE(summary.isVisible(), status != 0);
+  QCOMPARE(labelText(&summary, "Label_Started"), QString("Started: C:\\v\\m.bat"));
+#endif
 }
 
 void SummaryTest::panelsFollowThePalette_data() {

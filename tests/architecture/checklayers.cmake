@@ -1,6 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails when a source includes a folder that the table of docs/ARCHITECTURE.md does not let its
-# folder use, or when a folder other than app/ includes a Qt header.
+# folder use, when a folder other than app/ includes a Qt header, or when a source of app/ other
+# than those the document names includes a Qt header that writes files or starts programs.
 # Run with -DSOURCE_DIR=<the repository>.
 file(STRINGS "${SOURCE_DIR}/docs/ARCHITECTURE.md" rows REGEX "^\\| `[a-z]+/` \\|")
 if(NOT rows)
@@ -15,6 +16,12 @@ foreach(row IN LISTS rows)
   list(APPEND folders ${folder})
   set(allowed_${folder} ${folder} ${uses})
 endforeach()
+
+# Qt's headers that write files, start programs or hand files to the desktop, and the sources of
+# app/ that docs/ARCHITECTURE.md lets include them.
+set(qt_outside QDesktopServices QFile QSaveFile QProcess QTemporaryDir QTemporaryFile QImageWriter)
+set(qt_outside_allowed app/prompts.cpp app/queuepanel.cpp app/screenshot.cpp
+    app/windows/makeicon.cpp)
 
 set(faults "")
 foreach(folder IN LISTS folders)
@@ -34,6 +41,10 @@ foreach(folder IN LISTS folders)
         endif()
       elseif(line MATCHES "#[ \t]*include[ \t]*<Q" AND NOT folder STREQUAL "app")
         string(APPEND faults "\n  ${source}: ${line} (only app/ includes Qt)")
+      elseif(line MATCHES "#[ \t]*include[ \t]*<(Q[A-Za-z]+)>" AND CMAKE_MATCH_1 IN_LIST qt_outside
+             AND NOT source IN_LIST qt_outside_allowed)
+        string(APPEND faults "\n  ${source}: ${line} (only platform/ touches the disk or starts a "
+               "process; see docs/ARCHITECTURE.md for the exceptions)")
       endif()
     endforeach()
   endforeach()

@@ -1,5 +1,6 @@
 // quillmere-cli as a program at the start of a pipe whose reader has gone: a listing ends as
-// other tools end, a conversion says what was lost.
+// other tools end, a conversion says what was lost. On Windows too, where the pipe is one of
+// the system's own, as the command interpreter makes for "quillmere-cli keys | more".
 #include "support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +10,17 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include "platform/nativetext_windows.h"
+#include "platform/windowsarguments.h"
+
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace qm {
 namespace {
@@ -21,6 +29,71 @@ struct Ended {
   int status = -1;
   std::string err;
 };
+
+#ifdef _WIN32
+
+// Runs quillmere-cli with `args` in `folder`, its standard output a pipe whose reading end is
+// closed before it starts.
+Ended runWithReaderGone(const std::vector<std::string>& args, const std::string& folder) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE outRead = nullptr;
+  HANDLE outWrite = nullptr;
+  HANDLE errRead = nullptr;
+  HANDLE errWrite = nullptr;
+  if (!CreatePipe(&outRead, &outWrite, &inherit, 0) ||
+      !CreatePipe(&errRead, &errWrite, &inherit, 0)) {
+    ADD_FAILURE() << "no pipe";
+    return {};
+  }
+  CloseHandle(outRead);
+  SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+  HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                             OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = outWrite;
+  startup.hStdError = errWrite;
+  const std::filesystem::path program = std::filesystem::absolute(QUILLMERE_CLI);
+  std::vector<std::string> words{utf8Of(program)};
+  words.insert(words.end(), args.begin(), args.end());
+  std::wstring commandLine = wideOf(windowsCommandLine(words));
+  // A user of its own: no settings or presets of whoever runs the tests.
+  const test::ScopedEnv appData("APPDATA", folder + "\\appdata");
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessW(program.wstring().c_str(), commandLine.data(), nullptr,
+                                      nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                      hostPathOf(folder).wstring().c_str(), &startup, &process);
+  for (HANDLE handle : {outWrite, errWrite, input}) {
+    CloseHandle(handle);
+  }
+  Ended ended;
+  std::array<char, 4096> buffer{};
+  DWORD got = 0;
+  while (started &&
+         ReadFile(errRead, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) &&
+         got > 0) {
+    ended.err.append(buffer.data(), got);
+  }
+  CloseHandle(errRead);
+  DWORD status = 0;
+  if (!started || WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0 ||
+      !GetExitCodeProcess(process.hProcess, &status)) {
+    ADD_FAILURE() << "quillmere-cli did not run or did not exit";
+  } else {
+    ended.status = static_cast<int>(status);
+  }
+  if (started) {
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+  }
+  // The output of the command interpreter's code page comes with CR LF line ends.
+  std::erase(ended.err, '\r');
+  return ended;
+}
+
+#else
 
 // Runs quillmere-cli with `args` in `folder`, its standard output a pipe whose reading end is
 // closed before it starts.
@@ -73,6 +146,8 @@ Ended runWithReaderGone(const std::vector<std::string>& args, const std::string&
   return ended;
 }
 
+#endif
+
 TEST(ReaderGone, AListingEndsQuietly) {
   test::TempDrives temp;
   for (const std::vector<std::string>& args :
@@ -93,6 +168,7 @@ TEST(ReaderGone, AConversionSaysItsListWasLost) {
       runWithReaderGone({"convert", "--no-launch", "--left", "a_L.avi", "--right", "a_R.avi"},
                         temp.host("C:\\v").string());
   std::filesystem::remove_all(temp.host("C:\\v") / "config");
+  std::filesystem::remove_all(temp.host("C:\\v") / "appdata");
   EXPECT_EQ(ended.status, 1);
   EXPECT_EQ(ended.err, "Standard output was closed before the list of written files reached it; "
                        "the command itself went to its end.\n");

@@ -4,7 +4,7 @@
 #include "handoff/encodequeue.h"
 #include "platform/error.h"
 #include "platform/jobprocess.h"
-#include "platform/shelllauncher.h"
+#include "platform/windowsarguments.h"
 #include "platform/winpath.h"
 
 #include <algorithm>

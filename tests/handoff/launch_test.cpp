@@ -2,7 +2,9 @@
 
 #include "platform/error.h"
 #include "platform/shelllauncher.h"
+#include "platform/windowsarguments.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -28,7 +30,15 @@
 #include <unistd.h>
 #endif
 
-namespace qm::test {
+namespace qm {
+
+// How a test names a program's end when it is not the one expected.
+void PrintTo(const ProgramEnd& end, std::ostream* os) {
+  *os << end.file << (end.started ? " ended with " : " not started, ") << end.status << ": "
+      << end.failure;
+}
+
+namespace test {
 namespace {
 
 // Records, with every start, which of the after-run files are on disk at that moment.
@@ -574,6 +584,53 @@ TEST(ShellLauncher, WaitsForWhatItStartedAndReportsFailures) {
   EXPECT_TRUE(launcher.waitForStarted().empty());
 }
 
+// The ends of what it started, collected until every program has ended, in the order of their
+// files.
+std::vector<ProgramEnd> endsOf(Launcher& launcher) {
+  std::vector<ProgramEnd> ends;
+  waitFor([&] {
+    for (ProgramEnd& end : launcher.takeEnded()) {
+      ends.push_back(std::move(end));
+    }
+    return !launcher.hasRunning();
+  });
+  std::sort(ends.begin(), ends.end(),
+            [](const ProgramEnd& a, const ProgramEnd& b) { return a.file < b.file; });
+  return ends;
+}
+
+// Without waiting for them, the launcher tells how each program it started has ended: a failure
+// with the end of its log, and a start put off that failed with its message.
+TEST(ShellLauncher, TellsHowWhatItStartedEnded) {
+  for (const int status : {0, 3}) {
+    FakeWine fake(status);
+    TempDrives& drives = fake.drives;
+    drives.put("C:\\vd\\VirtualDub.exe", "MZ");
+    drives.put("C:\\v\\b_LR.bat", "@echo off\r\n");
+
+    ShellLauncher launcher(fake.wine.map);
+    launcher.open({"C:\\vd\\VirtualDub.exe", {"/r", "/x"}, "C:\\vd\\", "C:\\vd\\VirtualDub.log"});
+    launcher.openAfterEarlier({"C:\\v\\b_LR.bat", {}, "C:\\v\\", "C:\\v\\b_LR.log"});
+    EXPECT_TRUE(launcher.hasRunning());
+    EXPECT_EQ(launcher.takeEnded(), std::vector<ProgramEnd>{});
+    std::filesystem::remove(drives.host("C:\\v\\b_LR.bat"));
+    std::ofstream(fake.release).put('x');
+    const auto end = [&](const std::string& file, const std::string& log) {
+      return ProgramEnd{file, true, status,
+                        status == 0
+                            ? std::string()
+                            : "\"" + file + "\" ended with exit status 3. The end of its log \"" +
+                                  log + "\":\n  printed\n  complained"};
+    };
+    EXPECT_EQ(endsOf(launcher), (std::vector<ProgramEnd>{
+                                    {"C:\\v\\b_LR.bat", false, 127,
+                                     "Cannot start \"C:\\v\\b_LR.bat\". The file does not exist."},
+                                    end("C:\\vd\\VirtualDub.exe", "C:\\vd\\VirtualDub.log")}));
+    EXPECT_EQ(launcher.takeEnded(), std::vector<ProgramEnd>{});
+    EXPECT_TRUE(waitFor([] { return childProcesses() == 0; }));
+  }
+}
+
 TEST(ShellLauncher, FailedStartSaysWhatIsMissing) {
   WineDrives wine;
   TempDrives& drives = wine.drives;
@@ -721,4 +778,5 @@ TEST(WindowsCommandLine, SplitsBackIntoTheSameArguments) {
 }
 
 } // namespace
-} // namespace qm::test
+} // namespace test
+} // namespace qm

@@ -146,6 +146,19 @@ TEST(WinPath, RelativeFolder) {
   EXPECT_EQ(RelativeFolder("\\\\srv\\sh\\a\\", "\\\\other\\sh\\b\\"), "\\\\other\\sh\\b\\");
 }
 
+// The one reading of "." and ".." that relative folders and the keys of paths share.
+TEST(WinPath, ResolvedNames) {
+  using winpath::NameEnds;
+  using winpath::ResolvedNames;
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(ResolvedNames("C:\\v\\..\\w\\.\\x\\", "\\", NameEnds::Kept), (Names{"w", "x"}));
+  EXPECT_EQ(ResolvedNames("C:\\..\\..\\v", "\\", NameEnds::Kept), (Names{"v"}));
+  EXPECT_EQ(ResolvedNames("\\\\srv\\sh\\a\\\\b", "\\", NameEnds::Kept), (Names{"a", "b"}));
+  EXPECT_EQ(ResolvedNames("C:\\v/w. \\x", "\\", NameEnds::Kept), (Names{"v/w. ", "x"}));
+  EXPECT_EQ(ResolvedNames("C:\\v/w. \\x", "\\/", NameEnds::Dropped), (Names{"v", "w", "x"}));
+  EXPECT_EQ(ResolvedNames("a\\b..\\..\\c", "\\", NameEnds::Dropped), (Names{"a", "c"}));
+}
+
 TEST(IniFile, ReadsTheWayTheDesktopRuntimeDoes) {
   const auto ini = IniFile::fromText(crlf("; comment\n"
                                           "[Output]\n"
