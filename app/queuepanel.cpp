@@ -1,6 +1,7 @@
 #include "app/queuepanel.h"
 
 #include "app/controls.h"
+#include "platform/nativetext.h"
 
 #include <algorithm>
 
@@ -194,6 +195,7 @@ void TEncodeQueuePanel::openChosenLog() {
   }
   const auto host = m_toHost(m_queue->jobs()[static_cast<std::size_t>(chosen)].request.logFile);
   if (host) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(host->string())));
+    // The host path as UTF-8, which QString reads: on Windows string() gives the ANSI code page.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(qm::utf8Of(*host))));
   }
 }
