@@ -155,7 +155,7 @@ FileLocks::FileLocks(const std::vector<File>& files) {
 FileLocks::~FileLocks() = default;
 
 int FileLocks::shareWithStarted() {
-  return share(*m_held);
+  return share(*m_held, kSharedHeader);
 }
 
 void FileLocks::noteStarted(std::uint32_t processId, std::uint64_t created) {

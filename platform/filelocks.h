@@ -84,8 +84,8 @@ private:
   // removes it (one source per system).
   static std::unique_ptr<Held> hold(const std::filesystem::path& file, const std::string& text);
   static long long processId();
-  // See shareWithStarted() (one source per system).
-  static int share(Held& held);
+  // See shareWithStarted(): writes `header` over the lock file's own (one source per system).
+  static int share(Held& held, const std::string& header);
   // Appends `text` to the lock file that `held` holds (one source per system).
   static void append(Held& held, const std::string& text);
   // The programs that the lock file `text` lists as started for its run (see noteStarted()):

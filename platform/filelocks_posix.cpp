@@ -121,14 +121,13 @@ std::unique_ptr<FileLocks::Held> FileLocks::hold(const std::filesystem::path& fi
   return held;
 }
 
-int FileLocks::share(Held& held) {
-  // The header of a lock file that started programs hold, as filelocks.cpp reads it: another
-  // run waits a moment for them (one that has just ended lets go when its watcher ends).
-  const char* const header = "quillmere-locks S\n";
+int FileLocks::share(Held& held, const std::string& header) {
+  // With this header another run waits a moment for the started programs (one that has just
+  // ended lets go when its watcher ends).
   auto& file = static_cast<OpenFile&>(held);
   // A watcher that holds it may outlive this program: the file stays for as long as it runs.
   file.removeFirst.clear();
-  if (::pwrite(file.fd, header, std::strlen(header), 0) < 0) {
+  if (::pwrite(file.fd, header.data(), header.size(), 0) < 0) {
     // Read as a run's own lock: another run stops at once instead of waiting for it.
   }
   return file.fd;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <system_error>
 
 #include <windows.h>
@@ -146,16 +145,15 @@ std::unique_ptr<FileLocks::Held> FileLocks::hold(const std::filesystem::path& fi
   return held;
 }
 
-int FileLocks::share(Held& held) {
-  // The header of a lock file that started programs hold, as filelocks.cpp reads it: another run
-  // waits a moment for them (one that has just ended is then seen to have ended).
-  const char* const header = "quillmere-locks S\n";
+int FileLocks::share(Held& held, const std::string& header) {
+  // With this header another run waits a moment for the started programs (one that has just
+  // ended is then seen to have ended).
   auto& file = static_cast<Handle&>(held);
   // The programs it lists hold it once this program has ended: it stays until they have ended.
   file.removeFirst.clear();
   OVERLAPPED at{};
   DWORD written = 0;
-  if (!WriteFile(file.handle, header, static_cast<DWORD>(std::strlen(header)), &written, &at)) {
+  if (!WriteFile(file.handle, header.data(), static_cast<DWORD>(header.size()), &written, &at)) {
     // Read as a run's own lock: another run stops at once instead of waiting for them.
   }
   return -1;
