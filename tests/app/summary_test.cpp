@@ -73,6 +73,20 @@ QString labelText(const QWidget* parent, const char* name) {
   return label == nullptr ? QString("no label %1").arg(name) : label->text();
 }
 
+// Converts the mono clip C:\v\m.avi to one mono script and its batch file, which the window
+// starts ("Execute ffmpeg") through the fixture's launcher.
+void convertOneClipAndStartItsBatchFile(WindowFixture& f) {
+  f.drives.put("C:\\v\\m.avi");
+  f.drives.put("C:\\windows\\ffmpeg.exe", "MZ");
+  f.start();
+  f.clickItem("RadioGroup_Input_Format", 3);
+  f.clickItem("RadioGroup_Output_Format", 3);
+  f.click("CheckBox_ffmpeg_make");
+  f.click("CheckBox_Execute_ffmpeg");
+  f.dialogs.answer(std::vector<std::string>{"C:\\v\\m.avi"});
+  f.window().M1Click();
+}
+
 // The contrast ratio of two colours (1 to 21), as the accessibility guidelines define it.
 double contrast(const QColor& a, const QColor& b) {
   const auto luminance = [](const QColor& c) {
@@ -487,16 +501,8 @@ void SummaryTest::missingMvcFilesAfterAWrittenPair() {
 // A start that failed is a message box and a line of the summary; the files stay listed.
 void SummaryTest::failedStartInTheSummary() {
   WindowFixture f;
-  f.drives.put("C:\\v\\m.avi");
-  f.drives.put("C:\\windows\\ffmpeg.exe", "MZ");
   f.launcher.failing = {"C:\\v\\m.bat"};
-  f.start();
-  f.clickItem("RadioGroup_Input_Format", 3);
-  f.clickItem("RadioGroup_Output_Format", 3);
-  f.click("CheckBox_ffmpeg_make");
-  f.click("CheckBox_Execute_ffmpeg");
-  f.dialogs.answer(std::vector<std::string>{"C:\\v\\m.avi"});
-  f.window().M1Click();
+  convertOneClipAndStartItsBatchFile(f);
   QCOMPARE(f.prompts.messages, QStringList{"Cannot start \"C:\\v\\m.bat\"."});
   QCOMPARE(f.prompts.modals, QStringList{"RunSummary"});
   TRunSummary& summary = f.window().runSummary();
@@ -548,15 +554,7 @@ void SummaryTest::endOfAStartedBatchFile() {
   std::filesystem::create_directory_symlink(f.drives.root() / "c", prefix / "dosdevices" / "c:");
   qm::ShellLauncher launcher(qm::DriveMap::forWine(prefix));
   f.launcherInUse = &launcher;
-  f.drives.put("C:\\v\\m.avi");
-  f.drives.put("C:\\windows\\ffmpeg.exe", "MZ");
-  f.start();
-  f.clickItem("RadioGroup_Input_Format", 3);
-  f.clickItem("RadioGroup_Output_Format", 3);
-  f.click("CheckBox_ffmpeg_make");
-  f.click("CheckBox_Execute_ffmpeg");
-  f.dialogs.answer(std::vector<std::string>{"C:\\v\\m.avi"});
-  f.window().M1Click();
+  convertOneClipAndStartItsBatchFile(f);
   QCOMPARE(f.prompts.messages, QStringList());
   TRunSummary& summary = f.window().runSummary();
   QCOMPARE(labelText(&summary, "Label_Started"), QString("Started: C:\\v\\m.bat"));
